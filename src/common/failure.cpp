@@ -1,0 +1,29 @@
+// How the program gives up: one line on standard error and exit status 1.
+// Never called between the two clock readings of a timed run.
+#include "common/failure.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+void fail(const char* format, ...)
+{
+    std::fputs("vantrel: ", stderr);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+    std::exit(1);
+}
+
+void* allocate_megabytes(std::uint32_t megabytes)
+{
+    return std::malloc(static_cast<std::size_t>(megabytes) << 20);
+}
+
+bool allocation_failed(const void* memory, std::uint32_t megabytes)
+{
+    return memory == nullptr && megabytes != 0;
+}

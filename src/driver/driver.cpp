@@ -1,0 +1,113 @@
+// The program's entry: banner, options, usage text, the fixed run order of
+// the benchmarks and the exit status. It never prints during a timed run.
+#include "driver/driver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "driver/limits.h"
+#include "driver/options.h"
+#include "kernels/flow.h"
+#include "sweep/sweep.h"
+
+namespace {
+
+void print_usage()
+{
+    std::printf("%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n\n%s\n%s\n",
+                "Usage: vantrel [-ifeph] -g [value] -m [value]",
+                "i -- runs FIXsweep (integer cache & memory benchmark)",
+                "f -- runs REALsweep (floating-point cache & memory benchmark)",
+                "e -- runs FIXflow (several integer memory benchmarks)",
+                "p -- runs REALflow (several floating-point memory benchmarks)",
+                "g [value] -- specifies # of gigabytes per pass (default is 4)",
+                "m [value] -- specifies # of megabytes per memory array (default is 16)",
+                "h -- displays this help",
+                "Note: 1 megabyte = 1048576 bytes",
+                "      1 gigabyte = 1073741824 bytes");
+}
+
+// Output that could not be written is a failure: the exit status says so,
+// as the standard tools do. A reader that closed a pipe early has already
+// ended the program quietly through SIGPIPE.
+int finish(int status)
+{
+    const bool write_failed = std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0 || write_failed) {
+        std::fprintf(stderr, "vantrel: cannot write the output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
+// Refuses, before anything runs, values that a chosen benchmark cannot
+// take and a working set larger than the memory the system has available.
+bool refused(const Options& options)
+{
+    std::string refusal = out_of_range_message(options);
+    if (refusal.empty()) {
+        if (const auto available = available_megabytes("/proc/meminfo")) {
+            refusal = memory_shortfall_message(options, *available);
+        }
+    }
+    if (refusal.empty()) {
+        return false;
+    }
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return true;
+}
+
+} // namespace
+
+int run_driver(int count, const char* const words[])
+{
+    // On a console every call's text must be on the screen when the call
+    // returns, so that a sweep's label shows while its timed run goes on.
+    // An unbuffered stdout gives exactly that: the C library writes each
+    // printf call's text at the end of the call. Files and pipes stay fully
+    // buffered and are written out at exit.
+    if (isatty(STDOUT_FILENO) != 0) {
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+    }
+
+    std::printf("%s%s%s%s%s\n\n", "Vantrel (", "DOS", ") v", "1.21",
+                " - write and read rates of one core");
+
+    const OptionReading reading = read_options(count, words);
+    for (const std::string& diagnostic : reading.diagnostics) {
+        std::fprintf(stderr, "%s\n", diagnostic.c_str());
+    }
+    const Options& options = reading.options;
+    if (options.help) {
+        print_usage();
+        return finish(0);
+    }
+
+    std::printf("%ldGb per pass mode\n\n", static_cast<long>(options.gigabytes_per_pass));
+
+    if (!options.fix_sweep && !options.real_sweep && !options.fix_flow && !options.real_flow) {
+        std::printf("%s\n%s\n", "Please choose at least one benchmark to run!", "For brief help, run with -h");
+        return finish(1);
+    }
+    if (refused(options)) {
+        return finish(1);
+    }
+
+    const std::int32_t m = options.megabytes_per_array;
+    const std::int32_t g = options.gigabytes_per_pass;
+    if (options.fix_sweep) {
+        fix_sweep(m, g);
+    }
+    if (options.real_sweep) {
+        real_sweep(m, g);
+    }
+    if (options.fix_flow) {
+        fix_flow(m, g);
+    }
+    if (options.real_flow) {
+        real_flow(m, g);
+    }
+    return finish(0);
+}

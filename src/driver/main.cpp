@@ -1,0 +1,7 @@
+// The entry point of vantrel; everything else lives in the library.
+#include "driver/driver.h"
+
+int main(int argc, char* argv[])
+{
+    return run_driver(argc, argv);
+}

@@ -1,0 +1,36 @@
+// The command line read into the options record. Pure: the diagnostics are
+// returned for the caller to print, and nothing is looked at past the point
+// where reading stops.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Options {
+    std::int32_t gigabytes_per_pass = 4;
+    std::int32_t megabytes_per_array = 16;
+    bool fix_sweep = false;
+    bool real_sweep = false;
+    bool fix_flow = false;
+    bool real_flow = false;
+    bool help = false; // -h was read; reading stopped there
+};
+
+struct OptionReading {
+    Options options;
+    std::vector<std::string> diagnostics; // one line each, for standard error
+    int next_word = 1;                    // the first word not looked at
+};
+
+// Reads words[1] .. words[count - 1] with the option letters "g:m:ifeph":
+// letters grouped or apart; the value of -g or -m is the rest of its word or
+// else the whole next word, even one that begins with "-"; reading stops at
+// the first word that is not an option, at "-" alone and after "--", and
+// the words are never reordered.
+OptionReading read_options(int count, const char* const words[]);
+
+// Decimal conversion of an option value: leading white space, an optional
+// sign, then digits up to the first non-digit; no digits give 0, and values
+// beyond the signed 32-bit range saturate.
+std::int32_t convert_value(const char* text);

@@ -1,0 +1,19 @@
+// The rate of a timed run and its text. Pure functions: no state, no output.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "rates are computed with a 64-bit significand");
+
+// Megabytes moved over (end - start) modulo 2^32 clock units, 91 units to
+// the second. Zero elapsed units give +infinity, or NaN for 0 megabytes.
+long double compute_rate(std::uint32_t megabytes_moved, std::uint32_t start, std::uint32_t end);
+
+// "Inf", "NaN", or the fixed-point value with two decimals.
+std::string rate_text(double rate);
+
+// Completes a result line: the rate rounded to a double, then " Mb/s".
+void print_rate(long double rate);

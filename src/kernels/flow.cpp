@@ -1,0 +1,212 @@
+// The array kernels FIXflow and REALflow. Between the two clock readings of
+// a timed run there is the kernel loop and nothing else.
+#include "kernels/flow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/access.h"
+#include "common/failure.h"
+#include "driver/clock.h"
+#include "driver/rate.h"
+
+namespace {
+
+constexpr std::uint32_t step_elements = 32;
+
+// The scalar of the double Scale and Triad: 3.141593 (not pi), kept in
+// memory and read once per timed run, so a step loads only array elements.
+const volatile double real_scalar = 3.141593;
+
+// The per-element bodies. Each load is a statement of its own, so the loads
+// come in the order written (the operands of + are unsequenced), and all of
+// an element's loads come before its store.
+template <typename Element>
+inline void copy_element(volatile Element* a, volatile Element* c)
+{
+    store(c, load(a));
+}
+
+template <typename Element, typename Scalar>
+inline void scale_element(volatile Element* b, volatile Element* c, Scalar s)
+{
+    const Element from_c = load(c);
+    store(b, static_cast<Element>(s * from_c));
+}
+
+template <typename Element>
+inline void add_element(volatile Element* a, volatile Element* b, volatile Element* c)
+{
+    const Element from_a = load(a);
+    const Element from_b = load(b);
+    store(c, static_cast<Element>(from_a + from_b));
+}
+
+template <typename Element, typename Scalar>
+inline void triad_element(volatile Element* a, volatile Element* b, volatile Element* c, Scalar s)
+{
+    const Element from_b = load(b);
+    const Element from_c = load(c);
+    store(a, static_cast<Element>(from_c + s * from_b));
+}
+
+// The shape of every kernel loop: repetitions tested before each walk, the
+// index bound before each 32-element step, the step straight-line code.
+template <typename Element>
+inline void run_kernel(std::uint32_t elements, std::uint32_t repetitions, auto element_body)
+{
+    for (std::uint32_t repetition = 0; repetition < repetitions; ++repetition) {
+        for (std::uint32_t j = 0; j < elements; j += step_elements) {
+            unrolled<step_elements>([&](std::uint32_t k) { element_body(j + k); });
+        }
+    }
+}
+
+template <typename Element>
+using kernel_passes = void (*)(volatile Element*, volatile Element*, volatile Element*, std::uint32_t, std::uint32_t);
+
+template <typename Element>
+struct Arrays {
+    volatile Element* a;
+    volatile Element* b;
+    volatile Element* c;
+    std::uint32_t elements;
+};
+
+template <typename Element>
+long double timed_kernel(kernel_passes<Element> kernel, const Arrays<Element>& arrays, std::uint32_t repetitions,
+                         std::uint32_t megabytes_moved)
+{
+    const std::uint32_t start = read_interval_clock();
+    kernel(arrays.a, arrays.b, arrays.c, arrays.elements, repetitions);
+    const std::uint32_t end = read_interval_clock();
+    return compute_rate(megabytes_moved, start, end);
+}
+
+void print_kernel_line(const char* label, const char* kernel, double rate)
+{
+    std::printf("%s%-11s%s Mb/s\n", label, kernel, rate_text(rate).c_str());
+}
+
+template <typename Element>
+void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, const char* benchmark,
+          const char* label)
+{
+    const auto m = static_cast<std::uint32_t>(megabytes_per_array);
+    const auto g = static_cast<std::uint32_t>(gigabytes_per_pass);
+
+    auto* a = static_cast<Element*>(allocate_megabytes(m));
+    auto* b = allocation_failed(a, m) ? nullptr : static_cast<Element*>(allocate_megabytes(m));
+    auto* c = allocation_failed(b, m) ? nullptr : static_cast<Element*>(allocate_megabytes(m));
+    if (allocation_failed(c, m)) {
+        const char* missing = allocation_failed(a, m) ? "A" : allocation_failed(b, m) ? "B" : "C";
+        std::free(b);
+        std::free(a);
+        fail("%s cannot allocate its array %s of %u megabytes", benchmark, missing, m);
+    }
+
+    const std::uint32_t repetitions = flow_repetitions(g, m);
+    constexpr auto elements_per_megabyte = static_cast<std::uint32_t>(1048576 / sizeof(Element));
+    const Arrays<Element> arrays{a, b, c, m * elements_per_megabyte};
+    std::fill_n(a, arrays.elements, Element{5}); // only A is touched before timing
+
+    // Copy and Scale touch two arrays, Add and Triad three.
+    const std::uint32_t two_arrays = g << 11;
+    const std::uint32_t three_arrays = g * 3072;
+    const double copy = static_cast<double>(timed_kernel<Element>(copy_passes, arrays, repetitions, two_arrays));
+    print_kernel_line(label, "Copy:", copy);
+    const double scale = static_cast<double>(timed_kernel<Element>(scale_passes, arrays, repetitions, two_arrays));
+    print_kernel_line(label, "Scale:", scale);
+    const double add = static_cast<double>(timed_kernel<Element>(add_passes, arrays, repetitions, three_arrays));
+    print_kernel_line(label, "Add:", add);
+    const long double triad = timed_kernel<Element>(triad_passes, arrays, repetitions, three_arrays);
+    print_kernel_line(label, "Triad:", static_cast<double>(triad));
+    std::printf("---\n");
+    print_kernel_line(label, "AVERAGE:", flow_average(copy, scale, add, triad));
+    std::printf("\n");
+
+    std::free(c);
+    std::free(b);
+    std::free(a);
+}
+
+} // namespace
+
+std::uint32_t flow_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t megabytes_per_array)
+{
+    return (gigabytes_per_pass << 10) / megabytes_per_array;
+}
+
+double flow_average(double copy, double scale, double add, long double triad)
+{
+    const double copy_and_scale = copy + scale;
+    const long double sum = static_cast<long double>(copy_and_scale) + add + triad;
+    return static_cast<double>(sum * 0.25L);
+}
+
+// The timed loops are functions of their own, never inlined, so that the
+// program and the tests run the same machine code and it can be inspected.
+// Integer kernels: 32-bit moves in general-purpose registers, factor 3.
+[[gnu::noinline]] void copy_passes(volatile std::uint32_t* a, volatile std::uint32_t*, volatile std::uint32_t* c,
+                                   std::uint32_t elements, std::uint32_t repetitions)
+{
+    run_kernel<std::uint32_t>(elements, repetitions, [&](std::uint32_t i) { copy_element(a + i, c + i); });
+}
+
+[[gnu::noinline]] void scale_passes(volatile std::uint32_t*, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                                    std::uint32_t elements, std::uint32_t repetitions)
+{
+    run_kernel<std::uint32_t>(elements, repetitions, [&](std::uint32_t i) { scale_element(b + i, c + i, 3U); });
+}
+
+[[gnu::noinline]] void add_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                                  std::uint32_t elements, std::uint32_t repetitions)
+{
+    run_kernel<std::uint32_t>(elements, repetitions, [&](std::uint32_t i) { add_element(a + i, b + i, c + i); });
+}
+
+[[gnu::noinline]] void triad_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                                    std::uint32_t elements, std::uint32_t repetitions)
+{
+    run_kernel<std::uint32_t>(elements, repetitions,
+                              [&](std::uint32_t i) { triad_element(a + i, b + i, c + i, 3U); });
+}
+
+// Double kernels: 8-byte loads and stores through SSE registers, Copy
+// included; Scale and Triad read the scalar once, then keep it in a register.
+[[gnu::noinline]] void copy_passes(volatile double* a, volatile double*, volatile double* c, std::uint32_t elements,
+                                   std::uint32_t repetitions)
+{
+    run_kernel<double>(elements, repetitions, [&](std::uint32_t i) { copy_element(a + i, c + i); });
+}
+
+[[gnu::noinline]] void scale_passes(volatile double*, volatile double* b, volatile double* c, std::uint32_t elements,
+                                    std::uint32_t repetitions)
+{
+    const double s = real_scalar;
+    run_kernel<double>(elements, repetitions, [&](std::uint32_t i) { scale_element(b + i, c + i, s); });
+}
+
+[[gnu::noinline]] void add_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                                  std::uint32_t repetitions)
+{
+    run_kernel<double>(elements, repetitions, [&](std::uint32_t i) { add_element(a + i, b + i, c + i); });
+}
+
+[[gnu::noinline]] void triad_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                                    std::uint32_t repetitions)
+{
+    const double s = real_scalar;
+    run_kernel<double>(elements, repetitions, [&](std::uint32_t i) { triad_element(a + i, b + i, c + i, s); });
+}
+
+void fix_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
+{
+    flow<std::uint32_t>(megabytes_per_array, gigabytes_per_pass, "FIXflow", "INTEGER   ");
+}
+
+void real_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
+{
+    flow<double>(megabytes_per_array, gigabytes_per_pass, "REALflow", "FL-POINT  ");
+}

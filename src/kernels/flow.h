@@ -1,0 +1,39 @@
+// The array kernels FIXflow and REALflow: Copy, Scale, Add and Triad over
+// three arrays of m megabytes, one timed run each, then their average.
+#pragma once
+
+#include <cstdint>
+
+// Each takes m from 1 to 4095 and g from 0 to 1398101 (the driver refuses
+// others) and prints four kernel lines, "---", the average and an empty line.
+void fix_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
+void real_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
+
+// Repetitions that put g gigabytes through each array of m megabytes.
+std::uint32_t flow_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t megabytes_per_array);
+
+// (Copy + Scale + Add + Triad) × 0.25: Copy + Scale rounded to a double,
+// then Add and the unrounded Triad added in extended precision.
+double flow_average(double copy, double scale, double add, long double triad);
+
+// The timed loops over arrays a, b, c of `elements` elements (a whole
+// number of 32-element steps), `repetitions` walks each:
+//   copy  c = a          scale b = s × c
+//   add   c = a + b      triad a = c + s × b
+// with s the integer 3, or the double 3.141593 read once per call.
+void copy_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                 std::uint32_t elements, std::uint32_t repetitions);
+void scale_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                  std::uint32_t elements, std::uint32_t repetitions);
+void add_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                std::uint32_t elements, std::uint32_t repetitions);
+void triad_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                  std::uint32_t elements, std::uint32_t repetitions);
+void copy_passes(volatile double* a, volatile double* b, volatile double* c,
+                 std::uint32_t elements, std::uint32_t repetitions);
+void scale_passes(volatile double* a, volatile double* b, volatile double* c,
+                  std::uint32_t elements, std::uint32_t repetitions);
+void add_passes(volatile double* a, volatile double* b, volatile double* c,
+                std::uint32_t elements, std::uint32_t repetitions);
+void triad_passes(volatile double* a, volatile double* b, volatile double* c,
+                  std::uint32_t elements, std::uint32_t repetitions);

@@ -1,0 +1,138 @@
+// The block sweeps FIXsweep and REALsweep. Between the two clock readings of
+// a timed run there is the step loop and nothing else.
+#include "sweep/sweep.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/access.h"
+#include "common/failure.h"
+#include "driver/clock.h"
+#include "driver/rate.h"
+
+namespace {
+
+constexpr std::uint32_t step_elements = 64;
+
+// 64 stores of the immediate 32-bit 0 at byte offsets 0, 4, ... 252.
+inline void write_zero_step(volatile std::uint32_t* step)
+{
+    unrolled<64>([&](std::uint32_t k) { store(step + k, std::uint32_t{0}); });
+}
+
+// 64 doubles of +0.0, each as two 4-byte stores of zero, the lower address
+// first: 128 stores at byte offsets 0, 4, ... 508, as wide as the integer
+// sweep's, and no floating-point instruction. The block is malloc'd memory
+// read back as doubles; the file is built without strict aliasing for that.
+inline void write_zero_step(volatile double* step)
+{
+    auto* words = reinterpret_cast<volatile std::uint32_t*>(step);
+    unrolled<128>([&](std::uint32_t k) { store(words + k, std::uint32_t{0}); });
+}
+
+// 64 loads of 4 bytes at byte offsets 0, 4, ... 252 into one variable, each
+// replacing the one before; the values are made for their traffic alone.
+inline void read_step(volatile std::uint32_t* step)
+{
+    std::uint32_t value = 0;
+    unrolled<64>([&](std::uint32_t k) { value = load(step + k); });
+    (void)value;
+}
+
+// 64 loads of 8 bytes into an SSE register at byte offsets 0, 8, ... 504,
+// each value dropped before the next load.
+inline void read_step(volatile double* step)
+{
+    double value = 0;
+    unrolled<64>([&](std::uint32_t k) { value = load(step + k); });
+    (void)value;
+}
+
+// The shape of every timed loop of the sweeps: repetitions tested before
+// each walk, the element bound before each step and never inside one.
+template <typename Element, typename Step>
+inline void run_passes(volatile Element* block, std::uint32_t elements, std::uint32_t repetitions, Step step)
+{
+    for (std::uint32_t repetition = 0; repetition < repetitions; ++repetition) {
+        for (std::uint32_t i = 0; i < elements; i += step_elements) {
+            step(block + i);
+        }
+    }
+}
+
+template <typename Element>
+using passes = void (*)(volatile Element*, std::uint32_t, std::uint32_t);
+
+// One sweep: for b = 1, 2, 4, ... Kb up to the working block, the label,
+// then one timed run of `timed_loop`, then its rate.
+template <typename Element>
+void sweep_block_sizes(volatile Element* block, std::uint32_t megabytes_per_array, std::uint32_t gigabytes_per_pass,
+                       const char* label, passes<Element> timed_loop)
+{
+    constexpr auto elements_per_kb = static_cast<std::uint32_t>(1024 / sizeof(Element));
+    const std::uint32_t megabytes_moved = gigabytes_per_pass << 10;
+    for (std::uint32_t block_kb = 1; block_kb <= megabytes_per_array << 10; block_kb <<= 1) {
+        std::printf(label, static_cast<long>(block_kb));
+        const std::uint32_t repetitions = sweep_repetitions(gigabytes_per_pass, block_kb);
+        const std::uint32_t start = read_interval_clock();
+        timed_loop(block, block_kb * elements_per_kb, repetitions);
+        const std::uint32_t end = read_interval_clock();
+        print_rate(compute_rate(megabytes_moved, start, end));
+    }
+}
+
+template <typename Element>
+void sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, const char* benchmark,
+           const char* writing_label, const char* reading_label)
+{
+    const auto m = static_cast<std::uint32_t>(megabytes_per_array);
+    const auto g = static_cast<std::uint32_t>(gigabytes_per_pass);
+    auto* block = static_cast<Element*>(allocate_megabytes(m));
+    if (allocation_failed(block, m)) {
+        fail("%s cannot allocate its working block of %u megabytes", benchmark, m);
+    }
+    sweep_block_sizes<Element>(block, m, g, writing_label, write_passes);
+    sweep_block_sizes<Element>(block, m, g, reading_label, read_passes);
+    std::free(block);
+}
+
+} // namespace
+
+std::uint32_t sweep_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t block_kb)
+{
+    return (gigabytes_per_pass << 20) / block_kb;
+}
+
+// The timed loops are functions of their own, never inlined, so that the
+// program and the tests run the same machine code and it can be inspected.
+[[gnu::noinline]] void write_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions)
+{
+    run_passes(block, elements, repetitions, [](volatile std::uint32_t* step) { write_zero_step(step); });
+}
+
+[[gnu::noinline]] void read_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions)
+{
+    run_passes(block, elements, repetitions, [](volatile std::uint32_t* step) { read_step(step); });
+}
+
+[[gnu::noinline]] void write_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions)
+{
+    run_passes(block, elements, repetitions, [](volatile double* step) { write_zero_step(step); });
+}
+
+[[gnu::noinline]] void read_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions)
+{
+    run_passes(block, elements, repetitions, [](volatile double* step) { read_step(step); });
+}
+
+void fix_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
+{
+    sweep<std::uint32_t>(megabytes_per_array, gigabytes_per_pass, "FIXsweep", "INTEGER | WRITING %6ld Kb block: ",
+                         "INTEGER | READING %6ld Kb block: ");
+}
+
+void real_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
+{
+    sweep<double>(megabytes_per_array, gigabytes_per_pass, "REALsweep", "FL-POINT | WRITING %6ld Kb block: ",
+                  "FL-POINT | READING %6ld Kb block: ");
+}

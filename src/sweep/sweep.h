@@ -1,0 +1,20 @@
+// The block sweeps FIXsweep and REALsweep: one working block, a write sweep
+// and then a read sweep over block sizes 1, 2, 4, ... Kb, one timed run each.
+#pragma once
+
+#include <cstdint>
+
+// Each takes m and g as the driver read them, which must lie from 0 to 4095
+// (the driver refuses others), and prints 2 lines per block size.
+void fix_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
+void real_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
+
+// Repetitions that move g gigabytes through a block of block_kb Kb.
+std::uint32_t sweep_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t block_kb);
+
+// The timed loops: `repetitions` walks over the first `elements` elements
+// (a whole number of 64-element steps), writing zeros or reading.
+void write_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions);
+void read_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions);
+void write_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions);
+void read_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions);

@@ -1,0 +1,254 @@
+// The built program end to end: exact texts, line layouts, run order, exit
+// statuses and messages. Runs are kept short with -g 0 and small -m.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program/run_program.h"
+
+namespace {
+
+const std::string banner = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n";
+
+const std::string usage = "Usage: vantrel [-ifeph] -g [value] -m [value]\n"
+                          "i -- runs FIXsweep (integer cache & memory benchmark)\n"
+                          "f -- runs REALsweep (floating-point cache & memory benchmark)\n"
+                          "e -- runs FIXflow (several integer memory benchmarks)\n"
+                          "p -- runs REALflow (several floating-point memory benchmarks)\n"
+                          "g [value] -- specifies # of gigabytes per pass (default is 4)\n"
+                          "m [value] -- specifies # of megabytes per memory array (default is 16)\n"
+                          "h -- displays this help\n"
+                          "\n"
+                          "Note: 1 megabyte = 1048576 bytes\n"
+                          "      1 gigabyte = 1073741824 bytes\n";
+
+const std::string no_benchmark = "Please choose at least one benchmark to run!\nFor brief help, run with -h\n";
+
+const std::string fix_sweep_m1 = R"(INTEGER | WRITING      1 Kb block: # Mb/s
+INTEGER | WRITING      2 Kb block: # Mb/s
+INTEGER | WRITING      4 Kb block: # Mb/s
+INTEGER | WRITING      8 Kb block: # Mb/s
+INTEGER | WRITING     16 Kb block: # Mb/s
+INTEGER | WRITING     32 Kb block: # Mb/s
+INTEGER | WRITING     64 Kb block: # Mb/s
+INTEGER | WRITING    128 Kb block: # Mb/s
+INTEGER | WRITING    256 Kb block: # Mb/s
+INTEGER | WRITING    512 Kb block: # Mb/s
+INTEGER | WRITING   1024 Kb block: # Mb/s
+INTEGER | READING      1 Kb block: # Mb/s
+INTEGER | READING      2 Kb block: # Mb/s
+INTEGER | READING      4 Kb block: # Mb/s
+INTEGER | READING      8 Kb block: # Mb/s
+INTEGER | READING     16 Kb block: # Mb/s
+INTEGER | READING     32 Kb block: # Mb/s
+INTEGER | READING     64 Kb block: # Mb/s
+INTEGER | READING    128 Kb block: # Mb/s
+INTEGER | READING    256 Kb block: # Mb/s
+INTEGER | READING    512 Kb block: # Mb/s
+INTEGER | READING   1024 Kb block: # Mb/s
+)";
+
+const std::string real_sweep_m1 = R"(FL-POINT | WRITING      1 Kb block: # Mb/s
+FL-POINT | WRITING      2 Kb block: # Mb/s
+FL-POINT | WRITING      4 Kb block: # Mb/s
+FL-POINT | WRITING      8 Kb block: # Mb/s
+FL-POINT | WRITING     16 Kb block: # Mb/s
+FL-POINT | WRITING     32 Kb block: # Mb/s
+FL-POINT | WRITING     64 Kb block: # Mb/s
+FL-POINT | WRITING    128 Kb block: # Mb/s
+FL-POINT | WRITING    256 Kb block: # Mb/s
+FL-POINT | WRITING    512 Kb block: # Mb/s
+FL-POINT | WRITING   1024 Kb block: # Mb/s
+FL-POINT | READING      1 Kb block: # Mb/s
+FL-POINT | READING      2 Kb block: # Mb/s
+FL-POINT | READING      4 Kb block: # Mb/s
+FL-POINT | READING      8 Kb block: # Mb/s
+FL-POINT | READING     16 Kb block: # Mb/s
+FL-POINT | READING     32 Kb block: # Mb/s
+FL-POINT | READING     64 Kb block: # Mb/s
+FL-POINT | READING    128 Kb block: # Mb/s
+FL-POINT | READING    256 Kb block: # Mb/s
+FL-POINT | READING    512 Kb block: # Mb/s
+FL-POINT | READING   1024 Kb block: # Mb/s
+)";
+
+const std::string fix_flow = R"(INTEGER   Copy:      # Mb/s
+INTEGER   Scale:     # Mb/s
+INTEGER   Add:       # Mb/s
+INTEGER   Triad:     # Mb/s
+---
+INTEGER   AVERAGE:   # Mb/s
+
+)";
+
+const std::string real_flow = R"(FL-POINT  Copy:      # Mb/s
+FL-POINT  Scale:     # Mb/s
+FL-POINT  Add:       # Mb/s
+FL-POINT  Triad:     # Mb/s
+---
+FL-POINT  AVERAGE:   # Mb/s
+
+)";
+
+std::string pass_size(const char* gigabytes)
+{
+    return std::string(gigabytes) + "Gb per pass mode\n\n";
+}
+
+struct ProgramCase {
+    std::vector<std::string> arguments;
+    std::string out; // rates shown as #
+    int exit_status;
+    std::string err;
+};
+
+void expect_run(const ProgramCase& c)
+{
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += " [" + argument + "]";
+    SCOPED_TRACE("vantrel" + shown);
+    const ProgramRun run = run_program(c.arguments);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(with_rates_hidden(run.out), c.out);
+    EXPECT_EQ(run.err, c.err);
+}
+
+TEST(Program, PrintsTheFixedTextsAndRunsInTheFixedOrder)
+{
+    const ProgramCase cases[] = {
+        {{}, banner + pass_size("4") + no_benchmark, 1, ""},
+        {{"-h"}, banner + usage, 0, ""},
+        {{"-i", "-h"}, banner + usage, 0, ""},
+        {{"-h", "-i"}, banner + usage, 0, ""},
+        {{"-x", "-h"}, banner + usage, 0, "vantrel: invalid option -- 'x'\n"},
+        {{"-g"}, banner + pass_size("4") + no_benchmark, 1, "vantrel: option requires an argument -- 'g'\n"},
+        {{"--", "-i"}, banner + pass_size("4") + no_benchmark, 1, ""},
+        {{"-m", "0", "-x", "-i"}, banner + pass_size("4"), 0, "vantrel: invalid option -- 'x'\n"},
+        {{"-g", "abc", "-m0", "-i"}, banner + pass_size("0"), 0, ""},
+        {{"-g", "8", "-g", "2", "-m", "0", "-i"}, banner + pass_size("2"), 0, ""},
+        {{"-m1", "-g0", "-i"}, banner + pass_size("0") + fix_sweep_m1, 0, ""},
+        {{"-m1", "-g0", "-i", "-i"}, banner + pass_size("0") + fix_sweep_m1, 0, ""},
+        {{"-m1", "-g0", "-i", "x", "-f"}, banner + pass_size("0") + fix_sweep_m1, 0, ""},
+        {{"-m1", "-g0", "-f"}, banner + pass_size("0") + real_sweep_m1, 0, ""},
+        {{"-m1", "-g0", "-fi"}, banner + pass_size("0") + fix_sweep_m1 + real_sweep_m1, 0, ""},
+        {{"-m1", "-g0", "-e"}, banner + pass_size("0") + fix_flow, 0, ""},
+        {{"-m1", "-g0", "-p"}, banner + pass_size("0") + real_flow, 0, ""},
+        {{"-m1", "-g0", "-pe"}, banner + pass_size("0") + fix_flow + real_flow, 0, ""},
+        {{"-m1", "-g0", "-pfei"}, banner + pass_size("0") + fix_sweep_m1 + real_sweep_m1 + fix_flow + real_flow, 0, ""},
+    };
+    for (const ProgramCase& c : cases) {
+        expect_run(c);
+    }
+}
+
+TEST(Program, SweepsStopAtTheLargestBlockInTheWorkingBlock)
+{
+    // 10 megabytes: the largest power of two not above 10240 Kb is 8192.
+    const ProgramRun run = run_program({"-i", "-m", "10", "-g", "0"});
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string out = with_rates_hidden(run.out);
+    EXPECT_NE(out.find("INTEGER | WRITING   8192 Kb block: # Mb/s\nINTEGER | READING      1 Kb block: "),
+              std::string::npos);
+    EXPECT_NE(out.find("INTEGER | READING   8192 Kb block: # Mb/s\n"), std::string::npos);
+    EXPECT_EQ(out.find("16384 Kb"), std::string::npos);
+}
+
+TEST(Program, EmptyTimedRunsGiveNaNOrZero)
+{
+    // With g = 0 nothing moves: NaN within one clock unit, 0.00 across one.
+    const ProgramRun run = run_program({"-ifep", "-m", "1", "-g", "0"});
+    std::string rates = std::regex_replace(run.out, std::regex("(NaN|0\\.00) Mb/s"), "");
+    EXPECT_EQ(rates.find("Mb/s"), std::string::npos) << run.out;
+}
+
+TEST(Program, RefusesValuesABenchmarkCannotTakeBeforeAnythingRuns)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string pass_size;
+        std::string err;
+    } cases[] = {
+        {{"-i", "-m", "4096"}, "4", "vantrel: -m 4096 is outside the range of FIXsweep: 0 to 4095 megabytes per array\n"},
+        {{"-f", "-g", "4096"}, "4096", "vantrel: -g 4096 is outside the range of REALsweep: 0 to 4095 gigabytes per pass\n"},
+        {{"-g", "-1", "-i"}, "-1", "vantrel: -g -1 is outside the range of FIXsweep: 0 to 4095 gigabytes per pass\n"},
+        {{"-i", "-m", "-5"}, "4", "vantrel: -m -5 is outside the range of FIXsweep: 0 to 4095 megabytes per array\n"},
+        {{"-i", "-g", "99999999999999999999"}, "2147483647",
+         "vantrel: -g 2147483647 is outside the range of FIXsweep: 0 to 4095 gigabytes per pass\n"},
+        {{"-e", "-m", "0"}, "4", "vantrel: -m 0 is outside the range of FIXflow: 1 to 4095 megabytes per array\n"},
+        {{"-p", "-g", "1398102"}, "1398102",
+         "vantrel: -g 1398102 is outside the range of REALflow: 0 to 1398101 gigabytes per pass\n"},
+        // A later value replaces an earlier one, and the range of every
+        // chosen benchmark holds before the first one starts.
+        {{"-m", "1", "-m", "4096", "-i"}, "4",
+         "vantrel: -m 4096 is outside the range of FIXsweep: 0 to 4095 megabytes per array\n"},
+        {{"-g", "0", "-m", "0", "-ie"}, "0", "vantrel: -m 0 is outside the range of FIXflow: 1 to 4095 megabytes per array\n"},
+        {{"-x", "-e", "-m", "0"}, "4",
+         "vantrel: invalid option -- 'x'\nvantrel: -m 0 is outside the range of FIXflow: 1 to 4095 megabytes per array\n"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += " " + argument;
+        SCOPED_TRACE("vantrel" + shown);
+        const ProgramRun run = run_program(c.arguments);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.out, banner + pass_size(c.pass_size.c_str())); // no result line at all
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(Program, ReportsMemoryItCannotHave)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+#endif
+    // Under a 300-megabyte address-space limit a 1000-megabyte block, or the
+    // third of three 120-megabyte arrays, cannot be had.
+    RunSetup limited;
+    limited.address_space_megabytes = 300;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"-i", "-m", "1000"}, banner + pass_size("4"),
+         "vantrel: FIXsweep cannot allocate its working block of 1000 megabytes\n"},
+        {{"-f", "-m", "1000"}, banner + pass_size("4"),
+         "vantrel: REALsweep cannot allocate its working block of 1000 megabytes\n"},
+        {{"-e", "-m", "120"}, banner + pass_size("4"), "vantrel: FIXflow cannot allocate its array C of 120 megabytes\n"},
+        {{"-p", "-m", "1000"}, banner + pass_size("4"), "vantrel: REALflow cannot allocate its array A of 1000 megabytes\n"},
+        {{"-ep", "-m", "1000"}, banner + pass_size("4"), "vantrel: FIXflow cannot allocate its array A of 1000 megabytes\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[2]);
+        const ProgramRun run = run_program(c.arguments, limited);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(Program, OutputThatCannotBeWrittenIsAFailure)
+{
+    RunSetup full;
+    full.output = Output::full_device;
+    ProgramRun run = run_program({"-m1", "-g0", "-i"}, full);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "vantrel: cannot write the output: No space left on device\n");
+
+    RunSetup closed;
+    closed.output = Output::closed;
+    run = run_program({"-h"}, closed);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "vantrel: cannot write the output: Bad file descriptor\n");
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+// The rate of a timed run and its text, from given clock readings.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "driver/rate.h"
+
+namespace {
+
+struct RateCase {
+    std::uint32_t megabytes_moved;
+    std::uint32_t start;
+    std::uint32_t end;
+    const char* text;
+};
+
+TEST(Rate, FollowsTheRuleAndPrintsItsText)
+{
+    const RateCase cases[] = {
+        {4096, 0, 0, "Inf"},              // no clock step: infinity
+        {0, 7, 7, "NaN"},                 // 0 megabytes over 0 units
+        {4096, 0, 5, "74547.20"},         // one DOS-sized step
+        {4096, 100, 110, "37273.60"},
+        {0, 0, 5, "0.00"},
+        {4096, 0xFFFFFFFE, 3, "74547.20"}, // the count wrapped during the run
+        {4096, 10, 5, "0.00"},            // end below start: nearly 2^32 units
+        {12288, 0, 91, "12288.00"},
+        {1, 0, 3, "30.33"},
+        {4294967295U, 0, 1, "390842023845.00"}, // megabytes are never negative
+    };
+    for (const RateCase& c : cases) {
+        const long double rate = compute_rate(c.megabytes_moved, c.start, c.end);
+        EXPECT_EQ(rate_text(static_cast<double>(rate)), c.text)
+            << c.megabytes_moved << " Mb from " << c.start << " to " << c.end;
+    }
+}
+
+TEST(Rate, DividesSecondsInExtendedPrecision)
+{
+    // Units become seconds first; with 3 units that is not exact, and the
+    // extended-precision quotient differs from megabytes × 91 ÷ units.
+    const long double rate = compute_rate(1000, 0, 3);
+    const long double seconds = 3.0L / 91.0L;
+    EXPECT_EQ(rate, 1000.0L / seconds);
+}
+
+TEST(RateText, WritesInfinitiesAndNotANumberWithoutSignOrDecimals)
+{
+    EXPECT_EQ(rate_text(std::numeric_limits<double>::infinity()), "Inf");
+    EXPECT_EQ(rate_text(std::numeric_limits<double>::quiet_NaN()), "NaN");
+    EXPECT_EQ(rate_text(-std::numeric_limits<double>::quiet_NaN()), "NaN");
+    EXPECT_EQ(rate_text(0.0), "0.00");
+    EXPECT_EQ(rate_text(0.005), "0.01");
+    EXPECT_EQ(rate_text(1e20), "100000000000000000000.00");
+    EXPECT_EQ(rate_text(std::numeric_limits<double>::max()).size(), 312U); // 309 digits, no truncation
+}
+
+} // namespace

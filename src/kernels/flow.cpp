@@ -52,13 +52,18 @@ inline void triad_element(volatile Element* a, volatile Element* b, volatile Ele
 }
 
 // The shape of every kernel loop: repetitions tested before each walk, the
-// index bound before each 32-element step, the step straight-line code.
-template <typename Element>
-inline void run_kernel(std::uint32_t elements, std::uint32_t repetitions, auto element_body)
+// index bound before each 32-element step, the step straight-line code in
+// which every access is the step's base in its array plus a fixed offset.
+template <typename Element, typename Body>
+inline void run_kernel(volatile Element* a, volatile Element* b, volatile Element* c, std::uint32_t elements,
+                       std::uint32_t repetitions, Body element_body)
 {
     for (std::uint32_t repetition = 0; repetition < repetitions; ++repetition) {
         for (std::uint32_t j = 0; j < elements; j += step_elements) {
-            unrolled<step_elements>([&](std::uint32_t k) { element_body(j + k); });
+            volatile Element* const a_step = a + j;
+            volatile Element* const b_step = b + j;
+            volatile Element* const c_step = c + j;
+            unrolled<step_elements>([&](std::uint32_t k) { element_body(a_step + k, b_step + k, c_step + k); });
         }
     }
 }
@@ -148,57 +153,56 @@ double flow_average(double copy, double scale, double add, long double triad)
 // The timed loops are functions of their own, never inlined, so that the
 // program and the tests run the same machine code and it can be inspected.
 // Integer kernels: 32-bit moves in general-purpose registers, factor 3.
-[[gnu::noinline]] void copy_passes(volatile std::uint32_t* a, volatile std::uint32_t*, volatile std::uint32_t* c,
-                                   std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void copy_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                                        std::uint32_t elements, std::uint32_t repetitions)
 {
-    run_kernel<std::uint32_t>(elements, repetitions, [&](std::uint32_t i) { copy_element(a + i, c + i); });
+    run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto*, auto* ci) { copy_element(ai, ci); });
 }
 
-[[gnu::noinline]] void scale_passes(volatile std::uint32_t*, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                                    std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void scale_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                                         std::uint32_t elements, std::uint32_t repetitions)
 {
-    run_kernel<std::uint32_t>(elements, repetitions, [&](std::uint32_t i) { scale_element(b + i, c + i, 3U); });
+    run_kernel(a, b, c, elements, repetitions, [](auto*, auto* bi, auto* ci) { scale_element(bi, ci, 3U); });
 }
 
 [[gnu::noinline]] void add_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                                  std::uint32_t elements, std::uint32_t repetitions)
+                                       std::uint32_t elements, std::uint32_t repetitions)
 {
-    run_kernel<std::uint32_t>(elements, repetitions, [&](std::uint32_t i) { add_element(a + i, b + i, c + i); });
+    run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto* bi, auto* ci) { add_element(ai, bi, ci); });
 }
 
 [[gnu::noinline]] void triad_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                                    std::uint32_t elements, std::uint32_t repetitions)
+                                         std::uint32_t elements, std::uint32_t repetitions)
 {
-    run_kernel<std::uint32_t>(elements, repetitions,
-                              [&](std::uint32_t i) { triad_element(a + i, b + i, c + i, 3U); });
+    run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto* bi, auto* ci) { triad_element(ai, bi, ci, 3U); });
 }
 
 // Double kernels: 8-byte loads and stores through SSE registers, Copy
 // included; Scale and Triad read the scalar once, then keep it in a register.
-[[gnu::noinline]] void copy_passes(volatile double* a, volatile double*, volatile double* c, std::uint32_t elements,
-                                   std::uint32_t repetitions)
+[[gnu::noinline]] void copy_passes(volatile double* a, volatile double* b, volatile double* c,
+                                        std::uint32_t elements, std::uint32_t repetitions)
 {
-    run_kernel<double>(elements, repetitions, [&](std::uint32_t i) { copy_element(a + i, c + i); });
+    run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto*, auto* ci) { copy_element(ai, ci); });
 }
 
-[[gnu::noinline]] void scale_passes(volatile double*, volatile double* b, volatile double* c, std::uint32_t elements,
-                                    std::uint32_t repetitions)
+[[gnu::noinline]] void scale_passes(volatile double* a, volatile double* b, volatile double* c,
+                                         std::uint32_t elements, std::uint32_t repetitions)
 {
     const double s = real_scalar;
-    run_kernel<double>(elements, repetitions, [&](std::uint32_t i) { scale_element(b + i, c + i, s); });
+    run_kernel(a, b, c, elements, repetitions, [s](auto*, auto* bi, auto* ci) { scale_element(bi, ci, s); });
 }
 
-[[gnu::noinline]] void add_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
-                                  std::uint32_t repetitions)
+[[gnu::noinline]] void add_passes(volatile double* a, volatile double* b, volatile double* c,
+                                       std::uint32_t elements, std::uint32_t repetitions)
 {
-    run_kernel<double>(elements, repetitions, [&](std::uint32_t i) { add_element(a + i, b + i, c + i); });
+    run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto* bi, auto* ci) { add_element(ai, bi, ci); });
 }
 
-[[gnu::noinline]] void triad_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
-                                    std::uint32_t repetitions)
+[[gnu::noinline]] void triad_passes(volatile double* a, volatile double* b, volatile double* c,
+                                         std::uint32_t elements, std::uint32_t repetitions)
 {
     const double s = real_scalar;
-    run_kernel<double>(elements, repetitions, [&](std::uint32_t i) { triad_element(a + i, b + i, c + i, s); });
+    run_kernel(a, b, c, elements, repetitions, [s](auto* ai, auto* bi, auto* ci) { triad_element(ai, bi, ci, s); });
 }
 
 void fix_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)

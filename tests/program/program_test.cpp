@@ -200,6 +200,58 @@ TEST(Program, RefusesValuesABenchmarkCannotTakeBeforeAnythingRuns)
     }
 }
 
+TEST(Program, EveryBenchmarkRefusesEveryKindOfBadValue)
+{
+    const struct {
+        const char* letter;
+        const char* benchmark;
+        const char* megabytes_range;
+        const char* gigabytes_range;
+        const char* too_many_gigabytes;
+    } benchmarks[] = {
+        {"-i", "FIXsweep", "0 to 4095", "0 to 4095", "4096"},
+        {"-f", "REALsweep", "0 to 4095", "0 to 4095", "4096"},
+        {"-e", "FIXflow", "1 to 4095", "0 to 1398101", "1398102"},
+        {"-p", "REALflow", "1 to 4095", "0 to 1398101", "1398102"},
+    };
+    for (const auto& b : benchmarks) {
+        const struct {
+            std::vector<std::string> arguments; // after the benchmark's letter
+            std::string value;                  // as the message shows it
+            bool megabytes;
+            std::string diagnostic = {};        // of the option reading, before the refusal
+        } values[] = {
+            {{"-m", "4096"}, "4096", true},
+            {{"-m", "-1"}, "-1", true},
+            {{"-m", "99999999999999999999999"}, "2147483647", true},
+            {{"-m", "-99999999999999999999999"}, "-2147483648", true},
+            {{"-m", "1", "-m", "5000"}, "5000", true},
+            {{"-g", b.too_many_gigabytes}, b.too_many_gigabytes, false},
+            {{"-g", "-1"}, "-1", false},
+            {{"-g", "1", "-g", "-7"}, "-7", false},
+            {{"-g99999999999"}, "2147483647", false},
+            {{"-x", "-g", "-5", "-m"}, "-5", false,
+             "vantrel: invalid option -- 'x'\nvantrel: option requires an argument -- 'm'\n"},
+        };
+        for (const auto& v : values) {
+            std::vector<std::string> arguments{b.letter};
+            arguments.insert(arguments.end(), v.arguments.begin(), v.arguments.end());
+            std::string shown;
+            for (const std::string& argument : arguments) shown += " " + argument;
+            SCOPED_TRACE("vantrel" + shown);
+            const ProgramRun run = run_program(arguments);
+            const std::string option = v.megabytes ? "-m " : "-g ";
+            const std::string range = v.megabytes ? std::string(b.megabytes_range) + " megabytes per array"
+                                                  : std::string(b.gigabytes_range) + " gigabytes per pass";
+            EXPECT_EQ(run.signal, 0);
+            EXPECT_EQ(run.exit_status, 1);
+            EXPECT_EQ(run.err, v.diagnostic + "vantrel: " + option + v.value + " is outside the range of " + b.benchmark + ": " +
+                                   range + "\n");
+            EXPECT_EQ(run.out.find("Mb/s"), std::string::npos) << run.out;
+        }
+    }
+}
+
 TEST(Program, ReportsMemoryItCannotHave)
 {
 #if defined(__SANITIZE_ADDRESS__)

@@ -10,8 +10,7 @@ std::uint64_t monotonic_nanoseconds()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000U
-         + static_cast<std::uint64_t>(now.tv_nsec);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 } // namespace
@@ -22,7 +21,6 @@ std::uint32_t read_interval_clock()
     // a timed run belongs to the run. The base is the process's first reading.
     static const std::uint64_t first_reading = monotonic_nanoseconds();
     const std::uint64_t elapsed = monotonic_nanoseconds() - first_reading;
-    const std::uint64_t units = elapsed / 1'000'000'000U * 91U
-                              + elapsed % 1'000'000'000U * 91U / 1'000'000'000U;
+    const std::uint64_t units = elapsed / 1'000'000'000U * 91U + elapsed % 1'000'000'000U * 91U / 1'000'000'000U;
     return static_cast<std::uint32_t>(units); // the count wraps at 2^32
 }

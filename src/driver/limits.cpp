@@ -19,8 +19,14 @@ struct Limits {
     std::uint64_t arrays; // working arrays of m megabytes held at once
 };
 
-constexpr Limits sweep_limits(const char* benchmark) { return {benchmark, 0, 4095, 4095, 1}; }
-constexpr Limits flow_limits(const char* benchmark) { return {benchmark, 1, 4095, 1398101, 3}; }
+constexpr Limits sweep_limits(const char* benchmark)
+{
+    return {benchmark, 0, 4095, 4095, 1};
+}
+constexpr Limits flow_limits(const char* benchmark)
+{
+    return {benchmark, 1, 4095, 1398101, 3};
+}
 
 // The chosen benchmarks in the order they run.
 std::array<const Limits*, 4> chosen_limits(const Options& options)
@@ -61,9 +67,8 @@ std::string out_of_range_message(const Options& options)
                           m, limits->benchmark, limits->lowest_megabytes, limits->highest_megabytes);
         }
         if (g < 0 || g > limits->highest_gigabytes) {
-            return format("vantrel: -g %" PRId32 " is outside the range of %s: 0 to %" PRId32
-                          " gigabytes per pass",
-                          g, limits->benchmark, limits->highest_gigabytes);
+            return format("vantrel: -g %" PRId32 " is outside the range of %s: 0 to %" PRId32 " gigabytes per pass", g,
+                          limits->benchmark, limits->highest_gigabytes);
         }
     }
     return {};
@@ -74,8 +79,8 @@ std::string memory_shortfall_message(const Options& options, std::uint64_t avail
     const auto m = static_cast<std::uint64_t>(options.megabytes_per_array);
     for (const Limits* limits : chosen_limits(options)) {
         if (limits != nullptr && limits->arrays * m > available_megabytes) {
-            return format("vantrel: %s needs %" PRIu64 " megabytes (%" PRIu64 " x %" PRIu64
-                          "), more than the %" PRIu64 " megabytes the system has available",
+            return format("vantrel: %s needs %" PRIu64 " megabytes (%" PRIu64 " x %" PRIu64 "), more than the %" PRIu64
+                          " megabytes the system has available",
                           limits->benchmark, limits->arrays * m, limits->arrays, m, available_megabytes);
         }
     }

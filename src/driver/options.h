@@ -20,7 +20,7 @@ struct Options {
 struct OptionReading {
     Options options;
     std::vector<std::string> diagnostics; // one line each, for standard error
-    int next_word = 1;                    // the first word not looked at
+    int next_word = 1; // the first word not looked at
 };
 
 // Reads words[1] .. words[count - 1] with the option letters "g:m:ifeph":

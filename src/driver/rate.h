@@ -5,8 +5,7 @@
 #include <limits>
 #include <string>
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "rates are computed with a 64-bit significand");
+static_assert(std::numeric_limits<long double>::digits == 64, "rates are computed with a 64-bit significand");
 
 // Megabytes moved over (end - start) modulo 2^32 clock units, 91 units to
 // the second. Zero elapsed units give +infinity, or NaN for 0 megabytes.

@@ -95,8 +95,7 @@ void print_kernel_line(const char* label, const char* kernel, double rate)
 }
 
 template <typename Element>
-void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, const char* benchmark,
-          const char* label)
+void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, const char* benchmark, const char* label)
 {
     const auto m = static_cast<std::uint32_t>(megabytes_per_array);
     const auto g = static_cast<std::uint32_t>(gigabytes_per_pass);
@@ -154,52 +153,52 @@ double flow_average(double copy, double scale, double add, long double triad)
 // program and the tests run the same machine code and it can be inspected.
 // Integer kernels: 32-bit moves in general-purpose registers, factor 3.
 [[gnu::noinline]] void copy_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                                        std::uint32_t elements, std::uint32_t repetitions)
+                                   std::uint32_t elements, std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto*, auto* ci) { copy_element(ai, ci); });
 }
 
 [[gnu::noinline]] void scale_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                                         std::uint32_t elements, std::uint32_t repetitions)
+                                    std::uint32_t elements, std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto*, auto* bi, auto* ci) { scale_element(bi, ci, 3U); });
 }
 
 [[gnu::noinline]] void add_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                                       std::uint32_t elements, std::uint32_t repetitions)
+                                  std::uint32_t elements, std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto* bi, auto* ci) { add_element(ai, bi, ci); });
 }
 
 [[gnu::noinline]] void triad_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                                         std::uint32_t elements, std::uint32_t repetitions)
+                                    std::uint32_t elements, std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto* bi, auto* ci) { triad_element(ai, bi, ci, 3U); });
 }
 
 // Double kernels: 8-byte loads and stores through SSE registers, Copy
 // included; Scale and Triad read the scalar once, then keep it in a register.
-[[gnu::noinline]] void copy_passes(volatile double* a, volatile double* b, volatile double* c,
-                                        std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void copy_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                                   std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto*, auto* ci) { copy_element(ai, ci); });
 }
 
-[[gnu::noinline]] void scale_passes(volatile double* a, volatile double* b, volatile double* c,
-                                         std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void scale_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                                    std::uint32_t repetitions)
 {
     const double s = real_scalar;
     run_kernel(a, b, c, elements, repetitions, [s](auto*, auto* bi, auto* ci) { scale_element(bi, ci, s); });
 }
 
-[[gnu::noinline]] void add_passes(volatile double* a, volatile double* b, volatile double* c,
-                                       std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void add_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                                  std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto* bi, auto* ci) { add_element(ai, bi, ci); });
 }
 
-[[gnu::noinline]] void triad_passes(volatile double* a, volatile double* b, volatile double* c,
-                                         std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void triad_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                                    std::uint32_t repetitions)
 {
     const double s = real_scalar;
     run_kernel(a, b, c, elements, repetitions, [s](auto* ai, auto* bi, auto* ci) { triad_element(ai, bi, ci, s); });

@@ -25,15 +25,15 @@ void copy_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile 
                  std::uint32_t elements, std::uint32_t repetitions);
 void scale_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
                   std::uint32_t elements, std::uint32_t repetitions);
-void add_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                std::uint32_t elements, std::uint32_t repetitions);
+void add_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c, std::uint32_t elements,
+                std::uint32_t repetitions);
 void triad_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
                   std::uint32_t elements, std::uint32_t repetitions);
-void copy_passes(volatile double* a, volatile double* b, volatile double* c,
-                 std::uint32_t elements, std::uint32_t repetitions);
-void scale_passes(volatile double* a, volatile double* b, volatile double* c,
-                  std::uint32_t elements, std::uint32_t repetitions);
-void add_passes(volatile double* a, volatile double* b, volatile double* c,
-                std::uint32_t elements, std::uint32_t repetitions);
-void triad_passes(volatile double* a, volatile double* b, volatile double* c,
-                  std::uint32_t elements, std::uint32_t repetitions);
+void copy_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                 std::uint32_t repetitions);
+void scale_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                  std::uint32_t repetitions);
+void add_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                std::uint32_t repetitions);
+void triad_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                  std::uint32_t repetitions);

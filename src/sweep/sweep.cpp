@@ -127,12 +127,12 @@ std::uint32_t sweep_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t 
 
 void fix_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
 {
-    sweep<std::uint32_t>(megabytes_per_array, gigabytes_per_pass, "FIXsweep", "INTEGER | WRITING %6ld Kb block: ",
-                         "INTEGER | READING %6ld Kb block: ");
+    sweep<std::uint32_t>(megabytes_per_array, gigabytes_per_pass, "FIXsweep",
+                         "INTEGER | WRITING %6ld Kb block: ", "INTEGER | READING %6ld Kb block: ");
 }
 
 void real_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
 {
-    sweep<double>(megabytes_per_array, gigabytes_per_pass, "REALsweep", "FL-POINT | WRITING %6ld Kb block: ",
-                  "FL-POINT | READING %6ld Kb block: ");
+    sweep<double>(megabytes_per_array, gigabytes_per_pass, "REALsweep",
+                  "FL-POINT | WRITING %6ld Kb block: ", "FL-POINT | READING %6ld Kb block: ");
 }

@@ -107,7 +107,8 @@ struct ProgramCase {
 void expect_run(const ProgramCase& c)
 {
     std::string shown;
-    for (const std::string& argument : c.arguments) shown += " [" + argument + "]";
+    for (const std::string& argument : c.arguments)
+        shown += " [" + argument + "]";
     SCOPED_TRACE("vantrel" + shown);
     const ProgramRun run = run_program(c.arguments);
     EXPECT_EQ(run.signal, 0);
@@ -171,26 +172,38 @@ TEST(Program, RefusesValuesABenchmarkCannotTakeBeforeAnythingRuns)
         std::string pass_size;
         std::string err;
     } cases[] = {
-        {{"-i", "-m", "4096"}, "4", "vantrel: -m 4096 is outside the range of FIXsweep: 0 to 4095 megabytes per array\n"},
-        {{"-f", "-g", "4096"}, "4096", "vantrel: -g 4096 is outside the range of REALsweep: 0 to 4095 gigabytes per pass\n"},
+        {{"-i", "-m", "4096"},
+         "4",
+         "vantrel: -m 4096 is outside the range of FIXsweep: 0 to 4095 megabytes per array\n"},
+        {{"-f", "-g", "4096"},
+         "4096",
+         "vantrel: -g 4096 is outside the range of REALsweep: 0 to 4095 gigabytes per pass\n"},
         {{"-g", "-1", "-i"}, "-1", "vantrel: -g -1 is outside the range of FIXsweep: 0 to 4095 gigabytes per pass\n"},
         {{"-i", "-m", "-5"}, "4", "vantrel: -m -5 is outside the range of FIXsweep: 0 to 4095 megabytes per array\n"},
-        {{"-i", "-g", "99999999999999999999"}, "2147483647",
+        {{"-i", "-g", "99999999999999999999"},
+         "2147483647",
          "vantrel: -g 2147483647 is outside the range of FIXsweep: 0 to 4095 gigabytes per pass\n"},
         {{"-e", "-m", "0"}, "4", "vantrel: -m 0 is outside the range of FIXflow: 1 to 4095 megabytes per array\n"},
-        {{"-p", "-g", "1398102"}, "1398102",
+        {{"-p", "-g", "1398102"},
+         "1398102",
          "vantrel: -g 1398102 is outside the range of REALflow: 0 to 1398101 gigabytes per pass\n"},
         // A later value replaces an earlier one, and the range of every
         // chosen benchmark holds before the first one starts.
-        {{"-m", "1", "-m", "4096", "-i"}, "4",
+        {{"-m", "1", "-m", "4096", "-i"},
+         "4",
          "vantrel: -m 4096 is outside the range of FIXsweep: 0 to 4095 megabytes per array\n"},
-        {{"-g", "0", "-m", "0", "-ie"}, "0", "vantrel: -m 0 is outside the range of FIXflow: 1 to 4095 megabytes per array\n"},
-        {{"-x", "-e", "-m", "0"}, "4",
-         "vantrel: invalid option -- 'x'\nvantrel: -m 0 is outside the range of FIXflow: 1 to 4095 megabytes per array\n"},
+        {{"-g", "0", "-m", "0", "-ie"},
+         "0",
+         "vantrel: -m 0 is outside the range of FIXflow: 1 to 4095 megabytes per array\n"},
+        {{"-x", "-e", "-m", "0"},
+         "4",
+         "vantrel: invalid option -- 'x'\nvantrel: -m 0 is outside the range of FIXflow: 1 to 4095 megabytes per "
+         "array\n"},
     };
     for (const auto& c : cases) {
         std::string shown;
-        for (const std::string& argument : c.arguments) shown += " " + argument;
+        for (const std::string& argument : c.arguments)
+            shown += " " + argument;
         SCOPED_TRACE("vantrel" + shown);
         const ProgramRun run = run_program(c.arguments);
         EXPECT_EQ(run.signal, 0);
@@ -217,9 +230,9 @@ TEST(Program, EveryBenchmarkRefusesEveryKindOfBadValue)
     for (const auto& b : benchmarks) {
         const struct {
             std::vector<std::string> arguments; // after the benchmark's letter
-            std::string value;                  // as the message shows it
+            std::string value; // as the message shows it
             bool megabytes;
-            std::string diagnostic = {};        // of the option reading, before the refusal
+            std::string diagnostic = {}; // of the option reading, before the refusal
         } values[] = {
             {{"-m", "4096"}, "4096", true},
             {{"-m", "-1"}, "-1", true},
@@ -230,14 +243,17 @@ TEST(Program, EveryBenchmarkRefusesEveryKindOfBadValue)
             {{"-g", "-1"}, "-1", false},
             {{"-g", "1", "-g", "-7"}, "-7", false},
             {{"-g99999999999"}, "2147483647", false},
-            {{"-x", "-g", "-5", "-m"}, "-5", false,
+            {{"-x", "-g", "-5", "-m"},
+             "-5",
+             false,
              "vantrel: invalid option -- 'x'\nvantrel: option requires an argument -- 'm'\n"},
         };
         for (const auto& v : values) {
             std::vector<std::string> arguments{b.letter};
             arguments.insert(arguments.end(), v.arguments.begin(), v.arguments.end());
             std::string shown;
-            for (const std::string& argument : arguments) shown += " " + argument;
+            for (const std::string& argument : arguments)
+                shown += " " + argument;
             SCOPED_TRACE("vantrel" + shown);
             const ProgramRun run = run_program(arguments);
             const std::string option = v.megabytes ? "-m " : "-g ";
@@ -245,8 +261,9 @@ TEST(Program, EveryBenchmarkRefusesEveryKindOfBadValue)
                                                   : std::string(b.gigabytes_range) + " gigabytes per pass";
             EXPECT_EQ(run.signal, 0);
             EXPECT_EQ(run.exit_status, 1);
-            EXPECT_EQ(run.err, v.diagnostic + "vantrel: " + option + v.value + " is outside the range of " + b.benchmark + ": " +
-                                   range + "\n");
+            EXPECT_EQ(run.err,
+                      v.diagnostic + "vantrel: " + option + v.value + " is outside the range of " + b.benchmark + ": "
+                          + range + "\n");
             EXPECT_EQ(run.out.find("Mb/s"), std::string::npos) << run.out;
         }
     }
@@ -270,13 +287,21 @@ TEST(Program, ReportsMemoryItCannotHave)
         std::string out;
         std::string err;
     } cases[] = {
-        {{"-i", "-m", "1000"}, banner + pass_size("4"),
+        {{"-i", "-m", "1000"},
+         banner + pass_size("4"),
          "vantrel: FIXsweep cannot allocate its working block of 1000 megabytes\n"},
-        {{"-f", "-m", "1000"}, banner + pass_size("4"),
+        {{"-f", "-m", "1000"},
+         banner + pass_size("4"),
          "vantrel: REALsweep cannot allocate its working block of 1000 megabytes\n"},
-        {{"-e", "-m", "120"}, banner + pass_size("4"), "vantrel: FIXflow cannot allocate its array C of 120 megabytes\n"},
-        {{"-p", "-m", "1000"}, banner + pass_size("4"), "vantrel: REALflow cannot allocate its array A of 1000 megabytes\n"},
-        {{"-ep", "-m", "1000"}, banner + pass_size("4"), "vantrel: FIXflow cannot allocate its array A of 1000 megabytes\n"},
+        {{"-e", "-m", "120"},
+         banner + pass_size("4"),
+         "vantrel: FIXflow cannot allocate its array C of 120 megabytes\n"},
+        {{"-p", "-m", "1000"},
+         banner + pass_size("4"),
+         "vantrel: REALflow cannot allocate its array A of 1000 megabytes\n"},
+        {{"-ep", "-m", "1000"},
+         banner + pass_size("4"),
+         "vantrel: FIXflow cannot allocate its array A of 1000 megabytes\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[2]);

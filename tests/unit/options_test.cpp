@@ -52,9 +52,9 @@ TEST(ReadOptions, FollowsTheReadingRules)
         {{"-g", "8", "-g", "2", "-i"}, 2, 16, "i", false, {}, 6},
         {{"-g8", "-m32", "-f"}, 8, 32, "f", false, {}, 4},
         {{"-ig8", "-e"}, 8, 16, "ie", false, {}, 3},
-        {{"-gi"}, 0, 16, "", false, {}, 2},                     // value "i" converts to 0
-        {{"-g", "-i"}, 0, 16, "", false, {}, 3},                // the next word is the value
-        {{"-g", ""}, 0, 16, "", false, {}, 3},                  // even when empty
+        {{"-gi"}, 0, 16, "", false, {}, 2}, // value "i" converts to 0
+        {{"-g", "-i"}, 0, 16, "", false, {}, 3}, // the next word is the value
+        {{"-g", ""}, 0, 16, "", false, {}, 3}, // even when empty
         {{"-g"}, 4, 16, "", false, {"vantrel: option requires an argument -- 'g'"}, 2},
         {{"-i", "-m"}, 4, 16, "i", false, {"vantrel: option requires an argument -- 'm'"}, 3},
         {{"-x", "-i"}, 4, 16, "i", false, {x}, 3},
@@ -63,10 +63,10 @@ TEST(ReadOptions, FollowsTheReadingRules)
         {{"--i"}, 4, 16, "i", false, {"vantrel: invalid option -- '-'"}, 2},
         {{"-g", "abc", "-i"}, 0, 16, "i", false, {}, 4},
         {{"-g", "-1", "-i"}, -1, 16, "i", false, {}, 4},
-        {{"-i", "x", "-f"}, 4, 16, "i", false, {}, 2},          // stops at a non-option
-        {{"-i", "-", "-f"}, 4, 16, "i", false, {}, 2},          // and at "-" alone
-        {{"-i", "", "-f"}, 4, 16, "i", false, {}, 2},           // and at an empty word
-        {{"--", "-i"}, 4, 16, "", false, {}, 2},                // and after "--"
+        {{"-i", "x", "-f"}, 4, 16, "i", false, {}, 2}, // stops at a non-option
+        {{"-i", "-", "-f"}, 4, 16, "i", false, {}, 2}, // and at "-" alone
+        {{"-i", "", "-f"}, 4, 16, "i", false, {}, 2}, // and at an empty word
+        {{"--", "-i"}, 4, 16, "", false, {}, 2}, // and after "--"
         {{"-e", "--", "-x"}, 4, 16, "e", false, {}, 3},
     };
     for (const ReadingCase& c : cases) {
@@ -107,7 +107,9 @@ TEST(ConvertValue, ReadsDecimalAndSaturates)
         {many_nines, 2147483647},
         {"-" + many_nines, -2147483647 - 1},
         {many_zeros, 42},
-        {"\xc3\xa9" "5", 0},
+        {"\xc3\xa9"
+         "5",
+         0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(convert_value(c.text.c_str()), c.value) << "[" << c.text.substr(0, 20) << "]";

@@ -18,13 +18,13 @@ struct RateCase {
 TEST(Rate, FollowsTheRuleAndPrintsItsText)
 {
     const RateCase cases[] = {
-        {4096, 0, 0, "Inf"},              // no clock step: infinity
-        {0, 7, 7, "NaN"},                 // 0 megabytes over 0 units
-        {4096, 0, 5, "74547.20"},         // one DOS-sized step
+        {4096, 0, 0, "Inf"}, // no clock step: infinity
+        {0, 7, 7, "NaN"}, // 0 megabytes over 0 units
+        {4096, 0, 5, "74547.20"}, // one DOS-sized step
         {4096, 100, 110, "37273.60"},
         {0, 0, 5, "0.00"},
         {4096, 0xFFFFFFFE, 3, "74547.20"}, // the count wrapped during the run
-        {4096, 10, 5, "0.00"},            // end below start: nearly 2^32 units
+        {4096, 10, 5, "0.00"}, // end below start: nearly 2^32 units
         {12288, 0, 91, "12288.00"},
         {1, 0, 3, "30.33"},
         {4294967295U, 0, 1, "390842023845.00"}, // megabytes are never negative

@@ -1,0 +1,42 @@
+// The records read from a saved vantrel output: benchmark, test, block size
+// and rate. Plain data and their names; nothing here reads or writes files.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// In the order vantrel runs them, which is also the order of the report.
+enum class Benchmark { fix_sweep, real_sweep, fix_flow, real_flow };
+
+// The sweeps write and read blocks; the flows run four kernels and average them.
+enum class Test { writing, reading, copy, scale, add, triad, average };
+
+// One result line of any run: the sweeps give a block size, the kernels 0.
+struct RowKey {
+    Benchmark benchmark = Benchmark::fix_sweep;
+    Test test = Test::writing;
+    std::uint32_t block_kb = 0;
+
+    auto operator<=>(const RowKey&) const = default;
+};
+
+// One saved output. Rates are kept as printed: Inf and NaN stay infinity and
+// not-a-number, and a finite rate reprints to the same two decimals.
+struct Run {
+    std::string name;                              // as given; "-" is standard input
+    std::vector<std::int64_t> gigabytes_per_pass;  // every distinct "NGb per pass mode"
+    std::map<RowKey, double> rates_mb_per_s;
+};
+
+bool is_sweep(Benchmark benchmark);
+const char* benchmark_name(Benchmark benchmark); // "FIXsweep", "REALsweep", "FIXflow", "REALflow"
+const char* test_name(Test test);                // "writing", "reading", "copy", ... "average"
+
+// "%.2f", or "Inf" or "NaN", as vantrel writes a rate.
+std::string rate_text(double rate_mb_per_s);
+
+// The name a message or a legend gives an input: "-" reads as standard input.
+std::string input_label(const std::string& name);

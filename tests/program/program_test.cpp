@@ -1,5 +1,6 @@
 // The built program end to end: exact texts, line layouts, run order, exit
 // statuses and messages. Runs are kept short with -g 0 and small -m.
+#include <csignal>
 #include <regex>
 #include <string>
 #include <vector>
@@ -326,6 +327,13 @@ TEST(Program, OutputThatCannotBeWrittenIsAFailure)
     run = run_program({"-h"}, closed);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "vantrel: cannot write the output: Bad file descriptor\n");
+
+    // A reader that has gone ends the program quietly, as with any tool.
+    RunSetup abandoned;
+    abandoned.output = Output::abandoned_pipe;
+    run = run_program({"-m1", "-g0", "-i"}, abandoned);
+    EXPECT_EQ(run.signal, SIGPIPE);
+    EXPECT_EQ(run.err, "");
 }
 
 } // namespace

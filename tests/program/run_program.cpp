@@ -42,14 +42,19 @@ ProgramRun run_program(const std::vector<std::string>& arguments, RunSetup setup
 {
     int out_pipe[2] = {-1, -1};
     int err_pipe[2];
-    if (setup.output == Output::pipe && pipe(out_pipe) != 0) return {};
+    const bool piped = setup.output == Output::pipe || setup.output == Output::abandoned_pipe;
+    if (piped && pipe(out_pipe) != 0) return {};
+    if (setup.output == Output::abandoned_pipe) {
+        close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
     if (pipe(err_pipe) != 0) return {};
 
     const pid_t child = fork();
     if (child == 0) {
-        if (setup.output == Output::pipe) {
+        if (piped) {
             dup2(out_pipe[1], STDOUT_FILENO);
-            close(out_pipe[0]);
+            if (out_pipe[0] >= 0) close(out_pipe[0]);
             close(out_pipe[1]);
         } else if (setup.output == Output::full_device) {
             const int full = open("/dev/full", O_WRONLY);
@@ -77,9 +82,9 @@ ProgramRun run_program(const std::vector<std::string>& arguments, RunSetup setup
     }
 
     ProgramRun run;
-    if (setup.output == Output::pipe) close(out_pipe[1]);
+    if (piped) close(out_pipe[1]);
     close(err_pipe[1]);
-    drain(setup.output == Output::pipe ? out_pipe[0] : -1, err_pipe[0], run);
+    drain(out_pipe[0], err_pipe[0], run);
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status)) {

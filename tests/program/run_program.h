@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-enum class Output { pipe, full_device, closed };
+// Where the child's standard output goes: a pipe that is read, /dev/full, a
+// closed descriptor, or a pipe whose reader has already gone.
+enum class Output { pipe, full_device, closed, abandoned_pipe };
 
 struct RunSetup {
     Output output = Output::pipe;

@@ -158,6 +158,16 @@ TEST(Program, SweepsStopAtTheLargestBlockInTheWorkingBlock)
     EXPECT_EQ(out.find("16384 Kb"), std::string::npos);
 }
 
+TEST(Program, KernelsPrintEveryLineWhenTheArraysOutgrowThePass)
+{
+    // 1025 megabytes per array and 1 gigabyte per pass: no repetition at all,
+    // yet every line is printed, rated from the nominal megabytes moved.
+    const ProgramRun run = run_program({"-ep", "-g", "1", "-m", "1025"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(with_rates_hidden(run.out), banner + pass_size("1") + fix_flow + real_flow);
+    EXPECT_EQ(run.out.find("NaN"), std::string::npos) << run.out;
+}
+
 TEST(Program, EmptyTimedRunsGiveNaNOrZero)
 {
     // With g = 0 nothing moves: NaN within one clock unit, 0.00 across one.

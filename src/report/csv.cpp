@@ -2,6 +2,8 @@
 // vantrel's two decimals, and a name is quoted, never altered.
 #include "report/csv.h"
 
+#include "report/text.h"
+
 std::string csv_field(const std::string& text)
 {
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
@@ -14,15 +16,15 @@ std::string csv_field(const std::string& text)
     return quoted + "\"";
 }
 
-std::string csv_text(const std::vector<Run>& runs)
+std::string csv_text(const std::vector<SavedRun>& runs)
 {
     std::string text = std::string(csv_header) + "\n";
-    for (const Run& run : runs) {
+    for (const SavedRun& run : runs) {
         const std::string input = csv_field(run.name);
         for (const auto& [key, rate_mb_per_s] : run.rates_mb_per_s) {
-            text += input + "," + benchmark_name(key.benchmark) + "," + test_name(key.test) + ",";
+            text += input + "," + benchmark_name(key.benchmark) + "," + operation_name(key.operation) + ",";
             text += is_sweep(key.benchmark) ? std::to_string(key.block_kb) : "";
-            text += "," + rate_text(rate_mb_per_s) + "\n";
+            text += concat({",", rate_text(rate_mb_per_s), "\n"});
         }
     }
     return text;

@@ -66,8 +66,8 @@ Match take_rate(std::string_view& rest, double& rate_mb_per_s)
     for (const std::string_view word : {std::string_view("Inf"), std::string_view("NaN")}) {
         const Match match = take_literal(rest, word);
         if (match == Match::complete) {
-            rate_mb_per_s = word == "Inf" ? std::numeric_limits<double>::infinity()
-                                          : std::numeric_limits<double>::quiet_NaN();
+            rate_mb_per_s
+                = word == "Inf" ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
         }
         if (match != Match::differs) {
             return match;
@@ -132,12 +132,12 @@ Match take_label(std::string_view& rest, const std::array<Label, count>& labels,
 struct SweepLabel {
     std::string_view text;
     Benchmark benchmark;
-    Test test;
+    Operation operation;
 };
 
 struct KernelLabel {
     std::string_view text;
-    Test test;
+    Operation operation;
 };
 
 struct FlowLabel {
@@ -149,10 +149,10 @@ struct FlowLabel {
 Match match_sweep(std::string_view rest, LineReading& reading)
 {
     static constexpr std::array<SweepLabel, 4> labels{{
-        {"INTEGER | WRITING ", Benchmark::fix_sweep, Test::writing},
-        {"INTEGER | READING ", Benchmark::fix_sweep, Test::reading},
-        {"FL-POINT | WRITING ", Benchmark::real_sweep, Test::writing},
-        {"FL-POINT | READING ", Benchmark::real_sweep, Test::reading},
+        {"INTEGER | WRITING ", Benchmark::fix_sweep, Operation::writing},
+        {"INTEGER | READING ", Benchmark::fix_sweep, Operation::reading},
+        {"FL-POINT | WRITING ", Benchmark::real_sweep, Operation::writing},
+        {"FL-POINT | READING ", Benchmark::real_sweep, Operation::reading},
     }};
     const SweepLabel* label = nullptr;
     Match match = take_label(rest, labels, label);
@@ -167,7 +167,7 @@ Match match_sweep(std::string_view rest, LineReading& reading)
     }
     if (match == Match::complete) {
         reading.key.benchmark = label->benchmark;
-        reading.key.test = label->test;
+        reading.key.operation = label->operation;
     }
     return match;
 }
@@ -180,11 +180,11 @@ Match match_kernel(std::string_view rest, LineReading& reading)
         {"FL-POINT  ", Benchmark::real_flow},
     }};
     static constexpr std::array<KernelLabel, 5> kernels{{
-        {"Copy:      ", Test::copy},
-        {"Scale:     ", Test::scale},
-        {"Add:       ", Test::add},
-        {"Triad:     ", Test::triad},
-        {"AVERAGE:   ", Test::average},
+        {"Copy:      ", Operation::copy},
+        {"Scale:     ", Operation::scale},
+        {"Add:       ", Operation::add},
+        {"Triad:     ", Operation::triad},
+        {"AVERAGE:   ", Operation::average},
     }};
     const FlowLabel* flow = nullptr;
     const KernelLabel* kernel = nullptr;
@@ -196,7 +196,7 @@ Match match_kernel(std::string_view rest, LineReading& reading)
         match = take_rate_to_end(rest, reading.rate_mb_per_s);
     }
     if (match == Match::complete) {
-        reading.key = {flow->benchmark, kernel->test, 0};
+        reading.key = {flow->benchmark, kernel->operation, 0};
     }
     return match;
 }

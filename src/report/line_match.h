@@ -8,17 +8,17 @@
 #include "report/measurement.h"
 
 enum class LineKind {
-    result,             // a sweep or kernel line with its rate
+    result, // a sweep or kernel line with its rate
     gigabytes_per_pass, // "NGb per pass mode"
-    other,              // banner, blank, "---", usage text, messages
-    truncated,          // a proper beginning of one of the forms above
-    foreign,            // not a line vantrel writes
+    other, // banner, blank, "---", usage text, messages
+    truncated, // a proper beginning of one of the forms above
+    foreign, // not a line vantrel writes
 };
 
 struct LineReading {
     LineKind kind = LineKind::foreign;
-    RowKey key;                          // of a result line
-    double rate_mb_per_s = 0;            // of a result line; Inf and NaN kept
+    RowKey key; // of a result line
+    double rate_mb_per_s = 0; // of a result line; Inf and NaN kept
     std::int64_t gigabytes_per_pass = 0; // of a "NGb per pass mode" line
 };
 

@@ -21,16 +21,16 @@ const char* benchmark_name(Benchmark benchmark)
     return "?";
 }
 
-const char* test_name(Test test)
+const char* operation_name(Operation operation)
 {
-    switch (test) {
-    case Test::writing: return "writing";
-    case Test::reading: return "reading";
-    case Test::copy: return "copy";
-    case Test::scale: return "scale";
-    case Test::add: return "add";
-    case Test::triad: return "triad";
-    case Test::average: return "average";
+    switch (operation) {
+    case Operation::writing: return "writing";
+    case Operation::reading: return "reading";
+    case Operation::copy: return "copy";
+    case Operation::scale: return "scale";
+    case Operation::add: return "add";
+    case Operation::triad: return "triad";
+    case Operation::average: return "average";
     }
     return "?";
 }

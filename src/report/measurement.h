@@ -12,12 +12,12 @@
 enum class Benchmark { fix_sweep, real_sweep, fix_flow, real_flow };
 
 // The sweeps write and read blocks; the flows run four kernels and average them.
-enum class Test { writing, reading, copy, scale, add, triad, average };
+enum class Operation { writing, reading, copy, scale, add, triad, average };
 
 // One result line of any run: the sweeps give a block size, the kernels 0.
 struct RowKey {
     Benchmark benchmark = Benchmark::fix_sweep;
-    Test test = Test::writing;
+    Operation operation = Operation::writing;
     std::uint32_t block_kb = 0;
 
     auto operator<=>(const RowKey&) const = default;
@@ -25,15 +25,15 @@ struct RowKey {
 
 // One saved output. Rates are kept as printed: Inf and NaN stay infinity and
 // not-a-number, and a finite rate reprints to the same two decimals.
-struct Run {
-    std::string name;                              // as given; "-" is standard input
-    std::vector<std::int64_t> gigabytes_per_pass;  // every distinct "NGb per pass mode"
+struct SavedRun {
+    std::string name; // as given; "-" is standard input
+    std::vector<std::int64_t> gigabytes_per_pass; // every distinct "NGb per pass mode"
     std::map<RowKey, double> rates_mb_per_s;
 };
 
 bool is_sweep(Benchmark benchmark);
 const char* benchmark_name(Benchmark benchmark); // "FIXsweep", "REALsweep", "FIXflow", "REALflow"
-const char* test_name(Test test);                // "writing", "reading", "copy", ... "average"
+const char* operation_name(Operation operation); // "writing", "reading", "copy", ... "average"
 
 // "%.2f", or "Inf" or "NaN", as vantrel writes a rate.
 std::string rate_text(double rate_mb_per_s);

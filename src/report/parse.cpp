@@ -6,6 +6,7 @@
 #include <map>
 
 #include "report/line_match.h"
+#include "report/text.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ std::string quoted(std::string_view line)
 
 std::string row_text(const RowKey& key)
 {
-    std::string text = std::string(benchmark_name(key.benchmark)) + " " + test_name(key.test);
+    std::string text = concat({benchmark_name(key.benchmark), " ", operation_name(key.operation)});
     if (is_sweep(key.benchmark)) {
-        text += " " + std::to_string(key.block_kb) + " Kb";
+        text += concat({" ", std::to_string(key.block_kb), " Kb"});
     }
     return text;
 }
@@ -52,9 +53,9 @@ ParseOutcome parse_run(std::istream& input, const std::string& name)
         case LineKind::result: {
             const auto [first, fresh] = first_lines.emplace(reading.key, line_number);
             if (!fresh) {
-                outcome.error = ParseError{line_number, row_text(reading.key) + " again, first on line " +
-                                                            std::to_string(first->second) +
-                                                            "; save each run in its own file"};
+                outcome.error = ParseError{line_number,
+                                           concat({row_text(reading.key), " again, first on line ",
+                                                   std::to_string(first->second), "; save each run in its own file"})};
                 return outcome;
             }
             outcome.run.rates_mb_per_s[reading.key] = reading.rate_mb_per_s;
@@ -69,19 +70,20 @@ ParseOutcome parse_run(std::istream& input, const std::string& name)
         }
         case LineKind::other: break;
         case LineKind::truncated:
-            outcome.error = ParseError{line_number, "truncated line " + quoted(text) +
-                                                        " (an interrupted run?); remove it to use the rest"};
+            outcome.error = ParseError{
+                line_number,
+                concat({"truncated line ", quoted(text), " (an interrupted run?); remove it to use the rest"})};
             return outcome;
         case LineKind::foreign:
-            outcome.error = ParseError{line_number, "not vantrel output: " + quoted(text)};
+            outcome.error = ParseError{line_number, concat({"not vantrel output: ", quoted(text)})};
             return outcome;
         }
     }
     if (input.bad()) {
-        outcome.error = ParseError{line_number + 1, "read error"};
+        outcome.error = ParseError{0, "read error"};
     } else if (outcome.run.rates_mb_per_s.empty()) {
-        outcome.error = ParseError{0, line_number == 0 ? "empty input: not vantrel output"
-                                                       : "no result line: not vantrel output"};
+        outcome.error = ParseError{
+            0, line_number == 0 ? "empty input: not vantrel output" : "no result line: not vantrel output"};
     }
     return outcome;
 }

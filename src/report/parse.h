@@ -14,7 +14,7 @@ struct ParseError {
 };
 
 struct ParseOutcome {
-    Run run;
+    SavedRun run;
     std::optional<ParseError> error;
 };
 

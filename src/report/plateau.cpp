@@ -2,71 +2,87 @@
 // One rule for the summary and the chart; it never smooths or fits a curve.
 #include "report/plateau.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-bool holds(const std::vector<double>& rates_mb_per_s, double tolerance_percent)
+struct Stretch {
+    std::uint32_t first_block_kb = 0;
+    std::uint32_t last_block_kb = 0;
+    std::vector<double> rates_mb_per_s;
+};
+
+bool within(double rate_mb_per_s, double median_mb_per_s, double tolerance_percent)
 {
-    const double median = median_of(rates_mb_per_s);
-    for (const double rate : rates_mb_per_s) {
-        if (std::fabs(rate - median) > median * tolerance_percent / 100) {
-            return false;
-        }
-    }
-    return true;
+    return std::fabs(rate_mb_per_s - median_mb_per_s) <= median_mb_per_s * tolerance_percent / 100;
 }
 
 } // namespace
 
 std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double tolerance_percent)
 {
-    std::vector<Plateau> plateaus;
-    std::vector<SweepPoint> stretch;
-    std::vector<double> rates;
-    const auto close_stretch = [&] {
-        if (stretch.size() >= 2) {
-            plateaus.push_back({stretch.front().block_kb, stretch.back().block_kb, stretch.size(), median_of(rates)});
-        }
-        stretch.clear();
-        rates.clear();
-    };
+    std::vector<Stretch> stretches;
     for (const SweepPoint& point : points) {
         if (!std::isfinite(point.rate_mb_per_s)) {
             continue;
         }
-        rates.push_back(point.rate_mb_per_s);
-        if (holds(rates, tolerance_percent)) {
-            stretch.push_back(point);
+        if (stretches.empty()
+            || !within(point.rate_mb_per_s, median_of(stretches.back().rates_mb_per_s), tolerance_percent)) {
+            stretches.push_back({point.block_kb, point.block_kb, {}});
+        }
+        stretches.back().last_block_kb = point.block_kb;
+        stretches.back().rates_mb_per_s.push_back(point.rate_mb_per_s);
+    }
+
+    std::vector<Stretch> kept;
+    for (const Stretch& stretch : stretches) {
+        if (stretch.rates_mb_per_s.size() < 2) {
             continue;
         }
-        rates.pop_back();
-        close_stretch();
-        stretch.push_back(point);
-        rates.push_back(point.rate_mb_per_s);
+        const bool same_level = !kept.empty()
+            && within(median_of(stretch.rates_mb_per_s), median_of(kept.back().rates_mb_per_s), tolerance_percent);
+        if (same_level) {
+            Stretch& joined = kept.back();
+            joined.last_block_kb = stretch.last_block_kb;
+            joined.rates_mb_per_s.insert(joined.rates_mb_per_s.end(), stretch.rates_mb_per_s.begin(),
+                                         stretch.rates_mb_per_s.end());
+        } else {
+            kept.push_back(stretch);
+        }
     }
-    close_stretch();
+
+    std::vector<Plateau> plateaus;
+    for (const Stretch& stretch : kept) {
+        Plateau plateau{stretch.first_block_kb, stretch.last_block_kb, stretch.rates_mb_per_s.size(),
+                        median_of(stretch.rates_mb_per_s), false};
+        const auto next = std::find_if(points.begin(), points.end(), [&](const SweepPoint& point) {
+            return point.block_kb > plateau.last_block_kb && std::isfinite(point.rate_mb_per_s);
+        });
+        plateau.steps_down_after
+            = next != points.end() && next->rate_mb_per_s < plateau.median_mb_per_s * (1 - tolerance_percent / 100);
+        plateaus.push_back(plateau);
+    }
     return plateaus;
 }
 
-std::vector<std::uint32_t> step_down_blocks(const std::vector<Plateau>& plateaus, double tolerance_percent)
+std::vector<std::uint32_t> step_down_blocks(const std::vector<Plateau>& plateaus)
 {
     std::vector<std::uint32_t> blocks;
-    for (std::size_t i = 0; i + 1 < plateaus.size(); ++i) {
-        const double lower_bound = plateaus[i].median_mb_per_s * (1 - tolerance_percent / 100);
-        if (plateaus[i + 1].median_mb_per_s < lower_bound) {
-            blocks.push_back(plateaus[i].last_block_kb);
+    for (const Plateau& plateau : plateaus) {
+        if (plateau.steps_down_after) {
+            blocks.push_back(plateau.last_block_kb);
         }
     }
     return blocks;
 }
 
-std::vector<SweepPoint> sweep_points(const std::vector<Run>& runs, const Series& series, Benchmark benchmark,
-                                     Test test)
+std::vector<SweepPoint> sweep_points(const std::vector<SavedRun>& runs, const Series& series, Benchmark benchmark,
+                                     Operation operation)
 {
     std::vector<SweepPoint> points;
     for (const RowKey& key : union_rows(runs)) {
-        if (key.benchmark != benchmark || key.test != test) {
+        if (key.benchmark != benchmark || key.operation != operation) {
             continue;
         }
         const Summary summary = summarize(runs, series, key);

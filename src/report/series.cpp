@@ -20,10 +20,10 @@ std::vector<Series> make_series(std::size_t run_count, std::size_t repeats)
     return series;
 }
 
-std::vector<RowKey> union_rows(const std::vector<Run>& runs)
+std::vector<RowKey> union_rows(const std::vector<SavedRun>& runs)
 {
     std::set<RowKey> keys;
-    for (const Run& run : runs) {
+    for (const SavedRun& run : runs) {
         for (const auto& entry : run.rates_mb_per_s) {
             keys.insert(entry.first);
         }
@@ -38,7 +38,7 @@ double median_of(std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-Summary summarize(const std::vector<Run>& runs, const Series& series, const RowKey& key)
+Summary summarize(const std::vector<SavedRun>& runs, const Series& series, const RowKey& key)
 {
     Summary summary;
     std::vector<double> finite;

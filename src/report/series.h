@@ -18,7 +18,7 @@ struct Series {
 std::vector<Series> make_series(std::size_t run_count, std::size_t repeats);
 
 // Every row present in any run, in vantrel's order.
-std::vector<RowKey> union_rows(const std::vector<Run>& runs);
+std::vector<RowKey> union_rows(const std::vector<SavedRun>& runs);
 
 // The rates of one row over a series. The median, minimum and maximum are
 // of the finite rates: Inf and NaN are runs too short to time, not rates.
@@ -31,7 +31,7 @@ struct Summary {
     double maximum_mb_per_s = 0;
 };
 
-Summary summarize(const std::vector<Run>& runs, const Series& series, const RowKey& key);
+Summary summarize(const std::vector<SavedRun>& runs, const Series& series, const RowKey& key);
 
 // (maximum - minimum) / median in percent; empty when it has no meaning.
 std::optional<double> spread_percent(const Summary& summary);

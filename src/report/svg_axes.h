@@ -7,8 +7,8 @@
 
 struct RateTicks {
     double step_mb_per_s = 1; // 1, 2 or 5 times a power of ten
-    double top_mb_per_s = 1;  // a multiple of the step, at least the highest rate
-    int decimals = 0;         // enough to tell two ticks apart
+    double top_mb_per_s = 1; // a multiple of the step, at least the highest rate
+    int decimals = 0; // enough to tell two ticks apart
 };
 
 // Four to ten ticks from 0 up past `highest_mb_per_s`; 0 to 1 when there is

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "report/plateau.h"
+#include "report/text.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ std::string block_text(const RowKey& key)
     return is_sweep(key.benchmark) ? std::to_string(key.block_kb) : "";
 }
 
-std::string gigabytes_text(const std::vector<Run>& runs, const Series& series)
+std::string gigabytes_text(const std::vector<SavedRun>& runs, const Series& series)
 {
     std::vector<std::int64_t> gigabytes;
     for (const std::size_t run : series.runs) {
@@ -78,10 +79,10 @@ std::string gigabytes_text(const std::vector<Run>& runs, const Series& series)
 
 std::string series_tag(std::size_t index)
 {
-    return "[" + std::to_string(index + 1) + "]";
+    return concat({"[", std::to_string(index + 1), "]"});
 }
 
-std::string series_name(const std::vector<Run>& runs, const Series& series)
+std::string series_name(const std::vector<SavedRun>& runs, const Series& series)
 {
     std::string text;
     for (const std::size_t run : series.runs) {
@@ -91,7 +92,7 @@ std::string series_name(const std::vector<Run>& runs, const Series& series)
     return gigabytes.empty() ? text : text + " (" + gigabytes + ")";
 }
 
-std::string legend_text(const std::vector<Run>& runs, const std::vector<Series>& series)
+std::string legend_text(const std::vector<SavedRun>& runs, const std::vector<Series>& series)
 {
     std::string text;
     for (std::size_t index = 0; index < series.size(); ++index) {
@@ -100,10 +101,10 @@ std::string legend_text(const std::vector<Run>& runs, const std::vector<Series>&
     return text;
 }
 
-std::string table_text(const std::vector<Run>& runs, const std::vector<Series>& series, bool repeats)
+std::string table_text(const std::vector<SavedRun>& runs, const std::vector<Series>& series, bool repeats)
 {
     Cells rows;
-    std::vector<std::string> heading{"benchmark", "test", "block Kb"};
+    std::vector<std::string> heading{"benchmark", "operation", "block Kb"};
     for (std::size_t index = 0; index < series.size(); ++index) {
         const std::string tag = series_tag(index);
         if (repeats) {
@@ -112,12 +113,12 @@ std::string table_text(const std::vector<Run>& runs, const std::vector<Series>& 
             heading.push_back(tag + " Mb/s");
         }
         if (index != 0) {
-            heading.push_back(tag + "/" + series_tag(0));
+            heading.push_back(concat({tag, "/", series_tag(0)}));
         }
     }
     rows.push_back(heading);
     for (const RowKey& key : union_rows(runs)) {
-        std::vector<std::string> row{benchmark_name(key.benchmark), test_name(key.test), block_text(key)};
+        std::vector<std::string> row{benchmark_name(key.benchmark), operation_name(key.operation), block_text(key)};
         const Summary first = summarize(runs, series.front(), key);
         for (std::size_t index = 0; index < series.size(); ++index) {
             const Summary summary = summarize(runs, series[index], key);
@@ -129,7 +130,8 @@ std::string table_text(const std::vector<Run>& runs, const std::vector<Series>& 
                 row.push_back(finite ? rate_text(summary.minimum_mb_per_s) : "-");
                 row.push_back(finite ? rate_text(summary.maximum_mb_per_s) : "-");
                 row.push_back(spread ? fixed(*spread, 1) : "-");
-                row.push_back(std::to_string(summary.finite_count) + "/" + std::to_string(series[index].runs.size()));
+                row.push_back(
+                    concat({std::to_string(summary.finite_count), "/", std::to_string(series[index].runs.size())}));
             }
             if (index != 0) {
                 row.push_back(ratio_text(first, summary));
@@ -140,27 +142,28 @@ std::string table_text(const std::vector<Run>& runs, const std::vector<Series>& 
     return aligned(rows, 2);
 }
 
-std::string plateau_text(const std::vector<Run>& runs, const std::vector<Series>& series, double tolerance_percent)
+std::string plateau_text(const std::vector<SavedRun>& runs, const std::vector<Series>& series, double tolerance_percent)
 {
     std::string text;
     for (std::size_t index = 0; index < series.size(); ++index) {
         for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
-            for (const Test test : {Test::writing, Test::reading}) {
-                const std::vector<SweepPoint> points = sweep_points(runs, series[index], benchmark, test);
+            for (const Operation operation : {Operation::writing, Operation::reading}) {
+                const std::vector<SweepPoint> points = sweep_points(runs, series[index], benchmark, operation);
                 if (points.empty()) {
                     continue;
                 }
-                text += series_tag(index) + " " + benchmark_name(benchmark) + " " + test_name(test) + "\n";
+                text += series_tag(index) + " " + benchmark_name(benchmark) + " " + operation_name(operation) + "\n";
                 const std::vector<Plateau> plateaus = find_plateaus(points, tolerance_percent);
-                Cells rows;
+                std::string rows;
                 for (const Plateau& plateau : plateaus) {
-                    rows.push_back({"", std::to_string(plateau.first_block_kb), "..",
-                                    std::to_string(plateau.last_block_kb) + " Kb",
-                                    rate_text(plateau.median_mb_per_s) + " Mb/s"});
+                    char row[160];
+                    std::snprintf(row, sizeof row, "  %7u .. %7u Kb  %10s Mb/s\n", plateau.first_block_kb,
+                                  plateau.last_block_kb, rate_text(plateau.median_mb_per_s).c_str());
+                    rows += row;
                 }
-                text += plateaus.empty() ? "  none: the rate holds over no two block sizes\n" : aligned(rows, 1);
+                text += plateaus.empty() ? "  none: the rate holds over no two block sizes\n" : rows;
                 std::string steps;
-                for (const std::uint32_t block_kb : step_down_blocks(plateaus, tolerance_percent)) {
+                for (const std::uint32_t block_kb : step_down_blocks(plateaus)) {
                     steps += (steps.empty() ? "" : ", ") + std::to_string(block_kb) + " Kb";
                 }
                 text += "  steps down after: " + (steps.empty() ? std::string("none") : steps) + "\n";
@@ -177,7 +180,7 @@ std::string plateau_text(const std::vector<Run>& runs, const std::vector<Series>
     return heading + text;
 }
 
-std::string report_text(const std::vector<Run>& runs, const std::vector<Series>& series, bool repeats,
+std::string report_text(const std::vector<SavedRun>& runs, const std::vector<Series>& series, bool repeats,
                         double tolerance_percent)
 {
     std::string text = legend_text(runs, series) + "\n" + table_text(runs, series, repeats);

@@ -1,0 +1,148 @@
+// Reading vantrel-report's options and checking them against each other.
+// No file is opened here; inputs are only collected.
+#include "report/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "report/text.h"
+
+namespace {
+
+// The value of a long option: "--name=VALUE" or, for a required value,
+// the next word. Empty when the word is not this option.
+struct OptionValue {
+    bool matched = false;
+    std::optional<std::string> value;
+};
+
+OptionValue option_value(std::string_view word, std::string_view name)
+{
+    if (word == name) {
+        return {true, std::nullopt};
+    }
+    if (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=') {
+        return {true, std::string(word.substr(name.size() + 1))};
+    }
+    return {};
+}
+
+bool read_count(const std::string& text, std::size_t& count)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 6) {
+        return false;
+    }
+    count = std::stoul(text);
+    return count >= 1;
+}
+
+bool read_percent(const std::string& text, double& percent)
+{
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    percent = std::strtod(text.c_str(), &end);
+    return *end == '\0' && errno == 0 && std::isfinite(percent) && percent > 0 && percent < 100;
+}
+
+} // namespace
+
+ReportOptionReading read_report_options(int count, const char* const words[])
+{
+    ReportOptionReading reading;
+    ReportOptions& options = reading.options;
+    std::string& error = reading.usage_error;
+    bool options_ended = false;
+    for (int index = 1; index < count && error.empty(); ++index) {
+        const std::string_view word = words[index];
+        if (options_ended || word == "-" || !word.starts_with('-')) {
+            options.inputs.emplace_back(word);
+            continue;
+        }
+        // A required value: after '=' or else the next word, whatever it is.
+        const auto required = [&](OptionValue found, std::string_view name) -> std::optional<std::string> {
+            if (found.value) {
+                return found.value;
+            }
+            if (index + 1 < count) {
+                return std::string(words[++index]);
+            }
+            error = concat({"option '", name, "' requires an argument"});
+            return std::nullopt;
+        };
+        if (word == "--") {
+            options_ended = true;
+        } else if (word == "-h" || word == "--help") {
+            options.help = true;
+        } else if (word == "--version") {
+            options.version = true;
+        } else if (word == "--csv") {
+            options.csv = true;
+        } else if (const OptionValue svg = option_value(word, "--svg"); svg.matched) {
+            options.svg_path = required(svg, "--svg");
+            if (options.svg_path && options.svg_path->empty()) {
+                error = "option '--svg' needs a file name";
+            }
+        } else if (const OptionValue tolerance = option_value(word, "--tolerance"); tolerance.matched) {
+            const auto value = required(tolerance, "--tolerance");
+            if (value && !read_percent(*value, options.tolerance_percent)) {
+                error = concat({"invalid --tolerance '", *value, "': give a percentage above 0 and below 100"});
+            }
+        } else if (const OptionValue repeats = option_value(word, "--repeats"); repeats.matched) {
+            options.repeats = true;
+            options.repeats_per_series = 0;
+            if (repeats.value && !read_count(*repeats.value, options.repeats_per_series)) {
+                error = concat({"invalid --repeats '", *repeats.value, "': give a count of 1 or more"});
+            }
+        } else {
+            error = concat({"unrecognized option '", word, "'"});
+        }
+    }
+    if (!error.empty() || options.help || options.version) {
+        return reading;
+    }
+    const std::size_t inputs = options.inputs.size();
+    if (inputs == 0) {
+        error = "no input: give saved outputs of vantrel, or - for standard input";
+    } else if (options.repeats_per_series != 0 && inputs % options.repeats_per_series != 0) {
+        const std::string size = std::to_string(options.repeats_per_series);
+        error = concat({"--repeats=", size, " groups the inputs by ", size, ", but ", std::to_string(inputs),
+                        inputs == 1 ? " was given" : " were given"});
+    } else if (options.csv && options.svg_path == "-") {
+        error = "--csv and --svg - would both write to standard output";
+    }
+    return reading;
+}
+
+std::string report_usage_text()
+{
+    char tolerance[32];
+    std::snprintf(tolerance, sizeof tolerance, "%g", default_tolerance_percent);
+    return std::string("Usage: vantrel-report [OPTION]... FILE...\n"
+                       "Compares saved outputs of vantrel: a table of every result line with each\n"
+                       "input's rate in Mb/s and its ratio to the first input, then the plateaus of\n"
+                       "each block sweep (the cache levels and main memory). A FILE of - is standard\n"
+                       "input.\n"
+                       "\n"
+                       "  --repeats[=N]    take each N consecutive inputs (all of them without N) as\n"
+                       "                   repeated runs on one machine: per row their median,\n"
+                       "                   minimum, maximum and spread in percent\n"
+                       "  --csv            write CSV instead, one row per measurement:\n"
+                       "                   input,benchmark,operation,block_kb,rate_mb_per_s\n"
+                       "  --svg FILE       also draw the sweeps and kernels as an SVG chart in FILE\n"
+                       "                   (- writes the chart to standard output instead of the table)\n"
+                       "  --tolerance PCT  a plateau's rates stay within PCT percent of its median\n"
+                       "                   (default ")
+        + tolerance
+        + ")\n"
+          "  -h, --help       display this help and exit\n"
+          "  --version        display the version and exit\n"
+          "\n"
+          "Exit status: 0 on success; 1 when an input cannot be read, is not vantrel's\n"
+          "output or has a truncated line, or an output cannot be written; 2 on a usage\n"
+          "error.\n";
+}

@@ -1,0 +1,34 @@
+// The command line of vantrel-report read into a record. Pure: a usage
+// error comes back as text for the caller to print, with nothing read yet.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/plateau.h"
+
+struct ReportOptions {
+    bool help = false;
+    bool version = false;
+    bool csv = false;
+    std::optional<std::string> svg_path; // "-" is standard output
+    bool repeats = false; // --repeats was given
+    std::size_t repeats_per_series = 0; // N of --repeats=N; 0 is every input
+    double tolerance_percent = default_tolerance_percent;
+    std::vector<std::string> inputs; // "-" is standard input
+};
+
+struct ReportOptionReading {
+    ReportOptions options;
+    std::string usage_error; // empty when the command line is usable
+};
+
+// Options may come before, between or after the inputs; "--" ends them and
+// a lone "-" is an input. --svg and --tolerance take the next word or
+// "=VALUE"; --repeats takes only "=N".
+ReportOptionReading read_report_options(int count, const char* const words[]);
+
+// The text of -h and --help.
+std::string report_usage_text();

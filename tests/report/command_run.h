@@ -1,0 +1,24 @@
+// Runs a program as a child process, without a shell, and collects what it
+// printed and its exit status. Operation support only; it never times anything.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CommandRun {
+    std::string out;
+    std::string err;
+    int exit_status = -1; // 127 when the program could not be started
+};
+
+// `arguments[0]` is looked up on PATH unless it holds a '/'.
+CommandRun run_command(const std::vector<std::string>& arguments, const std::string& input_path = "/dev/null");
+
+// A fresh empty directory for one test.
+std::string make_temporary_directory();
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+
+// The path of a file in tests/report/fixtures.
+std::string fixture(const std::string& name);

@@ -1,0 +1,78 @@
+// Reading vantrel-report's command line: options anywhere, values after '='
+// or in the next word, and the usage errors it refuses.
+#include <gtest/gtest.h>
+
+#include "report/options.h"
+
+namespace {
+
+ReportOptionReading read(std::vector<const char*> words)
+{
+    words.insert(words.begin(), "vantrel-report");
+    return read_report_options(static_cast<int>(words.size()), words.data());
+}
+
+TEST(ReadReportOptions, TakesOptionsAnywhereAndValuesEitherWay)
+{
+    const ReportOptionReading reading
+        = read({"a.txt", "--csv", "-", "--svg", "chart.svg", "--tolerance=5.5", "--repeats=3", "--", "--b.txt"});
+    ASSERT_EQ(reading.usage_error, "");
+    const ReportOptions& options = reading.options;
+    EXPECT_TRUE(options.csv);
+    EXPECT_EQ(options.svg_path, "chart.svg");
+    EXPECT_EQ(options.tolerance_percent, 5.5);
+    EXPECT_TRUE(options.repeats);
+    EXPECT_EQ(options.repeats_per_series, 3u);
+    EXPECT_EQ(options.inputs, (std::vector<std::string>{"a.txt", "-", "--b.txt"}));
+
+    const ReportOptions plain = read({"--svg=-", "--tolerance", "20", "--repeats", "a", "b", "c"}).options;
+    EXPECT_EQ(plain.svg_path, "-");
+    EXPECT_EQ(plain.tolerance_percent, 20);
+    EXPECT_TRUE(plain.repeats);
+    EXPECT_EQ(plain.repeats_per_series, 0u) << "every input is a repeat";
+    EXPECT_EQ(plain.inputs.size(), 3u) << "--repeats takes no next word";
+
+    const ReportOptions defaults = read({"a"}).options;
+    EXPECT_FALSE(defaults.csv || defaults.repeats || defaults.svg_path);
+    EXPECT_EQ(defaults.tolerance_percent, default_tolerance_percent);
+}
+
+TEST(ReadReportOptions, HelpAndVersionNeedNoInput)
+{
+    EXPECT_TRUE(read({"-h"}).options.help);
+    EXPECT_TRUE(read({"a", "--help"}).options.help);
+    EXPECT_TRUE(read({"--version"}).options.version);
+    EXPECT_EQ(read({"--help"}).usage_error, "");
+}
+
+TEST(ReadReportOptions, RefusesWhatCannotBeMeant)
+{
+    struct Case {
+        std::vector<const char*> words;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, "no input: give saved outputs of vantrel, or - for standard input"},
+        {{"--csv"}, "no input: give saved outputs of vantrel, or - for standard input"},
+        {{"-x", "a"}, "unrecognized option '-x'"},
+        {{"--csvv", "a"}, "unrecognized option '--csvv'"},
+        {{"a", "--svg"}, "option '--svg' requires an argument"},
+        {{"--svg=", "a"}, "option '--svg' needs a file name"},
+        {{"a", "--tolerance"}, "option '--tolerance' requires an argument"},
+        {{"--tolerance=0", "a"}, "invalid --tolerance '0': give a percentage above 0 and below 100"},
+        {{"--tolerance=100", "a"}, "invalid --tolerance '100': give a percentage above 0 and below 100"},
+        {{"--tolerance", "5%", "a"}, "invalid --tolerance '5%': give a percentage above 0 and below 100"},
+        {{"--tolerance", "nan", "a"}, "invalid --tolerance 'nan': give a percentage above 0 and below 100"},
+        {{"--repeats=0", "a"}, "invalid --repeats '0': give a count of 1 or more"},
+        {{"--repeats=two", "a"}, "invalid --repeats 'two': give a count of 1 or more"},
+        {{"--repeats=-2", "a"}, "invalid --repeats '-2': give a count of 1 or more"},
+        {{"--repeats=3", "a", "b"}, "--repeats=3 groups the inputs by 3, but 2 were given"},
+        {{"--repeats=2", "a"}, "--repeats=2 groups the inputs by 2, but 1 was given"},
+        {{"--csv", "--svg", "-", "a"}, "--csv and --svg - would both write to standard output"},
+    };
+    for (const Case& one : cases) {
+        EXPECT_EQ(read(one.words).usage_error, one.error);
+    }
+}
+
+} // namespace

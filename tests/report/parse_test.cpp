@@ -1,0 +1,190 @@
+// Reading saved outputs: every line form vantrel writes, the near misses it
+// never writes, and where a faulty input is reported.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "command_run.h"
+#include "report/line_match.h"
+#include "report/parse.h"
+
+namespace {
+
+ParseOutcome parse_text(const std::string& text, const std::string& name = "run.txt")
+{
+    std::istringstream input(text);
+    return parse_run(input, name);
+}
+
+ParseOutcome parse_fixture(const std::string& name)
+{
+    std::ifstream file(fixture(name), std::ios::binary);
+    EXPECT_TRUE(file) << name;
+    return parse_run(file, name);
+}
+
+constexpr double inf = INFINITY;
+
+// The rate as the line writes it: the word before " Mb/s".
+std::string rate_word(std::string_view line)
+{
+    line.remove_suffix(5);
+    return std::string(line.substr(line.rfind(' ') + 1));
+}
+
+struct ResultCase {
+    const char* line;
+    RowKey key;
+    double rate_mb_per_s; // NaN stands for NaN
+};
+
+TEST(ReadLine, ReadsEveryResultForm)
+{
+    const ResultCase cases[] = {
+        {"INTEGER | WRITING      1 Kb block: 31061.33 Mb/s", {Benchmark::fix_sweep, Operation::writing, 1}, 31061.33},
+        {"INTEGER | READING    512 Kb block: 0.00 Mb/s", {Benchmark::fix_sweep, Operation::reading, 512}, 0},
+        {"FL-POINT | WRITING 131072 Kb block: Inf Mb/s", {Benchmark::real_sweep, Operation::writing, 131072}, inf},
+        {"FL-POINT | READING 2097152 Kb block: NaN Mb/s", {Benchmark::real_sweep, Operation::reading, 2097152}, NAN},
+        {"INTEGER   Copy:      12345.67 Mb/s", {Benchmark::fix_flow, Operation::copy, 0}, 12345.67},
+        {"INTEGER   Scale:     0.01 Mb/s", {Benchmark::fix_flow, Operation::scale, 0}, 0.01},
+        {"INTEGER   Add:       381026304.00 Mb/s", {Benchmark::fix_flow, Operation::add, 0}, 381026304},
+        {"FL-POINT  Triad:     Inf Mb/s", {Benchmark::real_flow, Operation::triad, 0}, inf},
+        {"FL-POINT  AVERAGE:   NaN Mb/s", {Benchmark::real_flow, Operation::average, 0}, NAN},
+    };
+    for (const ResultCase& one : cases) {
+        const LineReading reading = read_line(one.line);
+        ASSERT_EQ(reading.kind, LineKind::result) << one.line;
+        EXPECT_TRUE(reading.key == one.key) << one.line;
+        if (std::isnan(one.rate_mb_per_s)) {
+            EXPECT_TRUE(std::isnan(reading.rate_mb_per_s)) << one.line;
+        } else {
+            EXPECT_EQ(reading.rate_mb_per_s, one.rate_mb_per_s) << one.line;
+        }
+        EXPECT_EQ(rate_text(reading.rate_mb_per_s), rate_word(one.line)) << "reprints as read";
+    }
+}
+
+TEST(ReadLine, SortsEveryOtherLine)
+{
+    struct Case {
+        const char* line;
+        LineKind kind;
+    };
+    const Case cases[] = {
+        // Lines vantrel writes besides its results.
+        {"", LineKind::other},
+        {"---", LineKind::other},
+        {"Vantrel (DOS) v1.21 - write and read rates of one core", LineKind::other},
+        {"Vantrel (DOS) v1.22 - another banner", LineKind::other},
+        {"Please choose at least one benchmark to run!", LineKind::other},
+        {"For brief help, run with -h", LineKind::other},
+        {"m [value] -- specifies # of megabytes per memory array (default is 16)", LineKind::other},
+        {"      1 gigabyte = 1073741824 bytes", LineKind::other},
+        {"vantrel: -m 5000 is outside the range of FIXsweep: 0 to 4095 megabytes per array", LineKind::other},
+        {"4Gb per pass mode", LineKind::gigabytes_per_pass},
+        {"-1Gb per pass mode", LineKind::gigabytes_per_pass},
+        // Cut short: a proper beginning of a line vantrel writes.
+        {"INTEGER | WRITING    512 Kb blo", LineKind::truncated},
+        {"INTEGER | WRITING    512 Kb block: ", LineKind::truncated},
+        {"INTEGER | WRITING    512 Kb block: 123.4", LineKind::truncated},
+        {"INTEGER | WRITING    512 Kb block: 123.45", LineKind::truncated},
+        {"INTEGER | WRITING    512 Kb block: 123.45 Mb/", LineKind::truncated},
+        {"INTEGER | WRITING    512 Kb block: In", LineKind::truncated},
+        {"FL-POINT | READING     6", LineKind::truncated},
+        {"FL-POINT  Triad:     12", LineKind::truncated},
+        {"INTEGER   Cop", LineKind::truncated},
+        {"16Gb per pass", LineKind::truncated},
+        {"Vantrel", LineKind::truncated},
+        // Near misses vantrel never writes.
+        {"INTEGER | WRITING 512 Kb block: 1.00 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING     512 Kb block: 1.00 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING  1048576 Kb block: 1.00 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING 01048576 Kb block: 1.00 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING    513 Kb block: 1.00 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING      0 Kb block: 1.00 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING    512 Kb block: 1.000 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING    512 Kb block: 1 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING    512 Kb block: 01.00 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING    512 Kb block: inf Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING    512 Kb block: -nan Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING    512 Kb block: -1.00 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING    512 Kb block: 1.00 Mb/s extra", LineKind::foreign},
+        {"INTEGER | WRITING    512 Kb block: 1.00 MB/s", LineKind::foreign},
+        {"integer | writing    512 Kb block: 1.00 Mb/s", LineKind::foreign},
+        {" INTEGER | WRITING      1 Kb block: 1.00 Mb/s", LineKind::foreign},
+        {"INTEGER | COPYING      1 Kb block: 1.00 Mb/s", LineKind::foreign},
+        {"INTEGER  Copy:       1.00 Mb/s", LineKind::foreign},
+        {"INTEGER   Copy:     1.00 Mb/s", LineKind::foreign},
+        {"INTEGER   Copy: 1.00 Mb/s", LineKind::foreign},
+        {"FL-POINT   Copy:      1.00 Mb/s", LineKind::foreign},
+        {"INTEGER   Average:   1.00 Mb/s", LineKind::foreign},
+        {"4 Gb per pass mode", LineKind::foreign},
+        {"Gb per pass mode", LineKind::foreign},
+        {"---- ", LineKind::foreign},
+        {"Mem:           15995        4312", LineKind::foreign},
+    };
+    for (const Case& one : cases) {
+        EXPECT_EQ(read_line(one.line).kind, one.kind) << '"' << one.line << '"';
+    }
+    EXPECT_EQ(read_line("-1Gb per pass mode").gigabytes_per_pass, -1);
+}
+
+TEST(ParseRun, KeepsEveryResultLineOfASavedRun)
+{
+    const ParseOutcome outcome = parse_fixture("machine-a.txt");
+    ASSERT_FALSE(outcome.error) << outcome.error->message;
+    const SavedRun& run = outcome.run;
+    EXPECT_EQ(run.name, "machine-a.txt");
+    EXPECT_EQ(run.gigabytes_per_pass, std::vector<std::int64_t>{4});
+    EXPECT_EQ(run.rates_mb_per_s.size(), 22u);
+    EXPECT_EQ(run.rates_mb_per_s.at({Benchmark::fix_sweep, Operation::reading, 2}), 34673.12);
+    EXPECT_EQ(run.rates_mb_per_s.at({Benchmark::fix_flow, Operation::average, 0}), 12639.20);
+    EXPECT_TRUE(std::isinf(run.rates_mb_per_s.at({Benchmark::real_sweep, Operation::writing, 1})));
+    EXPECT_TRUE(std::isnan(run.rates_mb_per_s.at({Benchmark::real_flow, Operation::scale, 0})));
+    EXPECT_TRUE(std::isnan(run.rates_mb_per_s.at({Benchmark::real_flow, Operation::average, 0})));
+}
+
+TEST(ParseRun, TakesLineEndingsAsTheyComeButNotPartOfALine)
+{
+    // A log saved through a terminal ends its lines in CR LF, and an edited
+    // file may lack the last line end; the lines themselves are whole.
+    const ParseOutcome outcome
+        = parse_text("4Gb per pass mode\r\n\r\nINTEGER   Copy:      1.50 Mb/s\r\nINTEGER   Add:       2.50 Mb/s");
+    ASSERT_FALSE(outcome.error) << outcome.error->message;
+    EXPECT_EQ(outcome.run.rates_mb_per_s.size(), 2u);
+    EXPECT_EQ(outcome.run.rates_mb_per_s.at({Benchmark::fix_flow, Operation::add, 0}), 2.5);
+}
+
+TEST(ParseRun, NamesTheFileAndLineOfAFault)
+{
+    struct Case {
+        ParseOutcome outcome;
+        const char* message; // as error_text gives it
+    };
+    const Case cases[] = {
+        {parse_fixture("truncated.txt"),
+         "truncated.txt:7: truncated line \"INTEGER | WRITING    512 Kb blo\" "
+         "(an interrupted run?); remove it to use the rest"},
+        {parse_fixture("foreign.txt"),
+         "foreign.txt:1: not vantrel output: \"               total        used   "
+         "     free      shared  bu...\""},
+        {parse_fixture("usage.txt"), "usage.txt: no result line: not vantrel output"},
+        {parse_text("", "-"), "(standard input): empty input: not vantrel output"},
+        // A cut line is refused wherever it is, not only at the end.
+        {parse_text("INTEGER   Copy:      1.50 Mb/s\nINTEGER   Scale:     1.5\nINTEGER   Add:       2.50 Mb/s\n"),
+         "run.txt:2: truncated line \"INTEGER   Scale:     1.5\" (an interrupted run?); remove it to use the rest"},
+        // Two runs saved into one file would mix their rates.
+        {parse_text("INTEGER | WRITING      1 Kb block: 1.00 Mb/s\n\nINTEGER | WRITING      1 Kb block: 2.00 Mb/s\n"),
+         "run.txt:3: FIXsweep writing 1 Kb again, first on line 1; save each run in its own file"},
+        // Bytes no terminal shows are shown as '?'.
+        {parse_text("INTEGER   Copy:      1.50 Mb/s\n\x01\x1b[0m\n"), "run.txt:2: not vantrel output: \"??[0m\""},
+    };
+    for (const Case& one : cases) {
+        ASSERT_TRUE(one.outcome.error) << one.message;
+        EXPECT_EQ(error_text(one.outcome.run.name, *one.outcome.error), one.message);
+    }
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// Plateaus of synthetic sweeps whose levels and steps are known, and the
+// block sizes marked as step-downs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "report/plateau.h"
+
+namespace {
+
+// Rates for block sizes 1, 2, 4, ... Kb.
+std::vector<SweepPoint> sweep(const std::vector<double>& rates_mb_per_s)
+{
+    std::vector<SweepPoint> points;
+    std::uint32_t block_kb = 1;
+    for (const double rate : rates_mb_per_s) {
+        points.push_back({block_kb, rate});
+        block_kb <<= 1;
+    }
+    return points;
+}
+
+// "FIRST..LAST xCOUNT MEDIAN", and "v" after one that steps down.
+std::vector<std::string> described(const std::vector<Plateau>& plateaus)
+{
+    std::vector<std::string> texts;
+    for (const Plateau& plateau : plateaus) {
+        texts.push_back(std::to_string(plateau.first_block_kb) + ".." + std::to_string(plateau.last_block_kb) + " x"
+                        + std::to_string(plateau.block_count) + " " + rate_text(plateau.median_mb_per_s)
+                        + (plateau.steps_down_after ? " v" : ""));
+    }
+    return texts;
+}
+
+struct Case {
+    const char* what;
+    std::vector<double> rates_mb_per_s;
+    double tolerance_percent;
+    std::vector<std::string> plateaus;
+    std::vector<std::uint32_t> step_down_blocks;
+};
+
+TEST(FindPlateaus, FindsTheLevelsOfSyntheticSweeps)
+{
+    const double inf = INFINITY;
+    const double nan = NAN;
+    const Case cases[] = {
+        {"three cache levels and main memory, a transition at 16384 Kb",
+         {30100, 29950, 30000, 30210, 29880, 30050, 20100, 19900, 20050, 19980, 12100, 11950, 12010, 11900, 8000, 6010,
+          5990},
+         10,
+         {"1..32 x6 30025.00 v", "64..512 x4 20015.00 v", "1024..8192 x4 11980.00 v", "32768..65536 x2 6000.00"},
+         {32, 512, 8192}},
+        {"a flat sweep is one plateau", {40100, 39900, 40000, 40200, 39800}, 10, {"1..16 x5 40000.00"}, {}},
+        {"a stray timing does not split a level",
+         {30000, 30100, 24000, 29900, 30050, 15000, 15100},
+         10,
+         {"1..16 x4 30025.00 v", "32..64 x2 15050.00"},
+         {16}},
+        {"Inf and NaN are left out",
+         {inf, 30000, nan, 30100, 15000, 15050},
+         10,
+         {"2..8 x2 30050.00 v", "16..32 x2 15025.00"},
+         {8}},
+        {"a rise is no step down", {10000, 10100, 30000, 30100}, 10, {"1..2 x2 10050.00", "4..8 x2 30050.00"}, {}},
+        {"a lone last block below a level is a step down",
+         {30000, 30100, 29900, 12000},
+         10,
+         {"1..4 x3 30000.00 v"},
+         {4}},
+        {"a 5% step is inside a 10% band", {30000, 30000, 28500, 28500}, 10, {"1..8 x4 29250.00"}, {}},
+        {"and outside a 2% band", {30000, 30000, 28500, 28500}, 2, {"1..2 x2 30000.00 v", "4..8 x2 28500.00"}, {2}},
+        {"a step at every block size leaves no plateau", {800, 400, 200, 100}, 10, {}, {}},
+        {"nothing to find", {}, 10, {}, {}},
+    };
+    for (const Case& one : cases) {
+        const std::vector<Plateau> plateaus = find_plateaus(sweep(one.rates_mb_per_s), one.tolerance_percent);
+        EXPECT_EQ(described(plateaus), one.plateaus) << one.what;
+        EXPECT_EQ(step_down_blocks(plateaus), one.step_down_blocks) << one.what;
+    }
+}
+
+TEST(SweepPoints, TakesTheMedianOfRepeatsAndSkipsOtherSweeps)
+{
+    const auto run = [](double writing_1_kb, double writing_2_kb) {
+        SavedRun made;
+        made.rates_mb_per_s = {{{Benchmark::fix_sweep, Operation::writing, 1}, writing_1_kb},
+                               {{Benchmark::fix_sweep, Operation::writing, 2}, writing_2_kb},
+                               {{Benchmark::fix_sweep, Operation::reading, 1}, 999},
+                               {{Benchmark::real_sweep, Operation::writing, 4}, 999}};
+        return made;
+    };
+    std::vector<SavedRun> runs{run(100, 10), run(300, NAN), run(200, 30)};
+    runs[1].rates_mb_per_s.erase({Benchmark::fix_sweep, Operation::writing, 1});
+    const std::vector<SweepPoint> points
+        = sweep_points(runs, Series{{0, 1, 2}}, Benchmark::fix_sweep, Operation::writing);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].block_kb, 1u);
+    EXPECT_EQ(points[0].rate_mb_per_s, 150); // of 100 and 200; the second run lacks the row
+    EXPECT_EQ(points[1].block_kb, 2u);
+    EXPECT_EQ(points[1].rate_mb_per_s, 20); // of 10 and 30; NaN is no rate
+}
+
+} // namespace

@@ -1,4 +1,4 @@
-// The records read from a saved vantrel output: benchmark, test, block size
+// The records read from a saved vantrel output: benchmark, operation, block size
 // and rate. Plain data and their names; nothing here reads or writes files.
 #pragma once
 

@@ -64,7 +64,7 @@ ReportOptionReading read_report_options(int count, const char* const words[])
             continue;
         }
         // A required value: after '=' or else the next word, whatever it is.
-        const auto required = [&](OptionValue found, std::string_view name) -> std::optional<std::string> {
+        const auto required = [&](const OptionValue& found, std::string_view name) -> std::optional<std::string> {
             if (found.value) {
                 return found.value;
             }

@@ -41,7 +41,7 @@ std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double
 // where a cache level ends.
 std::vector<std::uint32_t> step_down_blocks(const std::vector<Plateau>& plateaus);
 
-// A series' points of one sweep (benchmark and test), by the median of its
+// A series' points of one sweep (benchmark and operation), by the median of its
 // runs, in increasing block size; blocks no run of the series has are left out.
 std::vector<SweepPoint> sweep_points(const std::vector<SavedRun>& runs, const Series& series, Benchmark benchmark,
                                      Operation operation);

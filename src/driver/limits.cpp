@@ -6,6 +6,8 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -96,9 +98,9 @@ std::optional<std::uint64_t> available_megabytes(const char* meminfo_path)
     std::optional<std::uint64_t> megabytes;
     char line[256];
     while (std::fgets(line, sizeof line, meminfo) != nullptr) {
-        unsigned long long kilobytes = 0;
-        if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
-            megabytes = kilobytes / 1024;
+        const char field[] = "MemAvailable:";
+        if (std::strncmp(line, field, sizeof field - 1) == 0) {
+            megabytes = std::strtoull(line + sizeof field - 1, nullptr, 10) / 1024; // the kernel counts in kB
             break;
         }
     }

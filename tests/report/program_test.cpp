@@ -24,7 +24,7 @@ TEST(Program, ExitStatusAndMessages)
         {{"-"}, a, 0, "[1] (standard input) (4Gb per pass)\n", ""},
         {{"--csv", a}, "/dev/null", 0, "input,benchmark,operation,block_kb,rate_mb_per_s\n" + a + ",FIXsweep,", ""},
         {{"--help"}, "/dev/null", 0, "Usage: vantrel-report [OPTION]... FILE...\n", ""},
-        {{"--version"}, "/dev/null", 0, "vantrel-report 1.21\n", ""},
+        {{"--version"}, "/dev/null", 0, "vantrel-report " VANTREL_VERSION "\n", ""},
         // Usage errors: 2, and nothing read.
         {{},
          "/dev/null",

@@ -493,21 +493,30 @@ def functions(listing):
 
 
 class Image:
-    """The read-only data of the executable."""
+    """The constant data of the executable: .rodata, and .data, where g++
+    keeps a const volatile object (it never treats one as read-only)."""
+
+    SECTIONS = (".rodata", ".data")
 
     def __init__(self, objdump, path):
         self.objdump, self.path = objdump, path
-        self.rodata = None
+        self.sections = {}
         for line in run(objdump, "-h", path).splitlines():
             fields = line.split()
-            if len(fields) > 4 and fields[1] == ".rodata":
-                self.rodata = (int(fields[3], 16), int(fields[2], 16))
+            if len(fields) > 4 and fields[1] in self.SECTIONS:
+                self.sections[fields[1]] = (int(fields[3], 16), int(fields[2], 16))
 
-    def in_rodata(self, address, size):
-        return self.rodata is not None and self.rodata[0] <= address and address + size <= sum(self.rodata)
+    def section_of(self, address, size):
+        for name, (start, length) in self.sections.items():
+            if start <= address and address + size <= start + length:
+                return name
+        return None
+
+    def in_data(self, address, size):
+        return self.section_of(address, size) is not None
 
     def read_double(self, address):
-        dump = run(self.objdump, "-s", "-j", ".rodata", f"--start-address={address:#x}",
+        dump = run(self.objdump, "-s", "-j", self.section_of(address, 8), f"--start-address={address:#x}",
                    f"--stop-address={address + 8:#x}", self.path)
         data = b""
         for line in dump.splitlines():
@@ -611,10 +620,10 @@ def check_function(loop, insns, image):
         if not (access.rip and loop.scalar and access.via == "xmm" and access.width == 8):
             return opaque()
         address = access.address.const
-        value = image.read_double(address) if image.in_rodata(address, 8) else None
+        value = image.read_double(address) if image.in_data(address, 8) else None
         if value != REAL_SCALAR:
             fault = f"{title}: the scalar is read from {address:#x}, " + \
-                (f"which holds {value!r}, not {REAL_SCALAR}" if image.in_rodata(address, 8) else "not from .rodata")
+                (f"which holds {value!r}, not {REAL_SCALAR}" if image.in_data(address, 8) else "not from the program's data")
             if fault not in faults:
                 faults.append(fault)
         return S

@@ -22,12 +22,14 @@ const volatile double real_scalar = 3.141593;
 // The per-element bodies. Each load is a statement of its own, so the loads
 // come in the order written (the operands of + are unsequenced), and all of
 // an element's loads come before its store.
+// Copy, C = A: loads A, stores C; two arrays, g × 2048 megabytes moved.
 template <typename Element>
 inline void copy_element(volatile Element* a, volatile Element* c)
 {
     store(c, load(a));
 }
 
+// Scale, B = s × C: loads C, stores B; two arrays, g × 2048 megabytes moved.
 template <typename Element, typename Scalar>
 inline void scale_element(volatile Element* b, volatile Element* c, Scalar s)
 {
@@ -35,6 +37,7 @@ inline void scale_element(volatile Element* b, volatile Element* c, Scalar s)
     store(b, static_cast<Element>(s * from_c));
 }
 
+// Add, C = A + B: loads A then B, stores C; three arrays, g × 3072 megabytes.
 template <typename Element>
 inline void add_element(volatile Element* a, volatile Element* b, volatile Element* c)
 {
@@ -43,6 +46,8 @@ inline void add_element(volatile Element* a, volatile Element* b, volatile Eleme
     store(c, static_cast<Element>(from_a + from_b));
 }
 
+// Triad, A = C + s × B: loads B then C, stores A; three arrays, g × 3072
+// megabytes moved.
 template <typename Element, typename Scalar>
 inline void triad_element(volatile Element* a, volatile Element* b, volatile Element* c, Scalar s)
 {
@@ -115,7 +120,8 @@ void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, con
     const Arrays<Element> arrays{a, b, c, m * elements_per_megabyte};
     std::fill_n(a, arrays.elements, Element{5}); // only A is touched before timing
 
-    // Copy and Scale touch two arrays, Add and Triad three.
+    // Copy and Scale touch two arrays, Add and Triad three; the figures are
+    // nominal, whatever the repetitions actually moved.
     const std::uint32_t two_arrays = g << 11;
     const std::uint32_t three_arrays = g * 3072;
     const double copy = static_cast<double>(timed_kernel<Element>(copy_passes, arrays, repetitions, two_arrays));

@@ -63,6 +63,16 @@ std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double
             = next != points.end() && next->rate_mb_per_s < plateau.median_mb_per_s * (1 - tolerance_percent / 100);
         plateaus.push_back(plateau);
     }
+    // Past the end of a cache level the rate never comes back to it: a dip
+    // that a later plateau climbs back from was the machine, not the memory.
+    for (std::size_t i = 0; i < plateaus.size(); ++i) {
+        const double band_bottom = plateaus[i].median_mb_per_s * (1 - tolerance_percent / 100);
+        for (std::size_t later = i + 1; later < plateaus.size(); ++later) {
+            if (plateaus[later].median_mb_per_s >= band_bottom) {
+                plateaus[i].steps_down_after = false;
+            }
+        }
+    }
     return plateaus;
 }
 

@@ -34,7 +34,7 @@ constexpr double default_tolerance_percent = 10;
 // a cache level. Inf and NaN rates are left out. `points` are in
 // increasing block size. A plateau steps down after its last block size
 // when the next block size's rate is lower than the plateau's median by
-// more than the tolerance.
+// more than the tolerance, and no later plateau climbs back into its band.
 std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double tolerance_percent);
 
 // The last block size of each plateau after which the rate steps down:

@@ -104,6 +104,7 @@ void draw_sweep_panel(std::string& out, double panel_top, const std::vector<Save
                    x, axis.bottom - plot_height, x, axis.bottom, colour);
             append(out,
                    "<text class=\"step-label\" x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"%s\" "
+                   "stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\" "
                    "fill=\"%s\">%u Kb</text>\n",
                    near_right ? x - 4 : x + 4, axis.bottom - plot_height + 12 + 12 * static_cast<double>(index),
                    near_right ? "end" : "start", colour, block_kb);

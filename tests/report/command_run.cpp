@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -40,6 +41,7 @@ CommandRun run_command(const std::vector<std::string>& arguments, const std::str
     if (failure != 0) {
         run.err = "cannot start " + arguments[0] + ": " + std::strerror(failure);
         run.exit_status = 127;
+        std::filesystem::remove_all(directory);
         return run;
     }
     int status = 0;
@@ -47,6 +49,7 @@ CommandRun run_command(const std::vector<std::string>& arguments, const std::str
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = read_file(out_path);
     run.err = read_file(err_path);
+    std::filesystem::remove_all(directory);
     return run;
 }
 

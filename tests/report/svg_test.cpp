@@ -3,6 +3,7 @@
 // fails the test, as CI installs them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "command_run.h"
@@ -43,11 +44,17 @@ SavedRun parsed_fixture(const std::string& name)
     return outcome.run;
 }
 
+// The chart in a directory of its own; the test removes it with remove_chart.
 std::string saved_chart(const std::vector<SavedRun>& runs, const std::vector<Series>& series)
 {
     const std::string path = make_temporary_directory() + "/chart.svg";
     write_file(path, svg_chart(runs, series, 10));
     return path;
+}
+
+void remove_chart(const std::string& path)
+{
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 
 // Well-formed by xmllint, with nothing on standard error.
@@ -94,6 +101,7 @@ TEST(SvgChart, DrawsEachSweepWithACurvePerInputAndTheKernelsAsBars)
               "[2] b&<\xEF\xBF\xBD.txt (16Gb per pass)");
     EXPECT_EQ(xpath(path, "count(//*[@class='axis-title'][.='block size (Kb, base-2 scale)'])"), "4");
     EXPECT_EQ(xpath(path, "count(//*[@class='axis-title'][.='rate (Mb/s)'])"), "5");
+    remove_chart(path);
 }
 
 TEST(SvgChart, MarksTheBlockSizesWhereASweepStepsDown)
@@ -105,6 +113,7 @@ TEST(SvgChart, MarksTheBlockSizesWhereASweepStepsDown)
     for (const char* label : {"32 Kb", "512 Kb", "8192 Kb"}) {
         EXPECT_EQ(xpath(path, std::string("count(//*[@class='step-label'][.='") + label + "'])"), "1") << label;
     }
+    remove_chart(path);
 }
 
 TEST(SvgChart, DrawsRepeatsByTheirMedianWithWhiskers)
@@ -115,6 +124,7 @@ TEST(SvgChart, DrawsRepeatsByTheirMedianWithWhiskers)
     expect_well_formed(path);
     EXPECT_EQ(count_of(path, "curve"), "8");
     EXPECT_EQ(count_of(path, "whisker"), "40") << "one for each finite median: 11 + 8 and 16 + 5";
+    remove_chart(path);
 }
 
 // PNG width and height, from the IHDR chunk that follows the signature.
@@ -144,9 +154,9 @@ TEST(SvgChart, RendersToPng)
         const std::string png = read_file(png_path);
         ASSERT_GT(png.size(), 24u);
         EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
-        const std::string svg = read_file(path);
         const std::string height = xpath(path, "string(/*/@height)");
         EXPECT_EQ(png_size(png), std::make_pair(960u, static_cast<unsigned>(std::stoul(height))));
+        remove_chart(path);
     }
 }
 

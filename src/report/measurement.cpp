@@ -1,4 +1,4 @@
-// Names of benchmarks and tests, and the text of a rate. Pure functions; the
+// Names of benchmarks and operations, and the text of a rate. Pure functions; the
 // words are the ones vantrel's own help and output use.
 #include "report/measurement.h"
 

@@ -1,5 +1,5 @@
 // Runs a program as a child process, without a shell, and collects what it
-// printed and its exit status. Operation support only; it never times anything.
+// printed and its exit status. Test support only; it never times anything.
 #pragma once
 
 #include <string>

@@ -9,6 +9,7 @@
 
 #include "driver/limits.h"
 #include "driver/options.h"
+#include "driver/usage.h"
 #include "kernels/flow.h"
 #include "sweep/sweep.h"
 
@@ -16,17 +17,9 @@ namespace {
 
 void print_usage()
 {
-    std::printf("%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n\n%s\n%s\n",
-                "Usage: vantrel [-ifeph] -g [value] -m [value]",
-                "i -- runs FIXsweep (integer cache & memory benchmark)",
-                "f -- runs REALsweep (floating-point cache & memory benchmark)",
-                "e -- runs FIXflow (several integer memory benchmarks)",
-                "p -- runs REALflow (several floating-point memory benchmarks)",
-                "g [value] -- specifies # of gigabytes per pass (default is 4)",
-                "m [value] -- specifies # of megabytes per memory array (default is 16)",
-                "h -- displays this help",
-                "Note: 1 megabyte = 1048576 bytes",
-                "      1 gigabyte = 1073741824 bytes");
+    const auto& line = usage_lines;
+    std::printf("%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n\n%s\n%s\n", line[0], line[1], line[2], line[3], line[4], line[5],
+                line[6], line[7], line[8], line[9]);
 }
 
 // Output that could not be written is a failure: the exit status says so,

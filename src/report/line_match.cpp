@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "driver/usage.h"
+
 namespace {
 
 enum class Match { complete, truncated, differs };
@@ -237,31 +239,29 @@ Match match_gigabytes(std::string_view rest, LineReading& reading)
 // program wrote to standard error when both were saved together.
 Match match_other(std::string_view line)
 {
-    static constexpr std::array<std::string_view, 14> exact{
+    static constexpr std::array<std::string_view, 4> exact{
         "",
         "---",
         "Please choose at least one benchmark to run!",
         "For brief help, run with -h",
-        "Usage: vantrel [-ifeph] -g [value] -m [value]",
-        "i -- runs FIXsweep (integer cache & memory benchmark)",
-        "f -- runs REALsweep (floating-point cache & memory benchmark)",
-        "e -- runs FIXflow (several integer memory benchmarks)",
-        "p -- runs REALflow (several floating-point memory benchmarks)",
-        "g [value] -- specifies # of gigabytes per pass (default is 4)",
-        "m [value] -- specifies # of megabytes per memory array (default is 16)",
-        "h -- displays this help",
-        "Note: 1 megabyte = 1048576 bytes",
-        "      1 gigabyte = 1073741824 bytes",
     };
     static constexpr std::array<std::string_view, 2> beginnings{"Vantrel (", "vantrel: "};
     Match best = Match::differs;
-    for (const std::string_view text : exact) {
+    const auto compare = [&](std::string_view text) {
         if (line == text) {
-            return Match::complete;
-        }
-        if (text.starts_with(line)) {
+            best = Match::complete;
+        } else if (best == Match::differs && text.starts_with(line)) {
             best = Match::truncated;
         }
+    };
+    for (const std::string_view text : exact) {
+        compare(text);
+    }
+    for (const char* text : usage_lines) {
+        compare(text);
+    }
+    if (best == Match::complete) {
+        return best;
     }
     for (const std::string_view beginning : beginnings) {
         std::string_view rest = line;

@@ -35,19 +35,6 @@ const char* operation_name(Operation operation)
     return "?";
 }
 
-std::string rate_text(double rate_mb_per_s)
-{
-    if (std::isnan(rate_mb_per_s)) {
-        return "NaN";
-    }
-    if (std::isinf(rate_mb_per_s)) {
-        return rate_mb_per_s > 0 ? "Inf" : "-Inf";
-    }
-    char text[400]; // room for every digit of the largest double
-    std::snprintf(text, sizeof text, "%.2f", rate_mb_per_s);
-    return text;
-}
-
 std::string input_label(const std::string& name)
 {
     return name == "-" ? "(standard input)" : name;

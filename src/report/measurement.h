@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/rate.h" // rate_text, the text vantrel prints for a rate
+
 // In the order vantrel runs them, which is also the order of the report.
 enum class Benchmark { fix_sweep, real_sweep, fix_flow, real_flow };
 
@@ -34,9 +36,6 @@ struct SavedRun {
 bool is_sweep(Benchmark benchmark);
 const char* benchmark_name(Benchmark benchmark); // "FIXsweep", "REALsweep", "FIXflow", "REALflow"
 const char* operation_name(Operation operation); // "writing", "reading", "copy", ... "average"
-
-// "%.2f", or "Inf" or "NaN", as vantrel writes a rate.
-std::string rate_text(double rate_mb_per_s);
 
 // The name a message or a legend gives an input: "-" reads as standard input.
 std::string input_label(const std::string& name);

@@ -29,10 +29,3 @@ int block_exponent(std::uint32_t block_kb)
     }
     return exponent;
 }
-
-std::string tick_text(double value, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}

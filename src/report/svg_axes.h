@@ -18,5 +18,3 @@ RateTicks rate_ticks(double highest_mb_per_s);
 // The base-2 exponent of a block size that is a power of two.
 int block_exponent(std::uint32_t block_kb);
 
-// A number with `decimals` decimals, as a tick label.
-std::string tick_text(double value, int decimals);

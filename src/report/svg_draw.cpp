@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "report/text.h"
 #include "report/xml_text.h"
 
 const char* series_colour(std::size_t index)
@@ -50,7 +51,7 @@ void draw_rate_axis(std::string& out, const RateAxis& axis)
         append(out, "<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n",
                plot_left, y, plot_right, y);
         append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">%s</text>\n", plot_left - 6,
-               y + 4, tick_text(tick, axis.ticks.decimals).c_str());
+               y + 4, fixed_text(tick, axis.ticks.decimals).c_str());
     }
     append(out,
            "<rect class=\"frame\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "

@@ -38,19 +38,12 @@ std::string aligned(const Cells& rows, std::size_t left_columns)
     return text;
 }
 
-std::string fixed(double value, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 std::string ratio_text(const Summary& first, const Summary& other)
 {
     if (first.finite_count == 0 || other.finite_count == 0 || !(first.median_mb_per_s > 0)) {
         return "-";
     }
-    return fixed(other.median_mb_per_s / first.median_mb_per_s, 2);
+    return fixed_text(other.median_mb_per_s / first.median_mb_per_s, 2);
 }
 
 std::string block_text(const RowKey& key)
@@ -129,7 +122,7 @@ std::string table_text(const std::vector<SavedRun>& runs, const std::vector<Seri
                 const auto spread = spread_percent(summary);
                 row.push_back(finite ? rate_text(summary.minimum_mb_per_s) : "-");
                 row.push_back(finite ? rate_text(summary.maximum_mb_per_s) : "-");
-                row.push_back(spread ? fixed(*spread, 1) : "-");
+                row.push_back(spread ? fixed_text(*spread, 1) : "-");
                 row.push_back(
                     concat({std::to_string(summary.finite_count), "/", std::to_string(series[index].runs.size())}));
             }

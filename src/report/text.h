@@ -1,7 +1,8 @@
-// Joining pieces of text. Pure; one place for a job that the operator+ of
-// std::string does too, with a false -Wrestrict from g++ 12 at -O2.
+// Joining pieces of text, and numbers in fixed-point text. Pure; concat does
+// what operator+ of std::string does, without g++ 12's false -Wrestrict.
 #pragma once
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -12,5 +13,13 @@ inline std::string concat(std::initializer_list<std::string_view> parts)
     for (const std::string_view part : parts) {
         text += part;
     }
+    return text;
+}
+
+// The value with `decimals` decimals, every integer digit kept.
+inline std::string fixed_text(double value, int decimals)
+{
+    char text[400]; // room for every digit of the largest double
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
 }

@@ -5,11 +5,24 @@
 #include <limits>
 #include <string>
 
+#include "driver/clock.h"
+
 static_assert(std::numeric_limits<long double>::digits == 64, "rates are computed with a 64-bit significand");
 
 // Megabytes moved over (end - start) modulo 2^32 clock units, 91 units to
 // the second. Zero elapsed units give +infinity, or NaN for 0 megabytes.
 long double compute_rate(std::uint32_t megabytes_moved, std::uint32_t start, std::uint32_t end);
+
+// One timed run: a clock reading, the loop and nothing else, a second
+// reading, then the rate of `megabytes_moved` over the time between them.
+template <typename Loop>
+long double timed_rate(std::uint32_t megabytes_moved, Loop loop)
+{
+    const std::uint32_t start = read_interval_clock();
+    loop();
+    const std::uint32_t end = read_interval_clock();
+    return compute_rate(megabytes_moved, start, end);
+}
 
 // "Inf", "NaN", or the fixed-point value with two decimals.
 std::string rate_text(double rate);

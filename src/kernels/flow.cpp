@@ -8,7 +8,6 @@
 
 #include "common/access.h"
 #include "common/failure.h"
-#include "driver/clock.h"
 #include "driver/rate.h"
 
 namespace {
@@ -88,10 +87,7 @@ template <typename Element>
 long double timed_kernel(kernel_passes<Element> kernel, const Arrays<Element>& arrays, std::uint32_t repetitions,
                          std::uint32_t megabytes_moved)
 {
-    const std::uint32_t start = read_interval_clock();
-    kernel(arrays.a, arrays.b, arrays.c, arrays.elements, repetitions);
-    const std::uint32_t end = read_interval_clock();
-    return compute_rate(megabytes_moved, start, end);
+    return timed_rate(megabytes_moved, [&] { kernel(arrays.a, arrays.b, arrays.c, arrays.elements, repetitions); });
 }
 
 void print_kernel_line(const char* label, const char* kernel, double rate)

@@ -7,7 +7,6 @@
 
 #include "common/access.h"
 #include "common/failure.h"
-#include "driver/clock.h"
 #include "driver/rate.h"
 
 namespace {
@@ -74,10 +73,8 @@ void sweep_block_sizes(volatile Element* block, std::uint32_t megabytes_per_arra
     for (std::uint32_t block_kb = 1; block_kb <= megabytes_per_array << 10; block_kb <<= 1) {
         std::printf(label, static_cast<long>(block_kb));
         const std::uint32_t repetitions = sweep_repetitions(gigabytes_per_pass, block_kb);
-        const std::uint32_t start = read_interval_clock();
-        timed_loop(block, block_kb * elements_per_kb, repetitions);
-        const std::uint32_t end = read_interval_clock();
-        print_rate(compute_rate(megabytes_moved, start, end));
+        const std::uint32_t elements = block_kb * elements_per_kb;
+        print_rate(timed_rate(megabytes_moved, [&] { timed_loop(block, elements, repetitions); }));
     }
 }
 

@@ -98,6 +98,13 @@ std::string pass_size(const char* gigabytes)
     return std::string(gigabytes) + "Gb per pass mode\n\n";
 }
 
+std::string command_line(const std::vector<std::string>& arguments)
+{
+    std::string line = "vantrel";
+    for (const std::string& argument : arguments) line += " [" + argument + "]";
+    return line;
+}
+
 struct ProgramCase {
     std::vector<std::string> arguments;
     std::string out; // rates shown as #
@@ -107,10 +114,7 @@ struct ProgramCase {
 
 void expect_run(const ProgramCase& c)
 {
-    std::string shown;
-    for (const std::string& argument : c.arguments)
-        shown += " [" + argument + "]";
-    SCOPED_TRACE("vantrel" + shown);
+    SCOPED_TRACE(command_line(c.arguments));
     const ProgramRun run = run_program(c.arguments);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, c.exit_status);
@@ -212,10 +216,7 @@ TEST(Program, RefusesValuesABenchmarkCannotTakeBeforeAnythingRuns)
          "array\n"},
     };
     for (const auto& c : cases) {
-        std::string shown;
-        for (const std::string& argument : c.arguments)
-            shown += " " + argument;
-        SCOPED_TRACE("vantrel" + shown);
+        SCOPED_TRACE(command_line(c.arguments));
         const ProgramRun run = run_program(c.arguments);
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exit_status, 1);
@@ -262,10 +263,7 @@ TEST(Program, EveryBenchmarkRefusesEveryKindOfBadValue)
         for (const auto& v : values) {
             std::vector<std::string> arguments{b.letter};
             arguments.insert(arguments.end(), v.arguments.begin(), v.arguments.end());
-            std::string shown;
-            for (const std::string& argument : arguments)
-                shown += " " + argument;
-            SCOPED_TRACE("vantrel" + shown);
+            SCOPED_TRACE(command_line(arguments));
             const ProgramRun run = run_program(arguments);
             const std::string option = v.megabytes ? "-m " : "-g ";
             const std::string range = v.megabytes ? std::string(b.megabytes_range) + " megabytes per array"

@@ -98,10 +98,12 @@ Match take_rate(std::string_view& rest, double& rate_mb_per_s)
 }
 
 // The rate, " Mb/s" and the end of the line, after a label.
-Match take_rate_to_end(std::string_view& rest, double& rate_mb_per_s)
+Match take_rate_to_end(std::string_view& rest, LineReading& reading)
 {
-    Match match = take_rate(rest, rate_mb_per_s);
+    const std::string_view before = rest;
+    Match match = take_rate(rest, reading.rate_mb_per_s);
     if (match == Match::complete) {
+        reading.rate_text = before.substr(0, before.size() - rest.size());
         match = take_literal(rest, " Mb/s");
     }
     if (match == Match::complete && !rest.empty()) {
@@ -165,7 +167,7 @@ Match match_sweep(std::string_view rest, LineReading& reading)
         match = take_literal(rest, " Kb block: ");
     }
     if (match == Match::complete) {
-        match = take_rate_to_end(rest, reading.rate_mb_per_s);
+        match = take_rate_to_end(rest, reading);
     }
     if (match == Match::complete) {
         reading.key.benchmark = label->benchmark;
@@ -195,7 +197,7 @@ Match match_kernel(std::string_view rest, LineReading& reading)
         match = take_label(rest, kernels, kernel);
     }
     if (match == Match::complete) {
-        match = take_rate_to_end(rest, reading.rate_mb_per_s);
+        match = take_rate_to_end(rest, reading);
     }
     if (match == Match::complete) {
         reading.key = {flow->benchmark, kernel->operation, 0};

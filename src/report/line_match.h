@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "report/measurement.h"
@@ -19,6 +20,7 @@ struct LineReading {
     LineKind kind = LineKind::foreign;
     RowKey key; // of a result line
     double rate_mb_per_s = 0; // of a result line; Inf and NaN kept
+    std::string rate_text; // of a result line: the rate exactly as written
     std::int64_t gigabytes_per_pass = 0; // of a "NGb per pass mode" line
 };
 

@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,20 @@ struct SavedRun {
     std::string name; // as given; "-" is standard input
     std::vector<std::int64_t> gigabytes_per_pass; // every distinct "NGb per pass mode"
     std::map<RowKey, double> rates_mb_per_s;
+    std::map<RowKey, std::string> rate_texts; // each rate exactly as the line wrote it
+    // The result line under way when vantrel was interrupted: its label was
+    // printed, its rate was not. Every line before it is complete.
+    std::optional<RowKey> interrupted_at;
 };
 
 bool is_sweep(Benchmark benchmark);
 const char* benchmark_name(Benchmark benchmark); // "FIXsweep", "REALsweep", "FIXflow", "REALflow"
 const char* operation_name(Operation operation); // "writing", "reading", "copy", ... "average"
 
-// The name a message or a legend gives an input: "-" reads as standard input.
+// An input's name safe to show on a terminal: ESC as \033, newline as \n and
+// every other control byte as \ooo in octal; all else as given.
+std::string display_name(const std::string& name);
+
+// The name a message or a legend gives an input: "-" reads as standard
+// input, and any other name is shown as display_name gives it.
 std::string input_label(const std::string& name);

@@ -59,6 +59,7 @@ ParseOutcome parse_run(std::istream& input, const std::string& name)
                 return outcome;
             }
             outcome.run.rates_mb_per_s[reading.key] = reading.rate_mb_per_s;
+            outcome.run.rate_texts[reading.key] = reading.rate_text;
             break;
         }
         case LineKind::gigabytes_per_pass: {

@@ -9,6 +9,7 @@
 #include "command_run.h"
 #include "report/line_match.h"
 #include "report/parse.h"
+#include "report/text.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ TEST(ReadLine, ReadsEveryResultForm)
             EXPECT_EQ(reading.rate_mb_per_s, one.rate_mb_per_s) << one.line;
         }
         EXPECT_EQ(rate_text(reading.rate_mb_per_s), rate_word(one.line)) << "reprints as read";
+        EXPECT_EQ(reading.rate_text, rate_word(one.line)) << "kept as read";
     }
 }
 
@@ -185,6 +187,32 @@ TEST(ParseRun, NamesTheFileAndLineOfAFault)
         ASSERT_TRUE(one.outcome.error) << one.message;
         EXPECT_EQ(error_text(one.outcome.run.name, *one.outcome.error), one.message);
     }
+}
+
+TEST(Names, DisplayNameEscapesEveryControlByteAndNothingElse)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"run-1.txt", "run-1.txt"},
+        {"\x1b[31mred\x1b[0m.txt", "\\033[31mred\\033[0m.txt"},
+        {"two\nlines", "two\\nlines"},
+        {std::string("a\0b", 3), "a\\000b"},
+        {"tab\there\r\x7f", "tab\\011here\\015\\177"},
+        {"caf\xc3\xa9 back\\slash", "caf\xc3\xa9 back\\slash"}, // UTF-8 and printable bytes unchanged
+    };
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(display_name(name), shown);
+    }
+    EXPECT_EQ(input_label("-"), "(standard input)");
+    EXPECT_EQ(input_label("\x1b"), "\\033");
+}
+
+TEST(Text, FixedTextWritesNonFiniteValuesAsVantrelDoes)
+{
+    EXPECT_EQ(fixed_text(1.0 / 3.0, 2), "0.33");
+    EXPECT_EQ(fixed_text(1e300 * 1e10, 2), "Inf");
+    EXPECT_EQ(fixed_text(-1e300 * 1e10, 1), "-Inf");
+    EXPECT_EQ(fixed_text(std::nan(""), 2), "NaN");
+    EXPECT_EQ(fixed_text(-std::nan(""), 1), "NaN"); // the C library writes -nan
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 #include "common/access.h"
 #include "common/failure.h"
-#include "driver/rate.h"
+#include "timing/rate.h"
 
 namespace {
 

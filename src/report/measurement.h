@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/rate.h" // rate_text, the text vantrel prints for a rate
+#include "timing/rate.h" // rate_text, the text vantrel prints for a rate
 
 // In the order vantrel runs them, which is also the order of the report.
 enum class Benchmark { fix_sweep, real_sweep, fix_flow, real_flow };

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/rate.h"
+#include "timing/rate.h"
 #include "kernels/flow.h"
 #include "sweep/sweep.h"
 

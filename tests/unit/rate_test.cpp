@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/rate.h"
+#include "timing/rate.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The rate of a timed run and its text. Pure functions but print_rate,
 // which only formats; none of them is ever called inside a timed run.
-#include "driver/rate.h"
+#include "timing/rate.h"
 
 #include <cmath>
 #include <cstdio>

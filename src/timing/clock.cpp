@@ -1,6 +1,6 @@
 // The interval clock: readings in units of 1/91 second, the first reading
 // of the process being 0. It allocates and prints nothing.
-#include "driver/clock.h"
+#include "timing/clock.h"
 
 #include <ctime>
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "driver/clock.h"
+#include "timing/clock.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64, "rates are computed with a 64-bit significand");
 

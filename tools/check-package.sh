@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Checks a Debian package built by `cpack -G DEB`: it holds exactly what
+# `cmake --install` installs (every program and manual page), for the expected
+# architecture, and depends on the C and C++ runtime libraries.
+# Usage: tools/check-package.sh PACKAGE.deb BUILD_DIR ARCHITECTURE
+set -euo pipefail
+if [ $# -ne 3 ]; then
+  echo "usage: $0 PACKAGE.deb BUILD_DIR ARCHITECTURE" >&2
+  exit 2
+fi
+package=$1
+build=$2
+architecture=$3
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+DESTDIR="$stage/install" cmake --install "$build" --prefix /usr >/dev/null
+(cd "$stage/install" && find . -type f | sort) >"$stage/installed"
+dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $6 }' | sort >"$stage/packaged"
+if ! diff -u "$stage/installed" "$stage/packaged"; then
+  echo "$package does not hold what the build installs (- installed, + packaged)" >&2
+  exit 1
+fi
+
+status=0
+field() { dpkg-deb -f "$package" "$1"; }
+if [ "$(field Architecture)" != "$architecture" ]; then
+  echo "$package is for $(field Architecture), not $architecture" >&2
+  status=1
+fi
+for library in libc6 libstdc++6; do
+  if ! field Depends | grep -q "\\b$library\\b"; then
+    echo "$package does not depend on $library: $(field Depends)" >&2
+    status=1
+  fi
+done
+[ "$status" -eq 0 ] && echo "$package: $(wc -l <"$stage/packaged") files for $architecture; Depends: $(field Depends)"
+exit "$status"

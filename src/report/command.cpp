@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "report/comparison.h"
 #include "report/csv.h"
 #include "report/options.h"
 #include "report/parse.h"
@@ -118,6 +119,9 @@ int run_report(int count, const char* const words[])
     }
     const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
 
+    const Comparison comparison = build_comparison(runs, series, std::vector<std::optional<Machine>>(runs.size()),
+                                                   options.repeats, options.tolerance_percent);
+
     int status = 0;
     if (options.svg_path) {
         const std::string chart = svg_chart(runs, series, options.tolerance_percent);
@@ -130,6 +134,6 @@ int run_report(int count, const char* const words[])
         }
     }
     write_text(stdout,
-               options.csv ? csv_text(runs) : report_text(runs, series, options.repeats, options.tolerance_percent));
+               options.csv ? csv_text(comparison) : report_text(comparison));
     return finish(status);
 }

@@ -16,15 +16,24 @@ std::string csv_field(const std::string& text)
     return quoted + "\"";
 }
 
-std::string csv_text(const std::vector<SavedRun>& runs)
+std::string csv_text(const Comparison& comparison)
 {
     std::string text = std::string(csv_header) + "\n";
-    for (const SavedRun& run : runs) {
-        const std::string input = csv_field(run.name);
-        for (const auto& [key, rate_mb_per_s] : run.rates_mb_per_s) {
-            text += input + "," + benchmark_name(key.benchmark) + "," + operation_name(key.operation) + ",";
+    for (const InputView& input : comparison.inputs) {
+        const std::string name = csv_field(input.name);
+        for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
+            const RowKey& key = comparison.rows[row];
+            const InputRate& rate = input.rates[row];
+            if (!rate.present) {
+                continue;
+            }
+            text += concat({name, ",", benchmark_name(key.benchmark), ",", operation_name(key.operation), ","});
             text += is_sweep(key.benchmark) ? std::to_string(key.block_kb) : "";
-            text += concat({",", rate_text(rate_mb_per_s), "\n"});
+            text += concat({",", rate.text, ","});
+            text += rate.clock ? std::to_string(rate.clock->elapsed_units) : "";
+            text += rate.bounds ? concat({",", rate_text(rate.bounds->low_mb_per_s), ",",
+                                          rate_text(rate.bounds->high_mb_per_s), "\n"})
+                                : ",,\n";
         }
     }
     return text;

@@ -3,17 +3,19 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "report/measurement.h"
+#include "report/comparison.h"
 
-// The header never changes; columns are only ever added at the end.
-inline constexpr const char* csv_header = "input,benchmark,operation,block_kb,rate_mb_per_s";
+// Columns are only ever added at the end of the header.
+inline constexpr const char* csv_header
+    = "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high";
 
 // Inputs in command-line order, each one's rows in vantrel's order. The
 // input is its name as given; block_kb is empty for a kernel; a rate is
-// written as vantrel wrote it, Inf and NaN included. Lines end in a newline.
-std::string csv_text(const std::vector<SavedRun>& runs);
+// written as vantrel wrote it, Inf and NaN included. clock_units and the
+// bounds are empty where the line does not tell them; an average has bounds
+// (from its kernels) but no units. Lines end in a newline.
+std::string csv_text(const Comparison& comparison);
 
 // A field quoted when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& text);

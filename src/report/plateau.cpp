@@ -5,17 +5,51 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/series.h"
+
 namespace {
 
+// A run of neighbouring block sizes, with its points' rates and bounds.
 struct Stretch {
     std::uint32_t first_block_kb = 0;
     std::uint32_t last_block_kb = 0;
     std::vector<double> rates_mb_per_s;
+    std::vector<double> lows_mb_per_s;
+    std::vector<double> highs_mb_per_s;
 };
+
+RateBounds bounds_of(const SweepPoint& point)
+{
+    return point.bounds.value_or(RateBounds{point.rate_mb_per_s, point.rate_mb_per_s});
+}
+
+RateBounds bounds_of(const Stretch& stretch)
+{
+    return {median_of(stretch.lows_mb_per_s), median_of(stretch.highs_mb_per_s)};
+}
 
 bool within(double rate_mb_per_s, double median_mb_per_s, double tolerance_percent)
 {
     return std::fabs(rate_mb_per_s - median_mb_per_s) <= median_mb_per_s * tolerance_percent / 100;
+}
+
+// Beyond the tolerance and beyond both sides' bounds: not the clock, not the noise.
+bool differ_for_real(double rate_mb_per_s, const RateBounds& bounds, double median_mb_per_s,
+                     const RateBounds& median_bounds, double tolerance_percent)
+{
+    const bool apart = bounds.high_mb_per_s < median_bounds.low_mb_per_s
+        || bounds.low_mb_per_s > median_bounds.high_mb_per_s;
+    return apart && !within(rate_mb_per_s, median_mb_per_s, tolerance_percent);
+}
+
+void join(Stretch& stretch, const Stretch& other)
+{
+    stretch.last_block_kb = other.last_block_kb;
+    for (auto [into, from] : {std::pair{&stretch.rates_mb_per_s, &other.rates_mb_per_s},
+                              std::pair{&stretch.lows_mb_per_s, &other.lows_mb_per_s},
+                              std::pair{&stretch.highs_mb_per_s, &other.highs_mb_per_s}}) {
+        into->insert(into->end(), from->begin(), from->end());
+    }
 }
 
 } // namespace
@@ -27,12 +61,17 @@ std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double
         if (!std::isfinite(point.rate_mb_per_s)) {
             continue;
         }
+        const RateBounds bounds = bounds_of(point);
         if (stretches.empty()
-            || !within(point.rate_mb_per_s, median_of(stretches.back().rates_mb_per_s), tolerance_percent)) {
-            stretches.push_back({point.block_kb, point.block_kb, {}});
+            || differ_for_real(point.rate_mb_per_s, bounds, median_of(stretches.back().rates_mb_per_s),
+                               bounds_of(stretches.back()), tolerance_percent)) {
+            stretches.push_back({point.block_kb, point.block_kb, {}, {}, {}});
         }
-        stretches.back().last_block_kb = point.block_kb;
-        stretches.back().rates_mb_per_s.push_back(point.rate_mb_per_s);
+        Stretch& current = stretches.back();
+        current.last_block_kb = point.block_kb;
+        current.rates_mb_per_s.push_back(point.rate_mb_per_s);
+        current.lows_mb_per_s.push_back(bounds.low_mb_per_s);
+        current.highs_mb_per_s.push_back(bounds.high_mb_per_s);
     }
 
     std::vector<Stretch> kept;
@@ -41,12 +80,10 @@ std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double
             continue;
         }
         const bool same_level = !kept.empty()
-            && within(median_of(stretch.rates_mb_per_s), median_of(kept.back().rates_mb_per_s), tolerance_percent);
+            && !differ_for_real(median_of(stretch.rates_mb_per_s), bounds_of(stretch),
+                                median_of(kept.back().rates_mb_per_s), bounds_of(kept.back()), tolerance_percent);
         if (same_level) {
-            Stretch& joined = kept.back();
-            joined.last_block_kb = stretch.last_block_kb;
-            joined.rates_mb_per_s.insert(joined.rates_mb_per_s.end(), stretch.rates_mb_per_s.begin(),
-                                         stretch.rates_mb_per_s.end());
+            join(kept.back(), stretch);
         } else {
             kept.push_back(stretch);
         }
@@ -55,20 +92,23 @@ std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double
     std::vector<Plateau> plateaus;
     for (const Stretch& stretch : kept) {
         Plateau plateau{stretch.first_block_kb, stretch.last_block_kb, stretch.rates_mb_per_s.size(),
-                        median_of(stretch.rates_mb_per_s), false};
+                        median_of(stretch.rates_mb_per_s), bounds_of(stretch), false};
         const auto next = std::find_if(points.begin(), points.end(), [&](const SweepPoint& point) {
             return point.block_kb > plateau.last_block_kb && std::isfinite(point.rate_mb_per_s);
         });
-        plateau.steps_down_after
-            = next != points.end() && next->rate_mb_per_s < plateau.median_mb_per_s * (1 - tolerance_percent / 100);
+        plateau.steps_down_after = next != points.end() && next->rate_mb_per_s < plateau.median_mb_per_s
+            && differ_for_real(next->rate_mb_per_s, bounds_of(*next), plateau.median_mb_per_s, plateau.bounds,
+                               tolerance_percent);
         plateaus.push_back(plateau);
     }
     // Past the end of a cache level the rate never comes back to it: a dip
     // that a later plateau climbs back from was the machine, not the memory.
     for (std::size_t i = 0; i < plateaus.size(); ++i) {
-        const double band_bottom = plateaus[i].median_mb_per_s * (1 - tolerance_percent / 100);
         for (std::size_t later = i + 1; later < plateaus.size(); ++later) {
-            if (plateaus[later].median_mb_per_s >= band_bottom) {
+            const bool really_below = plateaus[later].median_mb_per_s < plateaus[i].median_mb_per_s
+                && differ_for_real(plateaus[later].median_mb_per_s, plateaus[later].bounds,
+                                   plateaus[i].median_mb_per_s, plateaus[i].bounds, tolerance_percent);
+            if (!really_below) {
                 plateaus[i].steps_down_after = false;
             }
         }
@@ -85,20 +125,4 @@ std::vector<std::uint32_t> step_down_blocks(const std::vector<Plateau>& plateaus
         }
     }
     return blocks;
-}
-
-std::vector<SweepPoint> sweep_points(const std::vector<SavedRun>& runs, const Series& series, Benchmark benchmark,
-                                     Operation operation)
-{
-    std::vector<SweepPoint> points;
-    for (const RowKey& key : union_rows(runs)) {
-        if (key.benchmark != benchmark || key.operation != operation) {
-            continue;
-        }
-        const Summary summary = summarize(runs, series, key);
-        if (summary.present_count != 0) {
-            points.push_back({key.block_kb, summary.median_mb_per_s});
-        }
-    }
-    return points;
 }

@@ -3,14 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "report/clock_units.h"
 #include "report/measurement.h"
 #include "report/series.h"
 
 struct SweepPoint {
     std::uint32_t block_kb = 0;
     double rate_mb_per_s = 0;
+    // The rates the point could have had (clock units, and for repeats the
+    // spread of the runs); empty when they are not known: the rate alone.
+    std::optional<RateBounds> bounds;
 };
 
 struct Plateau {
@@ -18,30 +23,35 @@ struct Plateau {
     std::uint32_t last_block_kb = 0;
     std::size_t block_count = 0; // block sizes whose rates make the median
     double median_mb_per_s = 0;
-    bool steps_down_after = false; // the next block size's rate is below the band
+    RateBounds bounds; // the medians of its points' low and high bounds
+    bool steps_down_after = false; // the next block size's rate is really below it
 };
 
-// The default band: the clock's 1/91 s ticks and a loaded machine move a
-// single timed run by several percent, a cache level's end by far more.
-constexpr double default_tolerance_percent = 10;
+// The default band: with the clock's own uncertainty taken apart, what is
+// left between neighbouring block sizes of one level is the machine's noise.
+constexpr double default_tolerance_percent = 5;
 
-// Walking up the block sizes, a block joins the current stretch when its
-// rate lies within tolerance_percent of the median of the stretch so far;
-// otherwise it starts a new stretch. A stretch of two or more block sizes
-// is a plateau; a lone block size is a transition, or a stray timing. Two
-// plateaus with only lone block sizes between them and medians within the
-// tolerance of each other are one plateau: a stray timing does not split
-// a cache level. Inf and NaN rates are left out. `points` are in
-// increasing block size. A plateau steps down after its last block size
-// when the next block size's rate is lower than the plateau's median by
-// more than the tolerance, and no later plateau climbs back into its band.
+// Two rates differ for real when one is outside tolerance_percent of the
+// other and their bounds do not meet; a rate exactly at the tolerance is
+// within it. Walking up the block sizes, a block joins the current stretch
+// unless its rate differs for real from the stretch's median (with the
+// stretch's bounds the medians of its points' bounds); otherwise it starts
+// a new stretch. A stretch of two or more block sizes is a plateau; a lone
+// block size is a transition, or a stray timing. Two plateaus with only lone
+// block sizes between them and medians that do not differ for real are one
+// plateau: a stray timing does not split a cache level. Inf and NaN rates are
+// left out. `points` are in increasing block size. A plateau steps down after
+// its last block size when the next block size's rate is below its median
+// and differs from it for real, and no later plateau climbs back to a median
+// that does not differ for real from it.
 std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double tolerance_percent);
 
 // The last block size of each plateau after which the rate steps down:
 // where a cache level ends.
 std::vector<std::uint32_t> step_down_blocks(const std::vector<Plateau>& plateaus);
 
-// A series' points of one sweep (benchmark and operation), by the median of its
-// runs, in increasing block size; blocks no run of the series has are left out.
+// A series' points of one sweep, each the median of its runs with its
+// bounds, in increasing block size: the chart's view until it reads the
+// comparison itself. Computed by the comparison, so both mark the same steps.
 std::vector<SweepPoint> sweep_points(const std::vector<SavedRun>& runs, const Series& series, Benchmark benchmark,
                                      Operation operation);

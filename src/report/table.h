@@ -1,33 +1,30 @@
-// The text report: the inputs, a side-by-side table of every result row and
-// the plateaus of each sweep. Pure: it returns text and never prints it.
+// The text report: the inputs and their machines, a side-by-side table of
+// every result row with its clock uncertainty, notes on coarse lines and
+// small kernel arrays, and each sweep's plateaus. Pure: returns text only.
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "report/measurement.h"
-#include "report/series.h"
+#include "report/comparison.h"
 
-// "[1] NAME (4Gb per pass)" for each series; the repeats of a series by name.
-std::string legend_text(const std::vector<SavedRun>& runs, const std::vector<Series>& series);
+// "[1] NAME (4Gb per pass)" for each series, and under it each input's
+// machine (CPU model, CPU used, date) when a machine file was read.
+std::string legend_text(const Comparison& comparison);
 
-// One row per result line of any input. A series of one run shows its rate,
-// a series of repeats its median, minimum, maximum, spread and how many of
-// its runs gave a finite rate; every series after the first has its ratio
-// to the first. "-" marks a row an input lacks or a ratio without meaning.
-std::string table_text(const std::vector<SavedRun>& runs, const std::vector<Series>& series, bool repeats);
+// One row per result line of any input. A series of one run shows its rate
+// and the clock's +/- percent, a series of repeats its median, minimum,
+// maximum, spread, widest clock +/- and how many runs gave a finite rate;
+// every series after the first has its ratio to the first. "-" marks a
+// row an input lacks, or a figure without meaning.
+std::string table_text(const Comparison& comparison);
+
+// One line per input with lines under 100 clock units, one per input whose
+// kernel arrays are too small for its machine's last-level cache.
+std::string notes_text(const Comparison& comparison);
 
 // For each series and sweep: its plateaus with their median rate and the
 // block sizes where it steps down.
-std::string plateau_text(const std::vector<SavedRun>& runs, const std::vector<Series>& series,
-                         double tolerance_percent);
+std::string plateau_text(const Comparison& comparison);
 
-// Legend, table and plateaus, as vantrel-report prints them.
-std::string report_text(const std::vector<SavedRun>& runs, const std::vector<Series>& series, bool repeats,
-                        double tolerance_percent);
-
-// The series' label in the table and the chart: "[1]", "[2]", ...
-std::string series_tag(std::size_t index);
-
-// The runs of a series by name, and the gigabytes per pass they were run with.
-std::string series_name(const std::vector<SavedRun>& runs, const Series& series);
+// Legend, table, notes and plateaus, as vantrel-report prints them.
+std::string report_text(const Comparison& comparison);

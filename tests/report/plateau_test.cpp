@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "report/plateau.h"
 
@@ -14,7 +15,7 @@ std::vector<SweepPoint> sweep(const std::vector<double>& rates_mb_per_s)
     std::vector<SweepPoint> points;
     std::uint32_t block_kb = 1;
     for (const double rate : rates_mb_per_s) {
-        points.push_back({block_kb, rate});
+        points.push_back({block_kb, rate, std::nullopt});
         block_kb <<= 1;
     }
     return points;

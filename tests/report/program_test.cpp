@@ -22,7 +22,7 @@ TEST(Program, ExitStatusAndMessages)
     const Case cases[] = {
         {{a, b}, "/dev/null", 0, "[1] " + a + " (4Gb per pass)\n[2] " + b + " (16Gb per pass)\n\nbenchmark", ""},
         {{"-"}, a, 0, "[1] (standard input) (4Gb per pass)\n", ""},
-        {{"--csv", a}, "/dev/null", 0, "input,benchmark,operation,block_kb,rate_mb_per_s\n" + a + ",FIXsweep,", ""},
+        {{"--csv", a}, "/dev/null", 0, "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high\n" + a + ",FIXsweep,", ""},
         {{"--help"}, "/dev/null", 0, "Usage: vantrel-report [OPTION]... FILE...\n", ""},
         {{"--version"}, "/dev/null", 0, "vantrel-report " VANTREL_VERSION "\n", ""},
         // Usage errors: 2, and nothing read.

@@ -1,10 +1,10 @@
-// The side-by-side table, the repeats statistics and the CSV, for inputs
-// whose rows differ: a block only one input has, a kernel set only one ran,
-// Inf and NaN.
+// The side-by-side table with each rate's clock uncertainty, the repeats
+// statistics, the notes on coarse lines and the CSV, for inputs whose rows
+// differ: a block only one input has, a kernel set only one ran, Inf and NaN.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "command_run.h"
@@ -27,41 +27,112 @@ SavedRun parsed_fixture(const std::string& name)
     return parsed(name, read_file(fixture(name)));
 }
 
-TEST(TableText, SetsTwoInputsSideBySideWithTheirRatio)
+// The comparison the program builds: runs in series of `repeats_per_series`
+// (1: each its own), without machine files.
+Comparison compared(const std::vector<SavedRun>& runs, std::size_t repeats_per_series = 1)
 {
-    const std::vector<SavedRun> runs{parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")};
-    const std::vector<Series> series = make_series(runs.size(), 1);
-    EXPECT_EQ(legend_text(runs, series),
+    return build_comparison(runs, make_series(runs.size(), repeats_per_series),
+                            std::vector<std::optional<Machine>>(runs.size()), repeats_per_series != 1,
+                            default_tolerance_percent);
+}
+
+// FIXflow's Copy, Add and Triad lines of one run; the rates are
+// g × 2048 × 91 / units and g × 3072 × 91 / units.
+std::string kernel_text(int gigabytes_per_pass, const char* copy, const char* add, const char* triad)
+{
+    return std::to_string(gigabytes_per_pass) + "Gb per pass mode\n\nINTEGER   Copy:      " + copy
+        + " Mb/s\nINTEGER   Add:       " + add + " Mb/s\nINTEGER   Triad:     " + triad + " Mb/s\n";
+}
+
+TEST(TableText, SetsTwoInputsSideBySideWithTheirClockUncertainty)
+{
+    // machine-a's rates are partly made up: a text no whole count of units
+    // prints (30427.43 at 4096 Mb) has no bounds, and shows "-".
+    const Comparison comparison = compared({parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")});
+    EXPECT_EQ(legend_text(comparison),
               "[1] machine-a.txt (4Gb per pass)\n"
               "[2] machine-b.txt (16Gb per pass)\n");
-    EXPECT_EQ(table_text(runs, series, false),
-              "benchmark  operation  block Kb  [1] Mb/s  [2] Mb/s  [2]/[1]\n"
-              "FIXsweep   writing           1  31061.33  24441.70     0.79\n"
-              "FIXsweep   writing           2  30427.43  24047.48     0.79\n"
-              "FIXsweep   writing           4  15530.67  23665.78     1.52\n"
-              "FIXsweep   writing           8         -  11832.89        -\n"
-              "FIXsweep   reading           1  35498.67  46592.00     1.31\n"
-              "FIXsweep   reading           2  34673.12  45180.12     1.30\n"
-              "FIXsweep   reading           4  17749.33  43851.29     2.47\n"
-              "FIXsweep   reading           8         -  21925.65        -\n"
-              "REALsweep  writing           1       Inf  23665.78        -\n"
-              "REALsweep  writing           2  46592.00  23296.00     0.50\n"
-              "REALsweep  writing           4  23296.00  22937.60     0.98\n"
-              "REALsweep  writing           8         -  11468.80        -\n"
-              "REALsweep  reading           1  49698.13  46592.00     0.94\n"
-              "REALsweep  reading           2  48094.97  48094.97     1.00\n"
-              "REALsweep  reading           4  24047.48  46592.00     1.94\n"
-              "REALsweep  reading           8         -  23296.00        -\n"
-              "FIXflow    copy                 12288.00   9557.33     0.78\n"
-              "FIXflow    scale                12136.30   9681.45     0.80\n"
-              "FIXflow    add                  13107.20  10073.95     0.77\n"
-              "FIXflow    triad                13025.28  10141.21     0.78\n"
-              "FIXflow    average              12639.20   9863.49     0.78\n"
-              "REALflow   copy                 11915.64         -        -\n"
-              "REALflow   scale                     NaN         -        -\n"
-              "REALflow   add                  13107.20         -        -\n"
-              "REALflow   triad                12945.38         -        -\n"
-              "REALflow   average                   NaN         -        -\n");
+    const std::string table = table_text(comparison);
+    EXPECT_EQ(table,
+              "benchmark  operation  block Kb  [1] Mb/s  +/-%  [2] Mb/s  +/-%  [2]/[1]\n"
+              "FIXsweep   writing           1  31061.33   9.1  24441.70   1.7     0.79\n"
+              "FIXsweep   writing           2  30427.43     -  24047.48   1.6     0.79\n"
+              "FIXsweep   writing           4  15530.67   4.3  23665.78   1.6     1.52\n"
+              "FIXsweep   writing           8         -     -  11832.89   0.8        -\n"
+              "FIXsweep   reading           1  35498.67     -  46592.00   3.2     1.31\n"
+              "FIXsweep   reading           2  34673.12     -  45180.12   3.1     1.30\n"
+              "FIXsweep   reading           4  17749.33   5.0  43851.29   3.0     2.47\n"
+              "FIXsweep   reading           8         -     -  21925.65   1.5        -\n"
+              "REALsweep  writing           1       Inf     -  23665.78   1.6        -\n"
+              "REALsweep  writing           2  46592.00  14.3  23296.00   1.6     0.50\n"
+              "REALsweep  writing           4  23296.00   6.7  22937.60   1.6     0.98\n"
+              "REALsweep  writing           8         -     -  11468.80   0.8        -\n"
+              "REALsweep  reading           1  49698.13     -  46592.00   3.2     0.94\n"
+              "REALsweep  reading           2  48094.97     -  48094.97   3.3     1.00\n"
+              "REALsweep  reading           4  24047.48     -  46592.00   3.2     1.94\n"
+              "REALsweep  reading           8         -     -  23296.00   1.6        -\n"
+              "FIXflow    copy                 12288.00     -   9557.33   0.3     0.78\n"
+              "FIXflow    scale                12136.30     -   9681.45   0.3     0.80\n"
+              "FIXflow    add                  13107.20     -  10073.95   0.2     0.77\n"
+              "FIXflow    triad                13025.28     -  10141.21     -     0.78\n"
+              "FIXflow    average              12639.20     -   9863.49     -     0.78\n"
+              "REALflow   copy                 11915.64     -         -     -        -\n"
+              "REALflow   scale                     NaN     -         -     -        -\n"
+              "REALflow   add                  13107.20     -         -     -        -\n"
+              "REALflow   triad                12945.38     -         -     -        -\n"
+              "REALflow   average                   NaN     -         -     -        -\n");
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+    // 46592.00 at 4096 Mb is 8 units: 53248 at 7 units is 14.3% above it.
+    EXPECT_EQ(comparison.inputs[0].rates[9].clock->elapsed_units, 8u);
+}
+
+TEST(NotesText, NamesTheCoarseLinesOfEachInputAndThePassSizeThatAvoidsThem)
+{
+    const Comparison comparison = compared({parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")});
+    // machine-a: 12, 24, 21, 8 and 16 units and an Inf line; the 8 units of
+    // REALsweep writing 2 Kb need 4 × 100 / 8 = 50 Gb per pass.
+    EXPECT_EQ(notes_text(comparison),
+              "machine-a.txt: 6 lines under 100 clock units (worst +/-14.3%), 1 of them Inf (under one unit);"
+              " -g 50 would time every finite line for 100 units or more\n"
+              "machine-b.txt: 14 lines under 100 clock units (worst +/-3.3%);"
+              " -g 52 would time every line for 100 units or more\n");
+    const Comparison fine = compared({parsed("fine.txt", kernel_text(4, "7454.72", "7454.72", "7454.72"))});
+    EXPECT_EQ(notes_text(fine), "") << "100 units and 150 units are fine";
+}
+
+TEST(TableText, ShowsRepeatsByMedianSpreadAndClockSideBySide)
+{
+    // [1]: three runs at -g 4 of 100, 110, 90 units (Copy) and 150, 160,
+    // 140 (Add); [2]: -g 4, 8, 4 runs of 50, 100, 52 and 75, 150, 81
+    // units, so the header names each pass size.
+    const std::vector<SavedRun> runs{
+        parsed("r1", kernel_text(4, "7454.72", "7454.72", "Inf")),
+        parsed("r2", kernel_text(4, "6777.02", "6988.80", "Inf")),
+        parsed("r3", kernel_text(4, "8283.02", "7987.20", "NaN")),
+        parsed("r4", kernel_text(4, "14909.44", "14909.44", "Inf")),
+        parsed("r5", kernel_text(8, "14909.44", "14909.44", "Inf")),
+        parsed("r6", kernel_text(4, "14336.00", "13805.04", "Inf")),
+    };
+    const Comparison comparison = compared(runs, 3);
+    EXPECT_EQ(legend_text(comparison),
+              "[1] r1, r2, r3 (4Gb per pass)\n"
+              "[2] r4 (4Gb per pass), r5 (8Gb per pass), r6 (4Gb per pass)\n");
+    // Copy [1]: spread (8283.02 - 6777.02) / 7454.72 = 20.2%; the widest
+    // clock side is at 90 units, 90 / 89: 1.1%. Add [2]: 1 - 75 / 81 = 7.4%
+    // spread against 75 / 74: 1.4% of clock, so the spread dominates.
+    EXPECT_EQ(table_text(comparison),
+              "benchmark  operation  block Kb  [1] median      min      max  spread %  clock %  runs  [2] median"
+              "       min       max  spread %  clock %  runs  [2]/[1]\n"
+              "FIXflow    copy                    7454.72  6777.02  8283.02      20.2      1.1   3/3    14909.44"
+              "  14336.00  14909.44       3.8      2.0   3/3     2.00\n"
+              "FIXflow    add                     7454.72  6988.80  7987.20      13.4      0.7   3/3    14909.44"
+              "  13805.04  14909.44       7.4      1.4   3/3     2.00\n"
+              "FIXflow    triad                       Inf        -        -         -        -   0/3         Inf"
+              "         -         -         -        -   0/3        -\n");
+    EXPECT_EQ(make_series(4, 0).size(), 1u) << "--repeats without a count takes every input";
 }
 
 // Six runs of FIXflow as two machines of three repeats each.
@@ -115,65 +186,66 @@ TEST(Summarize, TakesTheStatisticsOfFiniteRatesOnly)
     EXPECT_EQ(median_of({7}), 7);
 }
 
-TEST(TableText, ShowsRepeatsByMedianMinimumMaximumAndSpread)
-{
-    const std::vector<SavedRun> runs = repeated_runs();
-    const std::vector<Series> series = make_series(runs.size(), 3);
-    ASSERT_EQ(series.size(), 2u);
-    EXPECT_EQ(legend_text(runs, series),
-              "[1] run-1, run-2, run-3\n"
-              "[2] run-4, run-5, run-6\n");
-    EXPECT_EQ(table_text(runs, series, true),
-              "benchmark  operation  block Kb  [1] median     min     max  spread %  runs  [2] median     min     max"
-              "  spread %  runs  [2]/[1]\n"
-              "FIXflow    copy                     100.00   90.00  110.00      20.0   3/3      200.00  190.00  230.00"
-              "      20.0   3/3     2.00\n"
-              "FIXflow    add                      100.00  100.00  100.00       0.0   1/3      310.00  300.00  320.00"
-              "       6.5   3/3     3.10\n"
-              "FIXflow    triad                       Inf       -       -         -   0/3       60.00   50.00   70.00"
-              "      33.3   3/3        -\n");
-    EXPECT_EQ(make_series(4, 0).size(), 1u) << "--repeats without a count takes every input";
-}
-
-TEST(CsvText, WritesOneRowPerMeasurement)
+TEST(CsvText, WritesOneRowPerMeasurementWithItsUnitsAndBounds)
 {
     const std::vector<SavedRun> runs{
         parsed("a.txt",
-               "INTEGER | WRITING      1 Kb block: 31061.33 Mb/s\n"
+               "4Gb per pass mode\n"
+               "INTEGER | WRITING      1 Kb block: 74547.20 Mb/s\n"
+               "INTEGER | WRITING      2 Kb block: 30427.43 Mb/s\n"
                "FL-POINT | READING 1048576 Kb block: Inf Mb/s\n"
                "FL-POINT  Scale:     NaN Mb/s\n"),
         parsed("runs, \"second\".txt", "INTEGER   AVERAGE:   12639.20 Mb/s\n"),
+        parsed("b.txt", "INTEGER | WRITING      1 Kb block: 74547.20 Mb/s\n"), // no pass size: no units
     };
-    EXPECT_EQ(csv_text(runs),
-              "input,benchmark,operation,block_kb,rate_mb_per_s\n"
-              "a.txt,FIXsweep,writing,1,31061.33\n"
-              "a.txt,REALsweep,reading,1048576,Inf\n"
-              "a.txt,REALflow,scale,,NaN\n"
-              "\"runs, \"\"second\"\".txt\",FIXflow,average,,12639.20\n");
+    EXPECT_EQ(csv_text(compared(runs)),
+              "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high\n"
+              "a.txt,FIXsweep,writing,1,74547.20,5,62122.67,93184.00\n"
+              "a.txt,FIXsweep,writing,2,30427.43,,,\n"
+              "a.txt,REALsweep,reading,1048576,Inf,0,372736.00,Inf\n"
+              "a.txt,REALflow,scale,,NaN,,,\n"
+              "\"runs, \"\"second\"\".txt\",FIXflow,average,,12639.20,,,\n"
+              "b.txt,FIXsweep,writing,1,74547.20,,,\n");
+}
+
+TEST(CsvText, KeepsEachRateTextAsReadAndGivesAnAverageItsKernelsBounds)
+{
+    // A text the report would write otherwise (a long run of digits, as a
+    // tool other than vantrel might save) stays as the input has it.
+    SavedRun run = parsed("a.txt", kernel_text(4, "7454.72", "7454.72", "7454.72") + "INTEGER   Scale:     7454.72 Mb/s\n"
+                                                                                     "INTEGER   AVERAGE:   7454.72 Mb/s\n");
+    run.rate_texts[{Benchmark::fix_flow, Operation::copy, 0}] = "7454.720";
+    std::istringstream csv(csv_text(compared({run})));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(csv, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "a.txt,FIXflow,copy,,7454.720,,,") << "7454.720 is no text vantrel prints";
+    // Average of the bounds of copy (none) and the rest: none.
+    EXPECT_EQ(lines[5], "a.txt,FIXflow,average,,7454.72,,,");
 }
 
 TEST(CsvText, HoldsEveryResultLineOfTwoSavedRuns)
 {
-    const std::vector<SavedRun> runs{parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")};
-    std::istringstream csv(csv_text(runs));
-    std::string line;
+    std::istringstream csv(csv_text(compared({parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")})));
     std::vector<std::string> lines;
-    while (std::getline(csv, line)) {
+    for (std::string line; std::getline(csv, line);) {
         lines.push_back(line);
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 4) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 7) << line;
     }
     ASSERT_EQ(lines.size(), 1u + 22u + 21u);
-    EXPECT_EQ(lines[1], "machine-a.txt,FIXsweep,writing,1,31061.33");
-    EXPECT_EQ(lines[22], "machine-a.txt,REALflow,average,,NaN") << "vantrel's order within a run";
-    EXPECT_EQ(lines[23], "machine-b.txt,FIXsweep,writing,1,24441.70");
-    EXPECT_EQ(lines.back(), "machine-b.txt,FIXflow,average,,9863.49");
+    EXPECT_EQ(lines[1], "machine-a.txt,FIXsweep,writing,1,31061.33,12,28672.00,33885.09");
+    EXPECT_EQ(lines[22], "machine-a.txt,REALflow,average,,NaN,,,") << "vantrel's order within a run";
+    EXPECT_EQ(lines[23], "machine-b.txt,FIXsweep,writing,1,24441.70,61,24047.48,24849.07");
+    EXPECT_EQ(lines.back(), "machine-b.txt,FIXflow,average,,9863.49,,,");
 }
 
 TEST(PlateauText, SummarisesEachSweepOfEachInput)
 {
-    const std::vector<SavedRun> runs{parsed_fixture("steps.txt")};
-    EXPECT_EQ(plateau_text(runs, make_series(1, 1), 10),
-              "Plateaus: two or more block sizes whose rates hold within 10% of their median\n"
+    EXPECT_EQ(plateau_text(compared({parsed_fixture("steps.txt")})),
+              "Plateaus: two or more block sizes whose rates stay within 5% of their median\n"
+              "or within their clock bounds; a step down is beyond both\n"
               "[1] FIXsweep writing\n"
               "        1 ..      32 Kb    30025.00 Mb/s\n"
               "       64 ..     512 Kb    20015.00 Mb/s\n"
@@ -183,8 +255,8 @@ TEST(PlateauText, SummarisesEachSweepOfEachInput)
               "[1] FIXsweep reading\n"
               "        1 ..      16 Kb    40000.00 Mb/s\n"
               "  steps down after: none\n");
-    const std::vector<SavedRun> kernels_only{parsed("k.txt", "INTEGER   Copy:      1.50 Mb/s\n")};
-    EXPECT_EQ(plateau_text(kernels_only, make_series(1, 1), 10), "") << "no sweep, no summary";
+    EXPECT_EQ(plateau_text(compared({parsed("k.txt", "INTEGER   Copy:      1.50 Mb/s\n")})), "")
+        << "no sweep, no summary";
 }
 
 } // namespace

@@ -84,8 +84,8 @@ struct Arrays {
 };
 
 template <typename Element>
-long double timed_kernel(kernel_passes<Element> kernel, const Arrays<Element>& arrays, std::uint32_t repetitions,
-                         std::uint32_t megabytes_moved)
+Extended timed_kernel(kernel_passes<Element> kernel, const Arrays<Element>& arrays, std::uint32_t repetitions,
+                      std::uint32_t megabytes_moved)
 {
     return timed_rate(megabytes_moved, [&] { kernel(arrays.a, arrays.b, arrays.c, arrays.elements, repetitions); });
 }
@@ -120,14 +120,14 @@ void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, con
     // nominal, whatever the repetitions actually moved.
     const std::uint32_t two_arrays = g << 11;
     const std::uint32_t three_arrays = g * 3072;
-    const double copy = static_cast<double>(timed_kernel<Element>(copy_passes, arrays, repetitions, two_arrays));
+    const double copy = extended_to_double(timed_kernel<Element>(copy_passes, arrays, repetitions, two_arrays));
     print_kernel_line(label, "Copy:", copy);
-    const double scale = static_cast<double>(timed_kernel<Element>(scale_passes, arrays, repetitions, two_arrays));
+    const double scale = extended_to_double(timed_kernel<Element>(scale_passes, arrays, repetitions, two_arrays));
     print_kernel_line(label, "Scale:", scale);
-    const double add = static_cast<double>(timed_kernel<Element>(add_passes, arrays, repetitions, three_arrays));
+    const double add = extended_to_double(timed_kernel<Element>(add_passes, arrays, repetitions, three_arrays));
     print_kernel_line(label, "Add:", add);
-    const long double triad = timed_kernel<Element>(triad_passes, arrays, repetitions, three_arrays);
-    print_kernel_line(label, "Triad:", static_cast<double>(triad));
+    const Extended triad = timed_kernel<Element>(triad_passes, arrays, repetitions, three_arrays);
+    print_kernel_line(label, "Triad:", extended_to_double(triad));
     std::printf("---\n");
     print_kernel_line(label, "AVERAGE:", flow_average(copy, scale, add, triad));
     std::printf("\n");
@@ -144,11 +144,12 @@ std::uint32_t flow_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t m
     return (gigabytes_per_pass << 10) / megabytes_per_array;
 }
 
-double flow_average(double copy, double scale, double add, long double triad)
+double flow_average(double copy, double scale, double add, Extended triad)
 {
     const double copy_and_scale = copy + scale;
-    const long double sum = static_cast<long double>(copy_and_scale) + add + triad;
-    return static_cast<double>(sum * 0.25L);
+    const Extended sum
+        = extended_add(extended_add(extended_from_double(copy_and_scale), extended_from_double(add)), triad);
+    return extended_to_double(extended_quarter(sum));
 }
 
 // The timed loops are functions of their own, never inlined, so that the

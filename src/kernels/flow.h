@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "timing/extended.h"
+
 // Each takes m from 1 to 4095 and g from 0 to 1398101 (the driver refuses
 // others) and prints four kernel lines, "---", the average and an empty line.
 void fix_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
@@ -14,7 +16,7 @@ std::uint32_t flow_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t m
 
 // (Copy + Scale + Add + Triad) × 0.25: Copy + Scale rounded to a double,
 // then Add and the unrounded Triad added in extended precision.
-double flow_average(double copy, double scale, double add, long double triad);
+double flow_average(double copy, double scale, double add, Extended triad);
 
 // The timed loops over arrays a, b, c of `elements` elements (a whole
 // number of 32-element steps), `repetitions` walks each:

@@ -28,7 +28,7 @@ std::optional<std::int64_t> megabytes_per_gigabyte(const RowKey& key)
 // The rate vantrel prints for a run of `elapsed_units`, as a double.
 double printed_rate(std::uint32_t megabytes, std::uint32_t elapsed_units)
 {
-    return static_cast<double>(compute_rate(megabytes, 0, elapsed_units));
+    return extended_to_double(compute_rate(megabytes, 0, elapsed_units));
 }
 
 } // namespace

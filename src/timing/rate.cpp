@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
-long double compute_rate(std::uint32_t megabytes_moved, std::uint32_t start, std::uint32_t end)
+Extended compute_rate(std::uint32_t megabytes_moved, std::uint32_t start, std::uint32_t end)
 {
-    // Units to seconds first, then megabytes over seconds, each step in
-    // extended precision, rounding to nearest.
+    // Units to seconds first, then megabytes over seconds, each quotient
+    // rounded to nearest: not megabytes × 91 ÷ units, which can differ.
     const std::uint32_t elapsed_units = end - start;
-    const long double seconds = static_cast<long double>(elapsed_units) / 91.0;
-    return static_cast<long double>(megabytes_moved) / seconds;
+    const Extended seconds = extended_divide(extended_from_u32(elapsed_units), extended_from_u32(91));
+    return extended_divide(extended_from_u32(megabytes_moved), seconds);
 }
 
 std::string rate_text(double rate)
@@ -28,7 +28,7 @@ std::string rate_text(double rate)
     return text;
 }
 
-void print_rate(long double rate)
+void print_rate(Extended rate)
 {
-    std::printf("%s Mb/s\n", rate_text(static_cast<double>(rate)).c_str());
+    std::printf("%s Mb/s\n", rate_text(extended_to_double(rate)).c_str());
 }

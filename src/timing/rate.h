@@ -2,21 +2,20 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "timing/clock.h"
-
-static_assert(std::numeric_limits<long double>::digits == 64, "rates are computed with a 64-bit significand");
+#include "timing/extended.h"
 
 // Megabytes moved over (end - start) modulo 2^32 clock units, 91 units to
-// the second. Zero elapsed units give +infinity, or NaN for 0 megabytes.
-long double compute_rate(std::uint32_t megabytes_moved, std::uint32_t start, std::uint32_t end);
+// the second, in extended precision. Zero elapsed units give +infinity, or
+// NaN for 0 megabytes.
+Extended compute_rate(std::uint32_t megabytes_moved, std::uint32_t start, std::uint32_t end);
 
 // One timed run: a clock reading, the loop and nothing else, a second
 // reading, then the rate of `megabytes_moved` over the time between them.
 template <typename Loop>
-long double timed_rate(std::uint32_t megabytes_moved, Loop loop)
+Extended timed_rate(std::uint32_t megabytes_moved, Loop loop)
 {
     const std::uint32_t start = read_interval_clock();
     loop();
@@ -28,4 +27,4 @@ long double timed_rate(std::uint32_t megabytes_moved, Loop loop)
 std::string rate_text(double rate);
 
 // Completes a result line: the rate rounded to a double, then " Mb/s".
-void print_rate(long double rate);
+void print_rate(Extended rate);

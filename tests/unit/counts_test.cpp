@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "timing/rate.h"
 #include "kernels/flow.h"
 #include "sweep/sweep.h"
+#include "timing/rate.h"
 
 namespace {
 
@@ -39,22 +39,25 @@ TEST(FlowAverage, AddsInOrderAndLetsNotANumberWin)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(rate_text(flow_average(100, 200, 300, 400)), "250.00");
-    EXPECT_EQ(rate_text(flow_average(100, inf, 300, 400)), "Inf");
-    EXPECT_EQ(rate_text(flow_average(100, 200, 300, inf)), "Inf");
-    EXPECT_EQ(rate_text(flow_average(inf, 200, nan, 400)), "NaN");
-    EXPECT_EQ(rate_text(flow_average(100, 200, 300, nan)), "NaN");
+    const Extended triad = extended_from_u32(400);
+    EXPECT_EQ(rate_text(flow_average(100, 200, 300, triad)), "250.00");
+    EXPECT_EQ(rate_text(flow_average(100, inf, 300, triad)), "Inf");
+    EXPECT_EQ(rate_text(flow_average(100, 200, 300, extended_from_double(inf))), "Inf");
+    EXPECT_EQ(rate_text(flow_average(inf, 200, nan, triad)), "NaN");
+    EXPECT_EQ(rate_text(flow_average(100, 200, 300, extended_from_double(nan))), "NaN");
 }
 
 TEST(FlowAverage, KeepsTheTriadRateUnrounded)
 {
-    // Rounded to a double first, this Triad rate puts the average exactly
-    // halfway between two doubles (rounded to even, down); unrounded, above.
-    const long double triad = 1.0L + 0x1p-51L + 0x1p-60L;
+    // Triad 1 + 2^-51 + 2^-60: the sum 4 + 2^-51 + 2^-60 is exact, and its
+    // quarter lies just above the midpoint 1 + 2^-53, so it rounds up.
+    // Rounded to a double first, the Triad rate puts the average exactly on
+    // that midpoint, which rounds to even, down.
+    const Extended triad{ExtendedKind::number, (std::uint64_t{1} << 63) + (1U << 12) + (1U << 3), -63};
     const double average = flow_average(1.0, 1.0, 1.0, triad);
-    const double rounded_first = flow_average(1.0, 1.0, 1.0, static_cast<double>(triad));
-    EXPECT_EQ(average, static_cast<double>((2.0L + 1.0L + triad) * 0.25L));
-    EXPECT_NE(average, rounded_first);
+    const double rounded_first = flow_average(1.0, 1.0, 1.0, extended_from_double(extended_to_double(triad)));
+    EXPECT_EQ(average, 1.0 + 0x1p-52);
+    EXPECT_EQ(rounded_first, 1.0);
 }
 
 } // namespace

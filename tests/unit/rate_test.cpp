@@ -30,19 +30,32 @@ TEST(Rate, FollowsTheRuleAndPrintsItsText)
         {4294967295U, 0, 1, "390842023845.00"}, // megabytes are never negative
     };
     for (const RateCase& c : cases) {
-        const long double rate = compute_rate(c.megabytes_moved, c.start, c.end);
-        EXPECT_EQ(rate_text(static_cast<double>(rate)), c.text)
+        const Extended rate = compute_rate(c.megabytes_moved, c.start, c.end);
+        EXPECT_EQ(rate_text(extended_to_double(rate)), c.text)
             << c.megabytes_moved << " Mb from " << c.start << " to " << c.end;
     }
 }
 
 TEST(Rate, DividesSecondsInExtendedPrecision)
 {
-    // Units become seconds first; with 3 units that is not exact, and the
-    // extended-precision quotient differs from megabytes × 91 ÷ units.
-    const long double rate = compute_rate(1000, 0, 3);
-    const long double seconds = 3.0L / 91.0L;
-    EXPECT_EQ(rate, 1000.0L / seconds);
+    // Each quotient rounded to its 64-bit significand, units to seconds
+    // first: 4294967295 ÷ (3 ÷ 91) is one step above the exact quotient,
+    // 130280674615, that megabytes × 91 ÷ units would give.
+    const struct {
+        std::uint32_t megabytes_moved, elapsed_units;
+        std::uint64_t significand;
+        std::int32_t exponent;
+    } cases[] = {
+        {4294967295U, 3, 0xF2AAAAA9B8000001, -27}, {1000, 3, 0xECFAAAAAAAAAAAAB, -49}, // rounded up
+        {4096, 5, 0x919999999999999A, -47}, // 74547.2, rounded up
+        {4096, 91, 0x8000000000000000, -51},       {1, 7, 0xD000000000000000, -60},
+    };
+    for (const auto& c : cases) {
+        const Extended rate = compute_rate(c.megabytes_moved, 0, c.elapsed_units);
+        EXPECT_EQ(rate.kind, ExtendedKind::number);
+        EXPECT_EQ(rate.significand, c.significand) << c.megabytes_moved << " Mb over " << c.elapsed_units << " units";
+        EXPECT_EQ(rate.exponent, c.exponent) << c.megabytes_moved << " Mb over " << c.elapsed_units << " units";
+    }
 }
 
 TEST(RateText, WritesInfinitiesAndNotANumberWithoutSignOrDecimals)

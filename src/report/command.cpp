@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "report/comparison.h"
 #include "report/csv.h"
+#include "report/machine.h"
 #include "report/options.h"
 #include "report/parse.h"
 #include "report/svg.h"
 #include "report/table.h"
+#include "report/text.h"
 
 #ifndef VANTREL_VERSION
 #define VANTREL_VERSION "unknown"
@@ -27,8 +30,32 @@ void complain(const std::string& message)
     std::fprintf(stderr, "vantrel-report: %s\n", message.c_str());
 }
 
+// The machine file beside an input, when there is one. A line it cannot
+// use is a warning, not a fault: the run's rates stand without it.
+std::optional<Machine> read_machine_beside(const std::string& input_name)
+{
+    const std::string path = machine_path(input_name);
+    std::error_code ignored;
+    if (path.empty() || !std::filesystem::exists(path, ignored)) {
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    if (!file || !(text << file.rdbuf()) || file.bad()) {
+        complain("warning: cannot read " + display_name(path) + "; its run is shown without its machine");
+        return std::nullopt;
+    }
+    const MachineReading reading = read_machine(text.str());
+    for (const MachineWarning& warning : reading.warnings) {
+        complain(concat({display_name(path), ":", std::to_string(warning.line_number), ": warning: ",
+                         warning.message}));
+    }
+    return reading.machine;
+}
+
 // Every input is read and every failing one named, before anything is written.
-bool read_inputs(const std::vector<std::string>& names, std::vector<SavedRun>& runs)
+bool read_inputs(const std::vector<std::string>& names, std::vector<SavedRun>& runs,
+                 std::vector<std::optional<Machine>>& machines)
 {
     bool all_read = true;
     for (const std::string& name : names) {
@@ -56,6 +83,7 @@ bool read_inputs(const std::vector<std::string>& names, std::vector<SavedRun>& r
             continue;
         }
         runs.push_back(std::move(outcome.run));
+        machines.push_back(read_machine_beside(name));
     }
     return all_read;
 }
@@ -114,13 +142,14 @@ int run_report(int count, const char* const words[])
     }
 
     std::vector<SavedRun> runs;
-    if (!read_inputs(options.inputs, runs)) {
+    std::vector<std::optional<Machine>> machines;
+    if (!read_inputs(options.inputs, runs, machines)) {
         return 1;
     }
     const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
 
-    const Comparison comparison = build_comparison(runs, series, std::vector<std::optional<Machine>>(runs.size()),
-                                                   options.repeats, options.tolerance_percent);
+    const Comparison comparison
+        = build_comparison(runs, series, machines, options.repeats, options.tolerance_percent);
 
     int status = 0;
     if (options.svg_path) {

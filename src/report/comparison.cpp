@@ -121,12 +121,13 @@ std::optional<KernelCacheWarning> kernel_warning(const std::vector<RowKey>& rows
         return std::nullopt;
     }
     const std::optional<std::uint64_t> cache_kb = last_level_cache_kb(*input.machine);
-    const std::int64_t megabytes_per_array = command_megabytes_per_array(input.machine->command).value_or(16);
-    if (!cache_kb || megabytes_per_array < 0
-        || static_cast<std::uint64_t>(megabytes_per_array) * 3 * 1024 >= 4 * *cache_kb) {
+    // The saved output does not tell -m; the recorded command line does.
+    const std::optional<std::int64_t> megabytes_per_array = command_megabytes_per_array(input.machine->command);
+    if (!cache_kb || !megabytes_per_array || *megabytes_per_array < 0
+        || static_cast<std::uint64_t>(*megabytes_per_array) * 3 * 1024 >= 4 * *cache_kb) {
         return std::nullopt;
     }
-    return KernelCacheWarning{megabytes_per_array, *cache_kb, megabytes_per_array_beyond(*cache_kb)};
+    return KernelCacheWarning{*megabytes_per_array, *cache_kb, megabytes_per_array_beyond(*cache_kb)};
 }
 
 SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<InputView>& inputs, const Series& series,

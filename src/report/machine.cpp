@@ -57,10 +57,10 @@ bool read_cache_value(std::string_view value, CacheLevel& cache)
     return true;
 }
 
-// Takes a known key's value; false when the value cannot be read.
-bool take_fact(Machine& machine, std::string_view key, std::string_view value, bool& known)
+// Takes a known key's value; false when the value cannot be read. An
+// unknown key is passed over: a later recorder may write more.
+bool take_fact(Machine& machine, std::string_view key, std::string_view value)
 {
-    known = true;
     const std::pair<std::string_view, std::string*> texts[] = {
         {"cpu model", &machine.cpu_model},
         {"kernel", &machine.kernel},
@@ -98,7 +98,6 @@ bool take_fact(Machine& machine, std::string_view key, std::string_view value, b
         machine.caches.push_back(cache);
         return true;
     }
-    known = false;
     return true;
 }
 
@@ -120,15 +119,13 @@ MachineReading read_machine(const std::string& text)
             continue;
         }
         const std::size_t colon = rest.find(": ");
-        const std::string where = concat({"line ", std::to_string(line_number), ": "});
         if (colon == std::string_view::npos || colon == 0) {
-            reading.warnings.push_back(where + "not a \"key: value\" line");
+            reading.warnings.push_back({line_number, "not a \"key: value\" line; left out"});
             continue;
         }
         const std::string_view key = rest.substr(0, colon);
-        bool known = false;
-        if (!take_fact(reading.machine, key, rest.substr(colon + 2), known)) {
-            reading.warnings.push_back(concat({where, "cannot read the value of \"", key, "\""}));
+        if (!take_fact(reading.machine, key, rest.substr(colon + 2))) {
+            reading.warnings.push_back({line_number, concat({"cannot read the value of \"", key, "\"; left out"})});
         }
     }
     return reading;

@@ -2,6 +2,7 @@
 // beside it. Pure: it reads text it is given and never opens a file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,9 +33,14 @@ struct Machine {
     std::string command; // the vantrel command line, words joined by blanks
 };
 
+struct MachineWarning {
+    std::size_t line_number = 0;
+    std::string message;
+};
+
 struct MachineReading {
     Machine machine;
-    std::vector<std::string> warnings; // "line N: ...", one per line not used
+    std::vector<MachineWarning> warnings; // one per line not used
 };
 
 // Unknown keys are passed over and missing lines are no fault; a line that

@@ -76,6 +76,8 @@ TEST(FindPlateaus, FindsTheLevelsOfSyntheticSweeps)
          {4}},
         {"a 5% step is inside a 10% band", {30000, 30000, 28500, 28500}, 10, {"1..8 x4 29250.00"}, {}},
         {"and outside a 2% band", {30000, 30000, 28500, 28500}, 2, {"1..2 x2 30000.00 v", "4..8 x2 28500.00"}, {2}},
+        // 90 is 10% below 100 exactly: within the band, so 1..8 is one level.
+        {"a rate exactly at the tolerance is within it", {100, 100, 90, 90}, 10, {"1..8 x4 95.00"}, {}},
         {"a step at every block size leaves no plateau", {800, 400, 200, 100}, 10, {}, {}},
         {"nothing to find", {}, 10, {}, {}},
     };
@@ -84,6 +86,31 @@ TEST(FindPlateaus, FindsTheLevelsOfSyntheticSweeps)
         EXPECT_EQ(described(plateaus), one.plateaus) << one.what;
         EXPECT_EQ(step_down_blocks(plateaus), one.step_down_blocks) << one.what;
     }
+}
+
+// Rates for block sizes 1, 2, 4, ... Kb, each known to within `percent`.
+std::vector<SweepPoint> bounded_sweep(const std::vector<double>& rates_mb_per_s, double percent)
+{
+    std::vector<SweepPoint> points = sweep(rates_mb_per_s);
+    for (SweepPoint& point : points) {
+        point.bounds = RateBounds{point.rate_mb_per_s * (1 - percent / 100), point.rate_mb_per_s * (1 + percent / 100)};
+    }
+    return points;
+}
+
+TEST(FindPlateaus, StepsOnlyWhereTheBoundsPart)
+{
+    // A 10% fall, beyond a 5% band: real when each rate is known to 1%, the
+    // clock alone when each is known to 12% (a run of 8 or 9 units).
+    const std::vector<double> rates{30000, 30000, 30000, 27000, 27000, 27000};
+    EXPECT_EQ(described(find_plateaus(bounded_sweep(rates, 1), 5)),
+              (std::vector<std::string>{"1..4 x3 30000.00 v", "8..32 x3 27000.00"}));
+    EXPECT_EQ(described(find_plateaus(bounded_sweep(rates, 12), 5)), std::vector<std::string>{"1..32 x6 28500.00"});
+    // Bounds that part do not make a step of a fall inside the band.
+    EXPECT_EQ(described(find_plateaus(bounded_sweep({30000, 30000, 29000, 29000}, 1), 5)),
+              std::vector<std::string>{"1..8 x4 29500.00"});
+    // Where no bounds are known, the band alone decides.
+    EXPECT_EQ(step_down_blocks(find_plateaus(sweep(rates), 5)), std::vector<std::uint32_t>{4});
 }
 
 TEST(SweepPoints, TakesTheMedianOfRepeatsAndSkipsOtherSweeps)

@@ -1,6 +1,7 @@
-// The chart as one SVG document: title, legend, a panel per sweep and one
-// for the kernels, drawn with presentation attributes so that any renderer
-// shows it without scripts or style sheets. It never rescales a rate.
+// The chart as one SVG document: title, the sweep panels in a grid of two
+// columns, the kernels below and the caption, drawn with presentation
+// attributes so that any renderer shows it without scripts or style sheets.
+// It never rescales a rate.
 #include "report/svg.h"
 
 #include <algorithm>
@@ -10,6 +11,30 @@
 #include "report/table.h"
 #include "report/xml_text.h"
 
+namespace {
+
+inline constexpr double chart_width = 2 * sweep_panel_width;
+inline constexpr double note_row_height = 14;
+inline constexpr double caption_row_height = 16;
+
+// One line per series: its colour, its inputs and how they were run.
+void draw_caption(std::string& out, double top, const std::vector<SavedRun>& runs, const std::vector<Series>& series)
+{
+    for (std::size_t index = 0; index < series.size(); ++index) {
+        const double y = top + caption_row_height * static_cast<double>(index);
+        const char* colour = series_colour(index);
+        append(out, "<g class=\"legend\">\n");
+        append(out, "<line x1=\"62\" y1=\"%.1f\" x2=\"84\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>\n", y - 4,
+               y - 4, colour);
+        append(out, "<circle cx=\"73\" cy=\"%.1f\" r=\"2.5\" fill=\"%s\"/>\n", y - 4, colour);
+        append(out, "<text x=\"90\" y=\"%.1f\" font-size=\"11\">%s</text>\n", y,
+               xml_text(series_tag(index) + " " + series_name(runs, series[index])).c_str());
+        append(out, "</g>\n");
+    }
+}
+
+} // namespace
+
 std::string svg_chart(const std::vector<SavedRun>& runs, const std::vector<Series>& series, double tolerance_percent)
 {
     struct SweepPanel {
@@ -17,22 +42,43 @@ std::string svg_chart(const std::vector<SavedRun>& runs, const std::vector<Serie
         Operation operation;
     };
     std::vector<SweepPanel> sweeps;
+    bool kernels = false;
+    for (const SavedRun& run : runs) {
+        for (const auto& entry : run.rates_mb_per_s) {
+            kernels = kernels || !is_sweep(entry.first.benchmark);
+        }
+    }
     for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
         for (const Operation operation : {Operation::writing, Operation::reading}) {
-            if (!rows_of(runs, true, benchmark, operation).empty()) {
+            const bool present = std::any_of(runs.begin(), runs.end(), [&](const SavedRun& run) {
+                const auto found = run.rates_mb_per_s.lower_bound({benchmark, operation, 0});
+                return found != run.rates_mb_per_s.end() && found->first.benchmark == benchmark
+                    && found->first.operation == operation;
+            });
+            if (present) {
                 sweeps.push_back({benchmark, operation});
             }
         }
     }
-    const bool kernels = !rows_of(runs, false, Benchmark::fix_flow, Operation::copy).empty();
     const bool repeats
         = std::any_of(series.begin(), series.end(), [](const Series& one) { return one.runs.size() > 1; });
 
-    const double legend_top = 56;
-    const double panels_top
-        = legend_top + legend_row_height * static_cast<double>(series.size() + (repeats ? 1 : 0)) + 8;
-    const std::size_t panel_count = sweeps.size() + (kernels ? 1 : 0);
-    const double height = panels_top + panel_height * static_cast<double>(panel_count) + 8;
+    // How to read the chart, a line each so that none runs past its edge.
+    std::vector<std::string> notes(1);
+    append(notes[0],
+           "Rates in Mb/s (1 Mb = 1048576 bytes, 1 Kb = 1024 bytes). Dashed lines: the block size after which a "
+           "sweep's rate steps down by more than %g%%.",
+           tolerance_percent);
+    if (repeats) {
+        notes.emplace_back("Repeats: the median, and a pale band from minimum to maximum.");
+    }
+    const double header_height = 56 + note_row_height * static_cast<double>(notes.size() - 1);
+    // Two panels a row: rows are whole, so the division rounds down on purpose.
+    const std::size_t sweep_row_count = (sweeps.size() + 1) / 2;
+    const auto sweep_rows = static_cast<double>(sweep_row_count);
+    const double caption_top
+        = header_height + sweep_rows * sweep_panel_height + (kernels ? kernel_panel_height : 0) + 14;
+    const double height = caption_top + caption_row_height * static_cast<double>(series.size()) + 6;
 
     std::string out;
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -43,43 +89,30 @@ std::string svg_chart(const std::vector<SavedRun>& runs, const std::vector<Serie
     append(out, "<title>vantrel-report: rates of the block sweeps and kernels</title>\n");
     append(out, "<rect x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", chart_width, height);
     append(out,
-           "<text x=\"%.1f\" y=\"24\" font-size=\"16\" font-weight=\"bold\">Write and read rates of one core</text>\n",
-           plot_left);
-    append(out,
-           "<text x=\"%.1f\" y=\"42\" font-size=\"11\" fill=\"#444444\">Rates in Mb/s (1 Mb = 1048576 bytes, "
-           "1 Kb = 1024 bytes). Dashed lines: the block size after which a sweep's rate steps down "
-           "by more than %g%%.</text>\n",
-           plot_left, tolerance_percent);
-    for (std::size_t index = 0; index < series.size(); ++index) {
-        const double y = legend_top + legend_row_height * static_cast<double>(index);
-        const char* colour = series_colour(index);
-        append(out, "<g class=\"legend\">\n");
-        append(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>\n",
-               plot_left, y, plot_left + 24, y, colour);
-        append(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2.5\" fill=\"%s\"/>\n", plot_left + 12, y, colour);
-        append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">%s</text>\n", plot_left + 32, y + 4,
-               xml_text(series_tag(index) + " " + series_name(runs, series[index])).c_str());
-        append(out, "</g>\n");
+           "<text x=\"%.0f\" y=\"22\" font-size=\"16\" font-weight=\"bold\">Write and read rates of one "
+           "core</text>\n",
+           plot_margin_left);
+    for (std::size_t index = 0; index < notes.size(); ++index) {
+        append(out, "<text class=\"note\" x=\"%.0f\" y=\"%.1f\" font-size=\"11\" fill=\"#444444\">%s</text>\n",
+               plot_margin_left, 40 + note_row_height * static_cast<double>(index), xml_text(notes[index]).c_str());
     }
-    if (repeats) {
-        append(out,
-               "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" fill=\"#444444\">Repeats are drawn by their median; "
-               "whiskers run from minimum to maximum.</text>\n",
-               plot_left, legend_top + legend_row_height * static_cast<double>(series.size()) + 4);
-    }
-    double panel_top = panels_top;
-    for (const SweepPanel& sweep : sweeps) {
+    for (std::size_t index = 0; index < sweeps.size(); ++index) {
+        const SweepPanel& sweep = sweeps[index];
         append(out, "<g class=\"sweep\" id=\"%s-%s\">\n", benchmark_name(sweep.benchmark),
                operation_name(sweep.operation));
-        draw_sweep_panel(out, panel_top, runs, series, sweep.benchmark, sweep.operation, tolerance_percent);
+        const std::size_t column = index % 2;
+        const std::size_t row = index / 2;
+        draw_sweep_panel(out, sweep_panel_width * static_cast<double>(column),
+                         header_height + sweep_panel_height * static_cast<double>(row), runs, series, sweep.benchmark,
+                         sweep.operation, tolerance_percent);
         append(out, "</g>\n");
-        panel_top += panel_height;
     }
     if (kernels) {
         append(out, "<g class=\"kernels\">\n");
-        draw_kernel_panel(out, panel_top, runs, series);
+        draw_kernel_panel(out, header_height + sweep_rows * sweep_panel_height, chart_width, runs, series);
         append(out, "</g>\n");
     }
+    draw_caption(out, caption_top, runs, series);
     append(out, "</svg>\n");
     return out;
 }

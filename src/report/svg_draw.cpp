@@ -1,5 +1,5 @@
-// Layout pieces of the chart: colours, the rate axis, whiskers and the marks
-// for Inf and NaN. It draws only what it is given and never rescales a rate.
+// Layout pieces of the chart: colours, the rate axis, error bars, marks and
+// labels. It draws only what it is given and never rescales a rate.
 #include "report/svg_draw.h"
 
 #include <algorithm>
@@ -36,76 +36,105 @@ void append(std::string& out, const char* format, ...)
     out += text;
 }
 
+RateAxis rate_axis(const PlotBox& box, double highest_mb_per_s, double reserved_top)
+{
+    const double usable = std::max(box.height - reserved_top, box.height / 4);
+    return {box, rate_ticks(highest_mb_per_s * box.height / usable)};
+}
+
 double rate_y(const RateAxis& axis, double rate_mb_per_s)
 {
-    return axis.bottom - rate_mb_per_s / axis.ticks.top_mb_per_s * plot_height;
+    return axis.box.top + axis.box.height - rate_mb_per_s / axis.ticks.top_mb_per_s * axis.box.height;
 }
 
 void draw_rate_axis(std::string& out, const RateAxis& axis)
 {
-    const double top = axis.bottom - plot_height;
+    const PlotBox& box = axis.box;
     const auto tick_count = static_cast<int>(std::lround(axis.ticks.top_mb_per_s / axis.ticks.step_mb_per_s));
     for (int index = 0; index <= tick_count; ++index) {
         const double tick = index * axis.ticks.step_mb_per_s;
         const double y = rate_y(axis, tick);
-        append(out, "<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#dddddd\"/>\n",
-               plot_left, y, plot_right, y);
-        append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">%s</text>\n", plot_left - 6,
-               y + 4, fixed_text(tick, axis.ticks.decimals).c_str());
+        append(out, "<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e4e4e4\"/>\n",
+               box.left, y, box.left + box.width, y);
+        append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"end\">%s</text>\n", box.left - 5,
+               y + 3.5, tick_font_size, fixed_text(tick, axis.ticks.decimals).c_str());
     }
     append(out,
            "<rect class=\"frame\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
            "stroke=\"#444444\"/>\n",
-           plot_left, top, plot_width, plot_height);
-    const double middle = axis.bottom - plot_height / 2;
+           box.left, box.top, box.width, box.height);
+    const double middle = box.top + box.height / 2;
+    const double x = box.left - 48;
     append(out,
-           "<text class=\"axis-title\" x=\"%.1f\" y=\"%.1f\" font-size=\"12\" text-anchor=\"middle\" "
+           "<text class=\"axis-title\" x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\" "
            "transform=\"rotate(-90 %.1f %.1f)\">rate (Mb/s)</text>\n",
-           plot_left - 62, middle, plot_left - 62, middle);
+           x, middle, x, middle);
 }
 
-void draw_panel_title(std::string& out, double panel_top, const std::string& title)
+void draw_panel_title(std::string& out, double x, double baseline, const std::string& title)
 {
-    append(out, "<text class=\"panel-title\" x=\"%.1f\" y=\"%.1f\" font-size=\"14\" font-weight=\"bold\">%s</text>\n",
-           plot_left, panel_top + 22, xml_text(title).c_str());
+    append(out, "<text class=\"panel-title\" x=\"%.1f\" y=\"%.1f\" font-size=\"13\" font-weight=\"bold\">%s</text>\n",
+           x, baseline, xml_text(title).c_str());
 }
 
-std::vector<RowKey> rows_of(const std::vector<SavedRun>& runs, bool sweep, Benchmark benchmark, Operation operation)
+void draw_error_bar(std::string& out, const RateAxis& axis, double x, double low_mb_per_s, double high_mb_per_s,
+                    const char* colour)
 {
-    std::vector<RowKey> rows;
-    for (const RowKey& key : union_rows(runs)) {
-        if (sweep ? key.benchmark == benchmark && key.operation == operation : !is_sweep(key.benchmark)) {
-            rows.push_back(key);
-        }
+    const double low = rate_y(axis, low_mb_per_s);
+    // An unbounded high end (a run of one unit) is drawn to the plot's top.
+    const double high
+        = std::isfinite(high_mb_per_s) ? std::max(rate_y(axis, high_mb_per_s), axis.box.top) : axis.box.top;
+    append(out,
+           "<path class=\"error-bar\" d=\"M%.1f %.1fV%.1fM%.1f %.1fH%.1fM%.1f %.1fH%.1f\" fill=\"none\" "
+           "stroke=\"%s\" stroke-width=\"1\"/>\n",
+           x, low, high, x - 3, low, x + 3, x - 3, high, x + 3, colour);
+}
+
+void draw_spread(std::string& out, const RateAxis& axis, double x, double minimum_mb_per_s, double maximum_mb_per_s,
+                 const char* colour)
+{
+    const double top = rate_y(axis, maximum_mb_per_s);
+    append(out,
+           "<rect class=\"spread\" x=\"%.1f\" y=\"%.1f\" width=\"7\" height=\"%.1f\" fill=\"%s\" "
+           "fill-opacity=\"0.3\"/>\n",
+           x - 3.5, top, rate_y(axis, minimum_mb_per_s) - top, colour);
+}
+
+void draw_non_finite(std::string& out, const RateAxis& axis, const std::string& text, double x, std::size_t stack,
+                     const char* colour)
+{
+    // At the first or the last block size the word is kept inside the frame.
+    const double half_width = text_width(text, 9) / 2;
+    const char* anchor = "middle";
+    if (x - half_width < axis.box.left + 2) {
+        anchor = "start";
+        x = axis.box.left + 2;
+    } else if (x + half_width > axis.box.left + axis.box.width - 2) {
+        anchor = "end";
+        x = axis.box.left + axis.box.width - 2;
     }
-    return rows;
+    append(out,
+           "<text class=\"non-finite\" x=\"%.1f\" y=\"%.1f\" font-size=\"9\" text-anchor=\"%s\" "
+           "fill=\"%s\">%s</text>\n",
+           x, axis.box.top + axis.box.height - 4 - 10 * static_cast<double>(stack), anchor, colour,
+           xml_text(text).c_str());
 }
 
-double highest_rate(const std::vector<SavedRun>& runs, const std::vector<Series>& series,
-                    const std::vector<RowKey>& rows)
-{
-    double highest = 0;
-    for (const Series& one : series) {
-        for (const RowKey& key : rows) {
-            const Summary summary = summarize(runs, one, key);
-            if (summary.finite_count != 0) {
-                highest = std::max(highest, summary.maximum_mb_per_s);
-            }
-        }
-    }
-    return highest;
-}
-
-void draw_whisker(std::string& out, const RateAxis& axis, const Summary& summary, double x, const char* colour)
-{
-    append(out, "<line class=\"whisker\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n", x,
-           rate_y(axis, summary.minimum_mb_per_s), x, rate_y(axis, summary.maximum_mb_per_s), colour);
-}
-
-void draw_non_finite(std::string& out, const RateAxis& axis, double rate_mb_per_s, double x, const char* colour)
+void draw_mark_line(std::string& out, const RateAxis& axis, const char* kind, double x, const char* dashes,
+                    const char* colour)
 {
     append(out,
-           "<text class=\"non-finite\" x=\"%.1f\" y=\"%.1f\" font-size=\"9\" text-anchor=\"middle\" "
-           "fill=\"%s\">%s</text>\n",
-           x, axis.bottom - 4, colour, rate_text(rate_mb_per_s).c_str());
+           "<line class=\"%s\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
+           "stroke-dasharray=\"%s\"/>\n",
+           kind, x, axis.box.top, x, axis.box.top + axis.box.height, colour, dashes);
+}
+
+void draw_mark_label(std::string& out, const RateAxis& axis, const char* kind, const LabelSpot& spot,
+                     const std::string& text, const char* colour)
+{
+    append(out,
+           "<text class=\"%s\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" stroke=\"#ffffff\" stroke-width=\"3\" "
+           "paint-order=\"stroke\" fill=\"%s\">%s</text>\n",
+           kind, spot.left, axis.box.top + 10 + mark_row_height * spot.row, mark_font_size, colour,
+           xml_text(text).c_str());
 }

@@ -95,7 +95,7 @@ TEST(SvgChart, DrawsEachSweepWithACurvePerInputAndTheKernelsAsBars)
     EXPECT_EQ(count_of(path, "point"), "27") << "11 finite rates of the first input, 16 of the second";
     EXPECT_EQ(count_of(path, "bar"), "13") << "10 FIXflow, 3 finite REALflow of the first input";
     EXPECT_EQ(count_of(path, "non-finite"), "3") << "one Inf, two NaN";
-    EXPECT_EQ(count_of(path, "whisker"), "0") << "no repeats";
+    EXPECT_EQ(count_of(path, "spread"), "0") << "no repeats";
     EXPECT_EQ(count_of(path, "legend"), "2");
     EXPECT_EQ(xpath(path, "string((//*[@class='legend'])[2]/*[local-name()='text'])"),
               "[2] b&<\xEF\xBF\xBD.txt (16Gb per pass)");
@@ -116,14 +116,14 @@ TEST(SvgChart, MarksTheBlockSizesWhereASweepStepsDown)
     remove_chart(path);
 }
 
-TEST(SvgChart, DrawsRepeatsByTheirMedianWithWhiskers)
+TEST(SvgChart, DrawsRepeatsByTheirMedianWithTheirSpread)
 {
     const std::vector<SavedRun> runs{parsed_fixture("machine-a.txt"), parsed_fixture("machine-a.txt"),
                                      parsed_fixture("machine-b.txt"), parsed_fixture("machine-b.txt")};
     const std::string path = saved_chart(runs, make_series(4, 2));
     expect_well_formed(path);
     EXPECT_EQ(count_of(path, "curve"), "8");
-    EXPECT_EQ(count_of(path, "whisker"), "40") << "one for each finite median: 11 + 8 and 16 + 5";
+    EXPECT_EQ(count_of(path, "spread"), "40") << "one for each finite median: 11 + 8 and 16 + 5";
     remove_chart(path);
 }
 
@@ -154,8 +154,10 @@ TEST(SvgChart, RendersToPng)
         const std::string png = read_file(png_path);
         ASSERT_GT(png.size(), 24u);
         EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
+        const std::string width = xpath(path, "string(/*/@width)");
         const std::string height = xpath(path, "string(/*/@height)");
-        EXPECT_EQ(png_size(png), std::make_pair(960u, static_cast<unsigned>(std::stoul(height))));
+        EXPECT_EQ(png_size(png),
+                  std::make_pair(static_cast<unsigned>(std::stoul(width)), static_cast<unsigned>(std::stoul(height))));
         remove_chart(path);
     }
 }

@@ -9,6 +9,6 @@
 #include "report/measurement.h"
 #include "report/series.h"
 
-// A series of repeats is drawn by its medians with a whisker from minimum
+// A series of repeats is drawn by its medians with a band from minimum
 // to maximum. Step-downs come from the same plateaus as the text summary.
 std::string svg_chart(const std::vector<SavedRun>& runs, const std::vector<Series>& series, double tolerance_percent);

@@ -62,6 +62,12 @@ Match take_block(std::string_view& rest, std::uint32_t& block_kb)
     return Match::complete;
 }
 
+// The largest finite rate vantrel can print: megabytes moved are a 32-bit
+// count and the shortest timed run that is not Inf lasts one clock unit,
+// 1/91 second, so (2^32 - 1) x 91 Mb/s. A larger figure was edited by hand.
+constexpr std::size_t largest_rate_digits = 12;
+constexpr double largest_rate_mb_per_s = 4294967295.0 * 91;
+
 // A rate: digits, a point and exactly two decimals, or Inf, or NaN.
 Match take_rate(std::string_view& rest, double& rate_mb_per_s)
 {
@@ -79,7 +85,7 @@ Match take_rate(std::string_view& rest, double& rate_mb_per_s)
     while (end < rest.size() && is_digit(rest[end])) {
         ++end;
     }
-    if (end == 0 || (end > 1 && rest[0] == '0')) {
+    if (end == 0 || (end > 1 && rest[0] == '0') || end > largest_rate_digits) {
         return Match::differs;
     }
     for (std::size_t i = 0; i < 3; ++i) {
@@ -93,6 +99,9 @@ Match take_rate(std::string_view& rest, double& rate_mb_per_s)
     }
     const std::string text(rest.substr(0, end + 3));
     rate_mb_per_s = std::strtod(text.c_str(), nullptr);
+    if (rate_mb_per_s > largest_rate_mb_per_s) {
+        return Match::differs;
+    }
     rest.remove_prefix(end + 3);
     return Match::complete;
 }
@@ -110,6 +119,18 @@ Match take_rate_to_end(std::string_view& rest, LineReading& reading)
         match = Match::differs;
     }
     return match;
+}
+
+// After a whole label: the rate to the end of the line, or nothing at all.
+// A sweep prints its label before the timed run and the rate after it, so
+// a run stopped during a timed run ends with a label alone.
+Match take_rate_or_label_end(std::string_view& rest, LineReading& reading)
+{
+    if (rest.empty()) {
+        reading.kind = LineKind::label;
+        return Match::truncated;
+    }
+    return take_rate_to_end(rest, reading);
 }
 
 // Takes the first of `labels` that `rest` begins with; truncated when `rest`
@@ -167,11 +188,9 @@ Match match_sweep(std::string_view rest, LineReading& reading)
         match = take_literal(rest, " Kb block: ");
     }
     if (match == Match::complete) {
-        match = take_rate_to_end(rest, reading);
-    }
-    if (match == Match::complete) {
         reading.key.benchmark = label->benchmark;
         reading.key.operation = label->operation;
+        match = take_rate_or_label_end(rest, reading);
     }
     return match;
 }
@@ -197,10 +216,8 @@ Match match_kernel(std::string_view rest, LineReading& reading)
         match = take_label(rest, kernels, kernel);
     }
     if (match == Match::complete) {
-        match = take_rate_to_end(rest, reading);
-    }
-    if (match == Match::complete) {
         reading.key = {flow->benchmark, kernel->operation, 0};
+        match = take_rate_or_label_end(rest, reading);
     }
     return match;
 }
@@ -295,6 +312,11 @@ LineReading read_line(std::string_view line)
                                        match_gigabytes(line, readings[2])};
     const std::array<LineKind, 3> kinds{LineKind::result, LineKind::result, LineKind::gigabytes_per_pass};
     bool truncated = other_match == Match::truncated;
+    for (const LineReading& reading : readings) {
+        if (reading.kind == LineKind::label) {
+            return reading;
+        }
+    }
     for (std::size_t form = 0; form < readings.size(); ++form) {
         if (matches[form] == Match::complete) {
             readings[form].kind = kinds[form];

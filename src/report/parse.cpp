@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "report/line_match.h"
 #include "report/text.h"
@@ -32,6 +33,39 @@ std::string row_text(const RowKey& key)
     return text;
 }
 
+enum class LineEnd { newline, end_of_input, too_long };
+
+// Reads the next line into `line`, without its '\n', but never more than
+// `limit` bytes of it: a line that goes on is not vantrel's, and reading it
+// whole could take all memory (a file of one endless line, or /dev/zero).
+LineEnd read_bounded_line(std::istream& input, std::string& line, std::size_t limit)
+{
+    line.clear();
+    char c = 0;
+    while (input.get(c)) {
+        if (c == '\n') {
+            return LineEnd::newline;
+        }
+        if (line.size() == limit) {
+            return LineEnd::too_long;
+        }
+        line += c;
+    }
+    return LineEnd::end_of_input;
+}
+
+// The kernels print their lines in this order, each after its timed run;
+// a run that ends after one of them was stopped during the next.
+std::optional<RowKey> kernel_under_way(const RowKey& last_result)
+{
+    if (is_sweep(last_result.benchmark) || last_result.operation == Operation::average) {
+        return std::nullopt;
+    }
+    RowKey next = last_result;
+    next.operation = static_cast<Operation>(static_cast<int>(last_result.operation) + 1);
+    return next;
+}
+
 } // namespace
 
 ParseOutcome parse_run(std::istream& input, const std::string& name)
@@ -39,18 +73,28 @@ ParseOutcome parse_run(std::istream& input, const std::string& name)
     ParseOutcome outcome;
     outcome.run.name = name;
     std::map<RowKey, std::size_t> first_lines;
+    std::optional<RowKey> last_result;
     std::string line;
     std::size_t line_number = 0;
-    while (std::getline(input, line)) {
+    for (;;) {
+        const LineEnd end = read_bounded_line(input, line, longest_line_bytes);
+        if (end == LineEnd::end_of_input && line.empty()) {
+            break;
+        }
         ++line_number;
+        if (end == LineEnd::too_long) {
+            outcome.error = ParseError{
+                line_number,
+                concat({"not vantrel output: a line longer than ", std::to_string(longest_line_bytes), " bytes"})};
+            return outcome;
+        }
         // A line ending of CR LF, as a terminal log saves it, is still one line end.
         std::string_view text = line;
         if (text.ends_with('\r')) {
             text.remove_suffix(1);
         }
         const LineReading reading = read_line(text);
-        switch (reading.kind) {
-        case LineKind::result: {
+        if (reading.kind == LineKind::result || reading.kind == LineKind::label) {
             const auto [first, fresh] = first_lines.emplace(reading.key, line_number);
             if (!fresh) {
                 outcome.error = ParseError{line_number,
@@ -58,10 +102,13 @@ ParseOutcome parse_run(std::istream& input, const std::string& name)
                                                    std::to_string(first->second), "; save each run in its own file"})};
                 return outcome;
             }
+        }
+        switch (reading.kind) {
+        case LineKind::result:
             outcome.run.rates_mb_per_s[reading.key] = reading.rate_mb_per_s;
             outcome.run.rate_texts[reading.key] = reading.rate_text;
+            last_result = reading.key;
             break;
-        }
         case LineKind::gigabytes_per_pass: {
             auto& seen = outcome.run.gigabytes_per_pass;
             if (std::find(seen.begin(), seen.end(), reading.gigabytes_per_pass) == seen.end()) {
@@ -70,6 +117,15 @@ ParseOutcome parse_run(std::istream& input, const std::string& name)
             break;
         }
         case LineKind::other: break;
+        case LineKind::label:
+            // An interrupted vantrel writes its complete lines and then the
+            // label of the timed run under way, with or without a line end.
+            // Anywhere but at the very end, a label alone is a cut line.
+            if (input.peek() == std::istream::traits_type::eof()) {
+                outcome.run.interrupted_at = reading.key;
+                break;
+            }
+            [[fallthrough]];
         case LineKind::truncated:
             outcome.error = ParseError{
                 line_number,
@@ -82,11 +138,29 @@ ParseOutcome parse_run(std::istream& input, const std::string& name)
     }
     if (input.bad()) {
         outcome.error = ParseError{0, "read error"};
+    } else if (outcome.run.rates_mb_per_s.empty() && outcome.run.interrupted_at) {
+        outcome.error = ParseError{0,
+                                   concat({"vantrel was interrupted during ", row_text(*outcome.run.interrupted_at),
+                                           ", before its first result: nothing to compare"})};
     } else if (outcome.run.rates_mb_per_s.empty()) {
         outcome.error = ParseError{
             0, line_number == 0 ? "empty input: not vantrel output" : "no result line: not vantrel output"};
+    } else if (!outcome.run.interrupted_at) {
+        outcome.run.interrupted_at = kernel_under_way(*last_result);
     }
     return outcome;
+}
+
+std::string interruption_text(const SavedRun& run)
+{
+    if (!run.interrupted_at) {
+        return "";
+    }
+    const std::size_t lines = run.rates_mb_per_s.size();
+    return concat(
+        {input_label(run.name), ": vantrel was interrupted during ", row_text(*run.interrupted_at), "; ",
+         lines == 1 ? "the one complete result line is" : std::to_string(lines) + " complete result lines are",
+         " used"});
 }
 
 std::string error_text(const std::string& name, const ParseError& error)

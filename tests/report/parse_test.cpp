@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "command_run.h"
@@ -51,6 +52,7 @@ TEST(ReadLine, ReadsEveryResultForm)
         {"INTEGER   Copy:      12345.67 Mb/s", {Benchmark::fix_flow, Operation::copy, 0}, 12345.67},
         {"INTEGER   Scale:     0.01 Mb/s", {Benchmark::fix_flow, Operation::scale, 0}, 0.01},
         {"INTEGER   Add:       381026304.00 Mb/s", {Benchmark::fix_flow, Operation::add, 0}, 381026304},
+        {"INTEGER   Add:       390842023845.00 Mb/s", {Benchmark::fix_flow, Operation::add, 0}, 390842023845.0},
         {"FL-POINT  Triad:     Inf Mb/s", {Benchmark::real_flow, Operation::triad, 0}, inf},
         {"FL-POINT  AVERAGE:   NaN Mb/s", {Benchmark::real_flow, Operation::average, 0}, NAN},
     };
@@ -89,7 +91,10 @@ TEST(ReadLine, SortsEveryOtherLine)
         {"-1Gb per pass mode", LineKind::gigabytes_per_pass},
         // Cut short: a proper beginning of a line vantrel writes.
         {"INTEGER | WRITING    512 Kb blo", LineKind::truncated},
-        {"INTEGER | WRITING    512 Kb block: ", LineKind::truncated},
+        {"INTEGER | WRITING    512 Kb block:", LineKind::truncated},
+        // A whole label with no rate: what a sweep prints before its timed run.
+        {"INTEGER | WRITING    512 Kb block: ", LineKind::label},
+        {"FL-POINT  Triad:     ", LineKind::label},
         {"INTEGER | WRITING    512 Kb block: 123.4", LineKind::truncated},
         {"INTEGER | WRITING    512 Kb block: 123.45", LineKind::truncated},
         {"INTEGER | WRITING    512 Kb block: 123.45 Mb/", LineKind::truncated},
@@ -112,6 +117,10 @@ TEST(ReadLine, SortsEveryOtherLine)
         {"INTEGER | WRITING    512 Kb block: inf Mb/s", LineKind::foreign},
         {"INTEGER | WRITING    512 Kb block: -nan Mb/s", LineKind::foreign},
         {"INTEGER | WRITING    512 Kb block: -1.00 Mb/s", LineKind::foreign},
+        // Above (2^32 - 1) x 91 Mb/s, the most megabytes in one clock unit.
+        {"INTEGER | WRITING    512 Kb block: 390842023845.01 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING    512 Kb block: 1000000000000.00 Mb/s", LineKind::foreign},
+        {"INTEGER | WRITING    512 Kb block: 10000000000000", LineKind::foreign},
         {"INTEGER | WRITING    512 Kb block: 1.00 Mb/s extra", LineKind::foreign},
         {"INTEGER | WRITING    512 Kb block: 1.00 MB/s", LineKind::foreign},
         {"integer | writing    512 Kb block: 1.00 Mb/s", LineKind::foreign},
@@ -131,6 +140,10 @@ TEST(ReadLine, SortsEveryOtherLine)
         EXPECT_EQ(read_line(one.line).kind, one.kind) << '"' << one.line << '"';
     }
     EXPECT_EQ(read_line("-1Gb per pass mode").gigabytes_per_pass, -1);
+    EXPECT_EQ(read_line(std::string("INTEGER   Scale:     ") + std::string(300, '9') + ".00 Mb/s").kind,
+              LineKind::foreign);
+    EXPECT_TRUE(read_line("FL-POINT | READING     64 Kb block: ").key
+                == (RowKey{Benchmark::real_sweep, Operation::reading, 64}));
 }
 
 TEST(ParseRun, KeepsEveryResultLineOfASavedRun)
@@ -159,6 +172,48 @@ TEST(ParseRun, TakesLineEndingsAsTheyComeButNotPartOfALine)
     EXPECT_EQ(outcome.run.rates_mb_per_s.at({Benchmark::fix_flow, Operation::add, 0}), 2.5);
 }
 
+TEST(ParseRun, UsesARunVantrelWasInterruptedIn)
+{
+    const std::string lines = "4Gb per pass mode\n\nINTEGER | WRITING      1 Kb block: 1.00 Mb/s\n";
+    const RowKey writing_2{Benchmark::fix_sweep, Operation::writing, 2};
+    struct Case {
+        std::string text;
+        std::size_t result_lines;
+        std::optional<RowKey> interrupted_at;
+    };
+    const Case cases[] = {
+        // A sweep's label is on the file before its timed run: with or
+        // without a line end after it, or CR LF from a terminal log.
+        {lines + "INTEGER | WRITING      2 Kb block: ", 1, writing_2},
+        {lines + "INTEGER | WRITING      2 Kb block: \n", 1, writing_2},
+        {lines + "INTEGER | WRITING      2 Kb block: \r\n", 1, writing_2},
+        {"INTEGER   Copy:      1.50 Mb/s\nINTEGER   Scale:     ", 1, RowKey{Benchmark::fix_flow, Operation::scale, 0}},
+        // A kernel prints its line after its timed run: a set cut short
+        // was stopped during the next kernel.
+        {"INTEGER   Copy:      1.50 Mb/s\nINTEGER   Scale:     1.50 Mb/s\n", 2,
+         RowKey{Benchmark::fix_flow, Operation::add, 0}},
+        {"FL-POINT  Triad:     1.50 Mb/s\n---\n", 1, RowKey{Benchmark::real_flow, Operation::average, 0}},
+        // Complete runs.
+        {lines, 1, std::nullopt},
+        {"INTEGER   Triad:     1.50 Mb/s\n---\nINTEGER   AVERAGE:   1.50 Mb/s\n\n", 2, std::nullopt},
+    };
+    for (const Case& one : cases) {
+        const ParseOutcome outcome = parse_text(one.text);
+        ASSERT_FALSE(outcome.error) << one.text << "\n" << outcome.error->message;
+        EXPECT_EQ(outcome.run.rates_mb_per_s.size(), one.result_lines) << one.text;
+        EXPECT_EQ(outcome.run.interrupted_at, one.interrupted_at) << one.text;
+    }
+
+    const ParseOutcome cut = parse_fixture("interrupted.txt");
+    ASSERT_FALSE(cut.error) << cut.error->message;
+    EXPECT_EQ(interruption_text(cut.run),
+              "interrupted.txt: vantrel was interrupted during FIXsweep reading 128 Kb; 18 complete result lines are "
+              "used");
+    EXPECT_EQ(interruption_text(parse_text("INTEGER   Copy:      1.50 Mb/s\n", "\x1b.txt").run),
+              "\\033.txt: vantrel was interrupted during FIXflow scale; the one complete result line is used");
+    EXPECT_EQ(interruption_text(parse_text(lines).run), "");
+}
+
 TEST(ParseRun, NamesTheFileAndLineOfAFault)
 {
     struct Case {
@@ -180,6 +235,24 @@ TEST(ParseRun, NamesTheFileAndLineOfAFault)
         // Two runs saved into one file would mix their rates.
         {parse_text("INTEGER | WRITING      1 Kb block: 1.00 Mb/s\n\nINTEGER | WRITING      1 Kb block: 2.00 Mb/s\n"),
          "run.txt:3: FIXsweep writing 1 Kb again, first on line 1; save each run in its own file"},
+        // A label alone is the end of an interrupted run, and nowhere else.
+        {parse_text("INTEGER | WRITING      1 Kb block: \nINTEGER | WRITING      2 Kb block: 1.00 Mb/s\n"),
+         "run.txt:1: truncated line \"INTEGER | WRITING      1 Kb block: \" (an interrupted run?); remove it to use "
+         "the rest"},
+        {parse_text("INTEGER   Copy:      1.50 Mb/s\nINTEGER   Scale:     \n\n"),
+         "run.txt:2: truncated line \"INTEGER   Scale:     \" (an interrupted run?); remove it to use the rest"},
+        {parse_text("4Gb per pass mode\n\nFL-POINT | WRITING      1 Kb block: "),
+         "run.txt: vantrel was interrupted during REALsweep writing 1 Kb, before its first result: nothing to "
+         "compare"},
+        // A rate vantrel cannot print was written by hand.
+        {parse_fixture("huge-rate.txt"),
+         "huge-rate.txt:6: not vantrel output: \"INTEGER   Scale:     "
+         "999999999999999999999999999999999999999...\""},
+        // Longer than any line of vantrel's: refused without reading on.
+        {parse_text("INTEGER   Copy:      1.50 Mb/s\n" + std::string(4097, 'x') + "\n"),
+         "run.txt:2: not vantrel output: a line longer than 4096 bytes"},
+        {parse_text(std::string(4096, 'x')),
+         "run.txt:1: not vantrel output: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
         // Bytes no terminal shows are shown as '?'.
         {parse_text("INTEGER   Copy:      1.50 Mb/s\n\x01\x1b[0m\n"), "run.txt:2: not vantrel output: \"??[0m\""},
     };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "report/measurement.h"
 #include "report/text.h"
 
 namespace {
@@ -38,9 +39,11 @@ bool read_count(const std::string& text, std::size_t& count)
     return count >= 1;
 }
 
+// A plain decimal number: strtod would also skip blanks and control bytes
+// before it, and read hexadecimal.
 bool read_percent(const std::string& text, double& percent)
 {
-    if (text.empty()) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) {
         return false;
     }
     char* end = nullptr;
@@ -90,16 +93,17 @@ ReportOptionReading read_report_options(int count, const char* const words[])
         } else if (const OptionValue tolerance = option_value(word, "--tolerance"); tolerance.matched) {
             const auto value = required(tolerance, "--tolerance");
             if (value && !read_percent(*value, options.tolerance_percent)) {
-                error = concat({"invalid --tolerance '", *value, "': give a percentage above 0 and below 100"});
+                error = concat(
+                    {"invalid --tolerance '", display_name(*value), "': give a percentage above 0 and below 100"});
             }
         } else if (const OptionValue repeats = option_value(word, "--repeats"); repeats.matched) {
             options.repeats = true;
             options.repeats_per_series = 0;
             if (repeats.value && !read_count(*repeats.value, options.repeats_per_series)) {
-                error = concat({"invalid --repeats '", *repeats.value, "': give a count of 1 or more"});
+                error = concat({"invalid --repeats '", display_name(*repeats.value), "': give a count of 1 or more"});
             }
         } else {
-            error = concat({"unrecognized option '", word, "'"});
+            error = concat({"unrecognized option '", display_name(std::string(word)), "'"});
         }
     }
     if (!error.empty() || options.help || options.version) {
@@ -142,7 +146,10 @@ std::string report_usage_text()
           "  -h, --help       display this help and exit\n"
           "  --version        display the version and exit\n"
           "\n"
+          "An input that vantrel was interrupted in is used as far as it goes, with a\n"
+          "note on standard error.\n"
+          "\n"
           "Exit status: 0 on success; 1 when an input cannot be read, is not vantrel's\n"
           "output or has a truncated line, or an output cannot be written; 2 on a usage\n"
-          "error.\n";
+          "error, or when the chart's FILE is an input or the standard output.\n";
 }

@@ -63,6 +63,12 @@ TEST(ReadReportOptions, RefusesWhatCannotBeMeant)
         {{"--tolerance=100", "a"}, "invalid --tolerance '100': give a percentage above 0 and below 100"},
         {{"--tolerance", "5%", "a"}, "invalid --tolerance '5%': give a percentage above 0 and below 100"},
         {{"--tolerance", "nan", "a"}, "invalid --tolerance 'nan': give a percentage above 0 and below 100"},
+        {{"--tolerance", " 5", "a"}, "invalid --tolerance ' 5': give a percentage above 0 and below 100"},
+        {{"--tolerance", "0x5", "a"}, "invalid --tolerance '0x5': give a percentage above 0 and below 100"},
+        // Words are quoted with their control bytes escaped.
+        {{"--tolerance=\r5", "a"}, "invalid --tolerance '\\0155': give a percentage above 0 and below 100"},
+        {{"--repeats=\x1b", "a"}, "invalid --repeats '\\033': give a count of 1 or more"},
+        {{"--\x1b[2J\n", "a"}, "unrecognized option '--\\033[2J\\n'"},
         {{"--repeats=0", "a"}, "invalid --repeats '0': give a count of 1 or more"},
         {{"--repeats=two", "a"}, "invalid --repeats 'two': give a count of 1 or more"},
         {{"--repeats=-2", "a"}, "invalid --repeats '-2': give a count of 1 or more"},

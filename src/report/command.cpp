@@ -3,12 +3,16 @@
 #include "report/command.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "report/comparison.h"
 #include "report/csv.h"
@@ -53,7 +57,8 @@ std::optional<Machine> read_machine_beside(const std::string& input_name)
     return reading.machine;
 }
 
-// Every input is read and every failing one named, before anything is written.
+// Every input is read and every failing one named, before anything is
+// written. An interrupted run is used, and said to be interrupted.
 bool read_inputs(const std::vector<std::string>& names, std::vector<SavedRun>& runs,
                  std::vector<std::optional<Machine>>& machines)
 {
@@ -65,13 +70,13 @@ bool read_inputs(const std::vector<std::string>& names, std::vector<SavedRun>& r
         } else {
             std::error_code ignored;
             if (std::filesystem::is_directory(name, ignored)) {
-                complain("cannot read " + name + ": " + std::strerror(EISDIR));
+                complain("cannot read " + display_name(name) + ": " + std::strerror(EISDIR));
                 all_read = false;
                 continue;
             }
             std::ifstream file(name, std::ios::binary);
             if (!file) {
-                complain("cannot open " + name + ": " + std::strerror(errno));
+                complain("cannot open " + display_name(name) + ": " + std::strerror(errno));
                 all_read = false;
                 continue;
             }
@@ -82,10 +87,49 @@ bool read_inputs(const std::vector<std::string>& names, std::vector<SavedRun>& r
             all_read = false;
             continue;
         }
+        if (outcome.run.interrupted_at) {
+            complain(interruption_text(outcome.run));
+        }
         runs.push_back(std::move(outcome.run));
         machines.push_back(read_machine_beside(name));
     }
     return all_read;
+}
+
+bool same_file(const struct stat& one, const struct stat& other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The chart must not land on a file the report reads, nor on the standard
+// output the table goes to: either would lose what was there. Files are
+// compared as the system knows them (device and inode), so another spelling
+// of a name and a hard link are caught; a chart file that does not exist yet
+// is none of them. Empty when the chart may be written.
+std::string clobber_refusal(const ReportOptions& options)
+{
+    if (!options.svg_path || *options.svg_path == "-") {
+        return "";
+    }
+    const std::string& chart = *options.svg_path;
+    struct stat chart_file { };
+    if (stat(chart.c_str(), &chart_file) != 0) {
+        return "";
+    }
+    const std::string refusal = "--svg " + display_name(chart) + " is ";
+    for (const std::string& input : options.inputs) {
+        struct stat input_file { };
+        const int found = input == "-" ? fstat(STDIN_FILENO, &input_file) : stat(input.c_str(), &input_file);
+        if (found == 0 && same_file(chart_file, input_file)) {
+            return refusal + "the input " + input_label(input) + "; the chart would overwrite it";
+        }
+    }
+    struct stat output { };
+    if (fstat(STDOUT_FILENO, &output) == 0 && same_file(chart_file, output)) {
+        return refusal + "the standard output, where the " + (options.csv ? "CSV goes" : "table goes")
+            + (options.csv ? "; give the chart a file of its own" : "; give --svg - to write the chart instead");
+    }
+    return "";
 }
 
 bool write_text(std::FILE* stream, const std::string& text)
@@ -93,20 +137,87 @@ bool write_text(std::FILE* stream, const std::string& text)
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
-bool write_file(const std::string& path, const std::string& text)
+// Writes all of `text` to the open `file`, flushes it to the disk when
+// `durable`, and closes it: 0, or the errno of the first step that failed.
+int write_and_close(int file, const std::string& text, bool durable)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        complain("cannot write " + path + ": " + std::strerror(errno));
-        return false;
+    int failure = 0;
+    std::size_t written = 0;
+    while (failure == 0 && written < text.size()) {
+        const ssize_t count = write(file, text.data() + written, text.size() - written);
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+        } else if (count == 0 || errno != EINTR) {
+            failure = count == 0 ? EIO : errno;
+        }
     }
-    const bool written = write_text(file, text);
-    const int saved_errno = errno;
-    if (std::fclose(file) != 0 || !written) {
-        complain("cannot write " + path + ": " + std::strerror(written ? errno : saved_errno));
-        return false;
+    if (failure == 0 && durable && fsync(file) != 0) {
+        failure = errno;
     }
-    return true;
+    if (close(file) != 0 && failure == 0) {
+        failure = errno;
+    }
+    return failure;
+}
+
+// The permissions open() would give a new file: 0666 less the umask, which
+// can only be read by setting it.
+mode_t new_file_mode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes the chart into the file at `path`: empty, or the message of what
+// failed.
+std::string write_chart_file(const std::string& path, const std::string& text)
+{
+    const std::string shown = display_name(path);
+    struct stat existing { };
+    const bool exists = stat(path.c_str(), &existing) == 0;
+    // A device, a pipe or a terminal cannot be replaced: it is written in place.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        const int file = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        const int failure = file < 0 ? errno : write_and_close(file, text, false);
+        return failure == 0 ? "" : concat({"cannot write ", shown, ": ", std::strerror(failure)});
+    }
+    // Through a symbolic link, the file it names is replaced, not the link.
+    std::string destination = path;
+    if (exists) {
+        std::error_code unresolved;
+        const std::filesystem::path target = std::filesystem::canonical(path, unresolved);
+        if (!unresolved) {
+            destination = target.string();
+        }
+    }
+    // The chart is written whole under a temporary name in the same
+    // directory, then renamed over the old file in one step: a full disk or a
+    // vanished directory leaves the old chart as it was, never half written.
+    std::string temporary = destination + ".XXXXXX";
+    const int file = mkstemp(temporary.data());
+    if (file < 0) {
+        return concat({"cannot write ", shown, ": cannot create a file in its directory: ", std::strerror(errno)});
+    }
+    // mkstemp makes a file only its owner may read; the chart keeps the old
+    // file's permissions, or gets those of any new file.
+    int failure = fchmod(file, exists ? existing.st_mode & 0777 : new_file_mode()) == 0 ? 0 : errno;
+    if (failure != 0) {
+        close(file);
+    } else {
+        failure = write_and_close(file, text, true);
+    }
+    std::string step;
+    if (failure == 0 && std::rename(temporary.c_str(), destination.c_str()) != 0) {
+        failure = errno;
+        step = "cannot put it in place: ";
+    }
+    if (failure == 0) {
+        return "";
+    }
+    unlink(temporary.c_str());
+    return concat({"cannot write ", shown, ": ", step, std::strerror(failure),
+                   exists ? concat({"; ", shown, " is left as it was"}) : ""});
 }
 
 // Standard output is checked once at the end, as its buffer is written out
@@ -125,6 +236,9 @@ int finish(int status)
 
 int run_report(int count, const char* const words[])
 {
+    // Past a file-size limit a write then fails with a message, instead of
+    // the signal ending the program with a temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     const ReportOptionReading reading = read_report_options(count, words);
     const ReportOptions& options = reading.options;
     if (!reading.usage_error.empty()) {
@@ -139,6 +253,12 @@ int run_report(int count, const char* const words[])
     if (options.version) {
         write_text(stdout, std::string("vantrel-report ") + VANTREL_VERSION + "\n");
         return finish(0);
+    }
+
+    const std::string refusal = clobber_refusal(options);
+    if (!refusal.empty()) {
+        complain(refusal);
+        return 2;
     }
 
     std::vector<SavedRun> runs;
@@ -158,7 +278,9 @@ int run_report(int count, const char* const words[])
             write_text(stdout, chart);
             return finish(0);
         }
-        if (!write_file(*options.svg_path, chart)) {
+        const std::string failure = write_chart_file(*options.svg_path, chart);
+        if (!failure.empty()) {
+            complain(failure);
             status = 1;
         }
     }

@@ -2,6 +2,11 @@
 // standard error, and the exit status, for good inputs and bad ones.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "command_run.h"
 
 namespace {
@@ -13,6 +18,24 @@ struct Case {
     std::string out_begins; // empty: nothing on standard output
     std::string err; // the whole of standard error
 };
+
+void check_run(const Case& one)
+{
+    std::vector<std::string> arguments{REPORT_PROGRAM};
+    arguments.insert(arguments.end(), one.arguments.begin(), one.arguments.end());
+    const CommandRun run = run_command(arguments, one.input_path);
+    std::string what = "(no arguments)";
+    if (!one.arguments.empty()) {
+        what = one.arguments.front() + (one.arguments.size() > 1 ? " " + one.arguments[1] : "");
+    }
+    EXPECT_EQ(run.exit_status, one.exit_status) << what << "\n" << run.err;
+    if (one.out_begins.empty()) {
+        EXPECT_EQ(run.out, "") << what;
+    } else {
+        EXPECT_EQ(run.out.substr(0, one.out_begins.size()), one.out_begins) << what;
+    }
+    EXPECT_EQ(run.err, one.err) << what;
+}
 
 TEST(Program, ExitStatusAndMessages)
 {
@@ -65,7 +88,8 @@ TEST(Program, ExitStatusAndMessages)
          "/dev/null",
          1,
          "[1] ",
-         "vantrel-report: cannot write /nonexistent-directory/chart.svg: No such file or directory\n"},
+         "vantrel-report: cannot write /nonexistent-directory/chart.svg: cannot create a file in its directory: No "
+         "such file or directory\n"},
         {{"--svg", "/dev/full", a},
          "/dev/null",
          1,
@@ -73,17 +97,7 @@ TEST(Program, ExitStatusAndMessages)
          "vantrel-report: cannot write /dev/full: No space left on device\n"},
     };
     for (const Case& one : cases) {
-        std::vector<std::string> arguments{REPORT_PROGRAM};
-        arguments.insert(arguments.end(), one.arguments.begin(), one.arguments.end());
-        const CommandRun run = run_command(arguments, one.input_path);
-        const std::string what = one.arguments.empty() ? "(no arguments)" : one.arguments.front();
-        EXPECT_EQ(run.exit_status, one.exit_status) << what << "\n" << run.err;
-        if (one.out_begins.empty()) {
-            EXPECT_EQ(run.out, "") << what;
-        } else {
-            EXPECT_EQ(run.out.substr(0, one.out_begins.size()), one.out_begins) << what;
-        }
-        EXPECT_EQ(run.err, one.err) << what;
+        check_run(one);
     }
 }
 
@@ -102,6 +116,162 @@ TEST(Program, WritesTheChartToStandardOutputInsteadOfTheTable)
     EXPECT_EQ(run.out.substr(0, 5), "<?xml");
     EXPECT_EQ(run.out.find("benchmark"), std::string::npos);
     EXPECT_EQ(run.err, "");
+}
+
+// What a user saved is never lost: an interrupted run is used, the chart
+// is never written over an input or the table, an endless line is refused
+// at once, and names reach the terminal escaped.
+TEST(Program, KeepsWhatTheUserSaved)
+{
+    const std::string directory = make_temporary_directory();
+    const std::string saved = read_file(fixture("machine-a.txt"));
+    const std::string run = directory + "/run.txt";
+    const std::string link = directory + "/link.txt";
+    const std::string escaped = directory + "/\x1b[31mred\nrun.txt";
+    const std::string huge = directory + "/huge.txt";
+    write_file(run, saved);
+    write_file(escaped, saved);
+    ASSERT_EQ(::link(run.c_str(), link.c_str()), 0);
+    std::filesystem::create_directory(directory + "/sub");
+    write_file(huge, "4Gb per pass mode\n" + std::string(std::size_t{1} << 20, 'x'));
+
+    const std::string interrupted = fixture("interrupted.txt");
+    const std::string stopped = ": vantrel was interrupted during FIXsweep reading 128 Kb; 18 complete result lines "
+                                "are used\n";
+    const std::string overwrite = "; the chart would overwrite it\n";
+    const Case cases[] = {
+        {{interrupted},
+         "/dev/null",
+         0,
+         "[1] " + interrupted + " (1Gb per pass)\n",
+         "vantrel-report: " + interrupted + stopped},
+        {{run, "-"}, interrupted, 0, "[1] " + run, "vantrel-report: (standard input)" + stopped},
+        // The chart's file is an input, by any of its names.
+        {{"--svg", run, run}, "/dev/null", 2, "", "vantrel-report: --svg " + run + " is the input " + run + overwrite},
+        {{"--svg", directory + "/sub/../run.txt", fixture("machine-b.txt"), run},
+         "/dev/null",
+         2,
+         "",
+         "vantrel-report: --svg " + directory + "/sub/../run.txt is the input " + run + overwrite},
+        {{"--svg", link, run},
+         "/dev/null",
+         2,
+         "",
+         "vantrel-report: --svg " + link + " is the input " + run + overwrite},
+        {{"--svg", run, "-"},
+         run,
+         2,
+         "",
+         "vantrel-report: --svg " + run + " is the input (standard input)" + overwrite},
+        // The chart's file is the standard output the table or CSV goes to.
+        {{"--svg", "/dev/stdout", run},
+         "/dev/null",
+         2,
+         "",
+         "vantrel-report: --svg /dev/stdout is the standard output, where the table goes; give --svg - to write the "
+         "chart instead\n"},
+        {{"--csv", "--svg=/dev/stdout", run},
+         "/dev/null",
+         2,
+         "",
+         "vantrel-report: --svg /dev/stdout is the standard output, where the CSV goes; give the chart a file of its "
+         "own\n"},
+        // No line of vantrel's is that long: refused without reading it all.
+        {{"/dev/zero"},
+         "/dev/null",
+         1,
+         "",
+         "vantrel-report: /dev/zero:1: not vantrel output: a line longer than 4096 bytes\n"},
+        {{huge},
+         "/dev/null",
+         1,
+         "",
+         "vantrel-report: " + huge + ":2: not vantrel output: a line longer than 4096 bytes\n"},
+        {{fixture("huge-rate.txt")},
+         "/dev/null",
+         1,
+         "",
+         "vantrel-report: " + fixture("huge-rate.txt")
+             + ":6: not vantrel output: \"INTEGER   Scale:     999999999999999999999999999999999999999...\"\n"},
+        // Control bytes of a name reach neither the terminal nor the table.
+        {{escaped}, "/dev/null", 0, "[1] " + directory + "/\\033[31mred\\nrun.txt (4Gb per pass)\n", ""},
+        {{directory + "/\x1b]0;title\x07"},
+         "/dev/null",
+         1,
+         "",
+         "vantrel-report: cannot open " + directory + "/\\033]0;title\\007: No such file or directory\n"},
+        {{"--svg", directory + "/gone\n/chart.svg", run},
+         "/dev/null",
+         1,
+         "[1] ",
+         "vantrel-report: cannot write " + directory
+             + "/gone\\n/chart.svg: cannot create a file in its directory: No such file or directory\n"},
+        {{"--\x1b[2J", run},
+         "/dev/null",
+         2,
+         "",
+         "vantrel-report: unrecognized option '--\\033[2J'\nTry 'vantrel-report --help' for more information.\n"},
+    };
+    for (const Case& one : cases) {
+        check_run(one);
+        EXPECT_EQ(read_file(run), saved) << one.arguments.front();
+    }
+    std::filesystem::remove_all(directory);
+}
+
+mode_t permissions(const std::string& path)
+{
+    struct stat file { };
+    EXPECT_EQ(stat(path.c_str(), &file), 0) << path;
+    return file.st_mode & 0777;
+}
+
+std::size_t entries(const std::string& directory)
+{
+    const std::filesystem::directory_iterator listing(directory);
+    return static_cast<std::size_t>(std::distance(begin(listing), end(listing)));
+}
+
+// The chart reaches its file whole or not at all. A file-size limit makes
+// writing it fail part way, as a full disk would, even when run as root.
+TEST(Program, ReplacesAChartOnlyWithAWholeOne)
+{
+    const std::string directory = make_temporary_directory();
+    const std::string chart = directory + "/chart.svg";
+    const std::string input = fixture("machine-a.txt");
+    const auto report = [&](const std::string& shell_setup, const std::string& chart_name) {
+        return run_command({"sh", "-c", shell_setup + "; exec \"$0\" --svg \"$1\" \"$2\" > /dev/null", REPORT_PROGRAM,
+                            chart_name, input});
+    };
+
+    write_file(chart, "old chart\n");
+    ASSERT_EQ(chmod(chart.c_str(), 0604), 0);
+    const CommandRun cut = report("ulimit -f 1", chart); // 512 or 1024 bytes, far less than the chart
+    EXPECT_EQ(cut.exit_status, 1);
+    EXPECT_EQ(cut.err, "vantrel-report: cannot write " + chart + ": File too large; " + chart + " is left as it was\n");
+    EXPECT_EQ(read_file(chart), "old chart\n");
+    EXPECT_EQ(entries(directory), 1u) << "the temporary file is removed";
+
+    // Written whole, it keeps the old file's permissions.
+    const CommandRun replaced = report("umask 077", chart);
+    EXPECT_EQ(replaced.exit_status, 0) << replaced.err;
+    EXPECT_EQ(read_file(chart).substr(0, 5), "<?xml");
+    EXPECT_EQ(permissions(chart), 0604u);
+
+    // A new chart gets the permissions of any new file, not mkstemp's 0600.
+    const std::string fresh = directory + "/fresh.svg";
+    EXPECT_EQ(report("umask 027", fresh).exit_status, 0);
+    EXPECT_EQ(permissions(fresh), 0640u);
+
+    // Through a symbolic link the file it names is replaced; the link stays.
+    const std::string link = directory + "/link.svg";
+    write_file(chart, "old chart\n");
+    std::filesystem::create_symlink("chart.svg", link);
+    EXPECT_EQ(report("true", link).exit_status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_file(chart).substr(0, 5), "<?xml");
+    EXPECT_EQ(entries(directory), 3u);
+    std::filesystem::remove_all(directory);
 }
 
 } // namespace

@@ -36,13 +36,14 @@ int finish(int status)
 }
 
 // Refuses, before anything runs, values that a chosen benchmark cannot
-// take and a working set larger than the memory the system has available.
+// take and a working set larger than the tightest bound on its memory: what
+// the system has available, a control group's limit, the address space.
 bool refused(const Options& options)
 {
     std::string refusal = out_of_range_message(options);
     if (refusal.empty()) {
-        if (const auto available = available_megabytes("/proc/meminfo")) {
-            refusal = memory_shortfall_message(options, *available);
+        if (const auto room = tightest(memory_rooms())) {
+            refusal = memory_shortfall_message(options, *room);
         }
     }
     if (refusal.empty()) {

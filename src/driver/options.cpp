@@ -77,6 +77,7 @@ OptionReading read_options(int count, const char* const words[])
                     value = words[word++];
                 }
                 (*letter == 'g' ? options.gigabytes_per_pass : options.megabytes_per_array) = convert_value(value);
+                (*letter == 'g' ? options.gigabytes_text : options.megabytes_text) = value;
                 break;
             }
             switch (*letter) {

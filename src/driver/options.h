@@ -15,6 +15,9 @@ struct Options {
     bool fix_flow = false;
     bool real_flow = false;
     bool help = false; // -h was read; reading stopped there
+    // The last -g and -m values as typed, for messages; empty when not given.
+    std::string gigabytes_text;
+    std::string megabytes_text;
 };
 
 struct OptionReading {

@@ -197,7 +197,8 @@ TEST(Program, RefusesValuesABenchmarkCannotTakeBeforeAnythingRuns)
         {{"-i", "-m", "-5"}, "4", "vantrel: -m -5 is outside the range of FIXsweep: 0 to 4095 megabytes per array\n"},
         {{"-i", "-g", "99999999999999999999"},
          "2147483647",
-         "vantrel: -g 2147483647 is outside the range of FIXsweep: 0 to 4095 gigabytes per pass\n"},
+         "vantrel: -g 99999999999999999999 (read as 2147483647) is outside the range of FIXsweep: 0 to 4095 "
+         "gigabytes per pass\n"},
         {{"-e", "-m", "0"}, "4", "vantrel: -m 0 is outside the range of FIXflow: 1 to 4095 megabytes per array\n"},
         {{"-p", "-g", "1398102"},
          "1398102",
@@ -248,13 +249,13 @@ TEST(Program, EveryBenchmarkRefusesEveryKindOfBadValue)
         } values[] = {
             {{"-m", "4096"}, "4096", true},
             {{"-m", "-1"}, "-1", true},
-            {{"-m", "99999999999999999999999"}, "2147483647", true},
-            {{"-m", "-99999999999999999999999"}, "-2147483648", true},
+            {{"-m", "99999999999999999999999"}, "99999999999999999999999 (read as 2147483647)", true},
+            {{"-m", "-99999999999999999999999"}, "-99999999999999999999999 (read as -2147483648)", true},
             {{"-m", "1", "-m", "5000"}, "5000", true},
             {{"-g", b.too_many_gigabytes}, b.too_many_gigabytes, false},
             {{"-g", "-1"}, "-1", false},
             {{"-g", "1", "-g", "-7"}, "-7", false},
-            {{"-g99999999999"}, "2147483647", false},
+            {{"-g99999999999"}, "99999999999 (read as 2147483647)", false},
             {{"-x", "-g", "-5", "-m"},
              "-5",
              false,
@@ -275,50 +276,6 @@ TEST(Program, EveryBenchmarkRefusesEveryKindOfBadValue)
                           + range + "\n");
             EXPECT_EQ(run.out.find("Mb/s"), std::string::npos) << run.out;
         }
-    }
-}
-
-TEST(Program, ReportsMemoryItCannotHave)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#endif
-#endif
-    // Under a 300-megabyte address-space limit a 1000-megabyte block, or the
-    // third of three 120-megabyte arrays, cannot be had.
-    RunSetup limited;
-    limited.address_space_megabytes = 300;
-    const struct {
-        std::vector<std::string> arguments;
-        std::string out;
-        std::string err;
-    } cases[] = {
-        {{"-i", "-m", "1000"},
-         banner + pass_size("4"),
-         "vantrel: FIXsweep cannot allocate its working block of 1000 megabytes\n"},
-        {{"-f", "-m", "1000"},
-         banner + pass_size("4"),
-         "vantrel: REALsweep cannot allocate its working block of 1000 megabytes\n"},
-        {{"-e", "-m", "120"},
-         banner + pass_size("4"),
-         "vantrel: FIXflow cannot allocate its array C of 120 megabytes\n"},
-        {{"-p", "-m", "1000"},
-         banner + pass_size("4"),
-         "vantrel: REALflow cannot allocate its array A of 1000 megabytes\n"},
-        {{"-ep", "-m", "1000"},
-         banner + pass_size("4"),
-         "vantrel: FIXflow cannot allocate its array A of 1000 megabytes\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[2]);
-        const ProgramRun run = run_program(c.arguments, limited);
-        EXPECT_EQ(run.signal, 0);
-        EXPECT_EQ(run.exit_status, 1);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
     }
 }
 

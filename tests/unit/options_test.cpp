@@ -83,6 +83,28 @@ TEST(ReadOptions, FollowsTheReadingRules)
     }
 }
 
+TEST(ReadOptions, KeepsTheLastValuesAsTyped)
+{
+    const struct {
+        std::vector<const char*> words;
+        std::string gigabytes_text, megabytes_text;
+    } cases[] = {
+        {{"-i"}, "", ""},
+        {{"-g", "99999999999999999999", "-i"}, "99999999999999999999", ""},
+        {{"-g8x", "-m", " 12", "-g", "-3"}, "-3", " 12"},
+        {{"-ig", "-e"}, "-e", ""}, // the next word, whatever it looks like
+        {{"-m"}, "", ""}, // no value, no text
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> words{"vantrel"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const OptionReading reading = read_options(static_cast<int>(words.size()), words.data());
+        SCOPED_TRACE(shown(c.words));
+        EXPECT_EQ(reading.options.gigabytes_text, c.gigabytes_text);
+        EXPECT_EQ(reading.options.megabytes_text, c.megabytes_text);
+    }
+}
+
 TEST(ConvertValue, ReadsDecimalAndSaturates)
 {
     const std::string many_nines(5000, '9');

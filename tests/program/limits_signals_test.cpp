@@ -1,0 +1,233 @@
+// The built program under real limits: a working set that cannot fit is
+// refused before anything runs.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program/run_program.h"
+
+namespace {
+
+const std::string banner = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n";
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool write_file(const std::string& path, const std::string& text)
+{
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && written;
+}
+
+struct Started {
+    pid_t child = -1;
+    std::string out_path;
+    std::string err_path;
+};
+
+// Starts vantrel with its standard output and error in files of their own;
+// `prepare` runs in the child just before the program starts.
+template <typename Prepare>
+Started start_into_files(const std::vector<std::string>& arguments, const std::string& name, Prepare prepare)
+{
+    Started started;
+    started.out_path = ::testing::TempDir() + "vantrel_" + name + "_out.txt";
+    started.err_path = ::testing::TempDir() + "vantrel_" + name + "_err.txt";
+    started.child = fork();
+    if (started.child == 0) {
+        const int out = open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0) _exit(126);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        close(out);
+        close(err);
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            signal(signal_number, SIG_DFL);
+        }
+        prepare();
+        std::vector<char*> words{const_cast<char*>(VANTREL_BINARY)};
+        for (const std::string& argument : arguments) {
+            words.push_back(const_cast<char*>(argument.c_str()));
+        }
+        words.push_back(nullptr);
+        execv(VANTREL_BINARY, words.data());
+        _exit(127);
+    }
+    return started;
+}
+
+struct Ended {
+    int exit_status = -1; // -1 when a signal ended the child
+    int signal = 0;
+    double cpu_seconds = 0;
+    std::string out;
+    std::string err;
+};
+
+Ended wait_for(const Started& started)
+{
+    Ended ended;
+    int status = 0;
+    rusage usage{};
+    wait4(started.child, &status, 0, &usage);
+    if (WIFEXITED(status)) ended.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
+    ended.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    ended.out = read_file(started.out_path);
+    ended.err = read_file(started.err_path);
+    std::remove(started.out_path.c_str());
+    std::remove(started.err_path.c_str());
+    return ended;
+}
+
+bool address_sanitizer_built()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// The program's part of the refusal: the benchmark, what it needs, and a
+// room that is the limit less what is used.
+void expect_refused_under(const ProgramRun& run, const std::string& benchmark_needs, const std::string& bound,
+                          long limit_megabytes, const std::string& used)
+{
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out.find("Mb/s"), std::string::npos) << run.out; // nothing ran
+    const std::regex refusal("vantrel: " + benchmark_needs + ", more than the ([0-9]+) megabytes left under the "
+                             + bound + " \\(([0-9]+) megabytes, ([0-9]+) " + used + "\\)\n");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(run.err, parts, refusal)) << run.err;
+    EXPECT_EQ(std::stol(parts[2]), limit_megabytes);
+    EXPECT_EQ(std::stol(parts[1]), std::stol(parts[2]) - std::stol(parts[3])) << run.err;
+}
+
+TEST(Limits, RefusesWhatTheAddressSpaceLimitLeavesNoRoomFor)
+{
+    if (address_sanitizer_built()) {
+        GTEST_SKIP() << "AddressSanitizer maps more address space than the limit allows";
+    }
+    RunSetup limited;
+    limited.address_space_megabytes = 300;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string needs; // empty: the run fits
+    } cases[] = {
+        {{"-i", "-m", "1000"}, "FIXsweep needs 1000 megabytes \\(1 x 1000\\)"},
+        {{"-f", "-m", "1000"}, "REALsweep needs 1000 megabytes \\(1 x 1000\\)"},
+        {{"-e", "-m", "120"}, "FIXflow needs 360 megabytes \\(3 x 120\\)"},
+        {{"-p", "-m", "1000"}, "REALflow needs 3000 megabytes \\(3 x 1000\\)"},
+        {{"-ep", "-m", "1000"}, "FIXflow needs 3000 megabytes \\(3 x 1000\\)"},
+        {{"-if", "-m", "250", "-g", "0"}, ""}, // one block at a time
+        {{"-e", "-m", "32", "-g", "0"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[2]);
+        const ProgramRun run = run_program(c.arguments, limited);
+        if (c.needs.empty()) {
+            EXPECT_EQ(run.exit_status, 0);
+            EXPECT_EQ(run.err, "");
+            EXPECT_NE(run.out.find("Mb/s"), std::string::npos);
+        } else {
+            expect_refused_under(run, c.needs, "address-space limit", 300, "already mapped");
+        }
+    }
+}
+
+// A child control group of the unified hierarchy's root with a memory
+// limit; empty, with the reason in `why_not`, where the machine has none.
+std::string limited_control_group(long limit_megabytes, std::string& why_not)
+{
+    const std::string root = "/sys/fs/cgroup/";
+    if (geteuid() != 0) {
+        why_not = "making a control group needs root";
+        return {};
+    }
+    const std::string controllers = read_file(root + "cgroup.controllers");
+    const std::string enabled = read_file(root + "cgroup.subtree_control");
+    const std::regex memory("(^| )memory( |\n|$)");
+    if (!std::regex_search(controllers, memory) || !std::regex_search(enabled, memory)) {
+        why_not = "no cgroup v2 memory controller for the groups under " + root
+            + " (a v1 memory hierarchy is read by the program, but this test makes its group only under v2)";
+        return {};
+    }
+    const std::string group = root + "vantrel-test-" + std::to_string(getpid());
+    if (mkdir(group.c_str(), 0755) != 0) {
+        why_not = "cannot make " + group + ": " + std::strerror(errno);
+        return {};
+    }
+    if (!write_file(group + "/memory.max", std::to_string(limit_megabytes << 20) + "\n")) {
+        why_not = "cannot set " + group + "/memory.max: " + std::strerror(errno);
+        rmdir(group.c_str());
+        return {};
+    }
+    return group;
+}
+
+void remove_control_group(const std::string& group)
+{
+    // The group empties once its last process has been waited for; the
+    // kernel may take a moment to see that.
+    for (int attempt = 0; attempt < 100 && rmdir(group.c_str()) != 0 && errno == EBUSY; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+TEST(Limits, RefusesWhatTheControlGroupLimitLeavesNoRoomFor)
+{
+    std::string why_not;
+    const std::string group = limited_control_group(128, why_not);
+    if (group.empty()) {
+        GTEST_SKIP() << why_not;
+    }
+    const std::string procs = group + "/cgroup.procs";
+    const auto join = [&] {
+        if (!write_file(procs, "0\n")) _exit(125);
+    };
+    const Ended refused = wait_for(start_into_files({"-e", "-m", "64"}, "cgroup_refused", join));
+    const Ended fits = wait_for(start_into_files({"-e", "-m", "4", "-g", "0"}, "cgroup_fits", join));
+    remove_control_group(group);
+
+    ProgramRun run;
+    run.out = refused.out;
+    run.err = refused.err;
+    run.exit_status = refused.exit_status;
+    run.signal = refused.signal;
+    const std::string path = group.substr(std::string("/sys/fs/cgroup").size());
+    expect_refused_under(run, "FIXflow needs 192 megabytes \\(3 x 64\\)", "memory limit of control group " + path,
+                         128, "in use");
+    EXPECT_EQ(fits.exit_status, 0) << fits.err;
+    EXPECT_NE(fits.out.find("INTEGER   AVERAGE:"), std::string::npos) << fits.out;
+}
+
+} // namespace

@@ -95,22 +95,10 @@ void print_kernel_line(const char* label, const char* kernel, double rate)
     std::printf("%s%-11s%s Mb/s\n", label, kernel, rate_text(rate).c_str());
 }
 
+// Fills A, then times the four kernels and prints their lines and average.
 template <typename Element>
-void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, const char* benchmark, const char* label)
+void flow_on_arrays(Element* a, Element* b, Element* c, std::uint32_t m, std::uint32_t g, const char* label)
 {
-    const auto m = static_cast<std::uint32_t>(megabytes_per_array);
-    const auto g = static_cast<std::uint32_t>(gigabytes_per_pass);
-
-    auto* a = static_cast<Element*>(allocate_megabytes(m));
-    auto* b = allocation_failed(a, m) ? nullptr : static_cast<Element*>(allocate_megabytes(m));
-    auto* c = allocation_failed(b, m) ? nullptr : static_cast<Element*>(allocate_megabytes(m));
-    if (allocation_failed(c, m)) {
-        const char* missing = allocation_failed(a, m) ? "A" : allocation_failed(b, m) ? "B" : "C";
-        std::free(b);
-        std::free(a);
-        fail("%s cannot allocate its array %s of %u megabytes", benchmark, missing, m);
-    }
-
     const std::uint32_t repetitions = flow_repetitions(g, m);
     constexpr auto elements_per_megabyte = static_cast<std::uint32_t>(1048576 / sizeof(Element));
     const Arrays<Element> arrays{a, b, c, m * elements_per_megabyte};
@@ -131,11 +119,31 @@ void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, con
     std::printf("---\n");
     print_kernel_line(label, "AVERAGE:", flow_average(copy, scale, add, triad));
     std::printf("\n");
+}
 
+template <typename Element>
+void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, const char* benchmark, const char* label)
+{
+    const auto m = static_cast<std::uint32_t>(megabytes_per_array);
+    const auto g = static_cast<std::uint32_t>(gigabytes_per_pass);
+
+    auto* a = static_cast<Element*>(allocate_megabytes(m));
+    auto* b = allocation_failed(a, m) ? nullptr : static_cast<Element*>(allocate_megabytes(m));
+    auto* c = allocation_failed(b, m) ? nullptr : static_cast<Element*>(allocate_megabytes(m));
+    if (allocation_failed(c, m)) {
+        const char* missing = allocation_failed(a, m) ? "A" : allocation_failed(b, m) ? "B" : "C";
+        std::free(b);
+        std::free(a);
+        fail("%s cannot allocate its array %s of %u megabytes", benchmark, missing, m);
+    }
+    flow_on_arrays(a, b, c, m, g, label);
     std::free(c);
     std::free(b);
     std::free(a);
 }
+
+constexpr const char* fix_flow_label = "INTEGER   ";
+constexpr const char* real_flow_label = "FL-POINT  ";
 
 } // namespace
 
@@ -209,10 +217,22 @@ double flow_average(double copy, double scale, double add, Extended triad)
 
 void fix_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
 {
-    flow<std::uint32_t>(megabytes_per_array, gigabytes_per_pass, "FIXflow", "INTEGER   ");
+    flow<std::uint32_t>(megabytes_per_array, gigabytes_per_pass, "FIXflow", fix_flow_label);
 }
 
 void real_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
 {
-    flow<double>(megabytes_per_array, gigabytes_per_pass, "REALflow", "FL-POINT  ");
+    flow<double>(megabytes_per_array, gigabytes_per_pass, "REALflow", real_flow_label);
+}
+
+void fix_flow_on_arrays(std::uint32_t* a, std::uint32_t* b, std::uint32_t* c, std::uint32_t megabytes_per_array,
+                        std::uint32_t gigabytes_per_pass)
+{
+    flow_on_arrays(a, b, c, megabytes_per_array, gigabytes_per_pass, fix_flow_label);
+}
+
+void real_flow_on_arrays(double* a, double* b, double* c, std::uint32_t megabytes_per_array,
+                         std::uint32_t gigabytes_per_pass)
+{
+    flow_on_arrays(a, b, c, megabytes_per_array, gigabytes_per_pass, real_flow_label);
 }

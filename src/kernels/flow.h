@@ -11,6 +11,14 @@
 void fix_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
 void real_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
 
+// What fix_flow and real_flow do once they hold their arrays: fill A, then
+// time and print the kernels, on three arrays of m megabytes that the caller
+// owns, B and C as they come. The same limits on m and g.
+void fix_flow_on_arrays(std::uint32_t* a, std::uint32_t* b, std::uint32_t* c, std::uint32_t megabytes_per_array,
+                        std::uint32_t gigabytes_per_pass);
+void real_flow_on_arrays(double* a, double* b, double* c, std::uint32_t megabytes_per_array,
+                         std::uint32_t gigabytes_per_pass);
+
 // Repetitions that put g gigabytes through each array of m megabytes.
 std::uint32_t flow_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t megabytes_per_array);
 

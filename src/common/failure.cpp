@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/output.h"
+
 void fail(const char* format, ...)
 {
     std::fputs("vantrel: ", stderr);
@@ -15,6 +17,7 @@ void fail(const char* format, ...)
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
     std::fputc('\n', stderr);
+    (void)finish_output(); // what was printed before stays, as at any exit
     std::exit(1);
 }
 

@@ -2,11 +2,10 @@
 // the benchmarks and the exit status. It never prints during a timed run.
 #include "driver/driver.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
+#include "common/output.h"
 #include "driver/limits.h"
 #include "driver/options.h"
 #include "driver/usage.h"
@@ -18,8 +17,8 @@ namespace {
 void print_usage()
 {
     const auto& line = usage_lines;
-    std::printf("%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n\n%s\n%s\n", line[0], line[1], line[2], line[3], line[4], line[5],
-                line[6], line[7], line[8], line[9]);
+    print("%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n\n%s\n%s\n", line[0], line[1], line[2], line[3], line[4], line[5], line[6],
+          line[7], line[8], line[9]);
 }
 
 // Output that could not be written is a failure: the exit status says so,
@@ -27,9 +26,8 @@ void print_usage()
 // ended the program quietly through SIGPIPE.
 int finish(int status)
 {
-    const bool write_failed = std::ferror(stdout) != 0;
-    if (std::fclose(stdout) != 0 || write_failed) {
-        std::fprintf(stderr, "vantrel: cannot write the output: %s\n", std::strerror(errno));
+    if (const int error = finish_output(); error != 0) {
+        std::fprintf(stderr, "vantrel: cannot write the output: %s\n", std::strerror(error));
         return 1;
     }
     return status;
@@ -57,17 +55,15 @@ bool refused(const Options& options)
 
 int run_driver(int count, const char* const words[])
 {
-    // On a console every call's text must be on the screen when the call
-    // returns, so that a sweep's label shows while its timed run goes on.
-    // An unbuffered stdout gives exactly that: the C library writes each
-    // printf call's text at the end of the call. Files and pipes stay fully
-    // buffered and are written out at exit.
-    if (isatty(STDOUT_FILENO) != 0) {
-        std::setvbuf(stdout, nullptr, _IONBF, 0);
-    }
+    // On a terminal every call's text is on the screen when the call
+    // returns, so that a sweep's label shows while its timed run goes on;
+    // files and pipes get the text when the buffer fills and at the end. A
+    // run ended by Ctrl-C, SIGTERM or SIGHUP still leaves every line it
+    // completed, and the label of the run under way.
+    start_output();
+    end_output_on_signals();
 
-    std::printf("%s%s%s%s%s\n\n", "Vantrel (", "DOS", ") v", "1.21",
-                " - write and read rates of one core");
+    print("%s%s%s%s%s\n\n", "Vantrel (", "DOS", ") v", "1.21", " - write and read rates of one core");
 
     const OptionReading reading = read_options(count, words);
     for (const std::string& diagnostic : reading.diagnostics) {
@@ -79,10 +75,10 @@ int run_driver(int count, const char* const words[])
         return finish(0);
     }
 
-    std::printf("%ldGb per pass mode\n\n", static_cast<long>(options.gigabytes_per_pass));
+    print("%ldGb per pass mode\n\n", static_cast<long>(options.gigabytes_per_pass));
 
     if (!options.fix_sweep && !options.real_sweep && !options.fix_flow && !options.real_flow) {
-        std::printf("%s\n%s\n", "Please choose at least one benchmark to run!", "For brief help, run with -h");
+        print("%s\n%s\n", "Please choose at least one benchmark to run!", "For brief help, run with -h");
         return finish(1);
     }
     if (refused(options)) {

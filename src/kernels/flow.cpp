@@ -3,11 +3,11 @@
 #include "kernels/flow.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/access.h"
 #include "common/failure.h"
+#include "common/output.h"
 #include "timing/rate.h"
 
 namespace {
@@ -92,7 +92,7 @@ Extended timed_kernel(kernel_passes<Element> kernel, const Arrays<Element>& arra
 
 void print_kernel_line(const char* label, const char* kernel, double rate)
 {
-    std::printf("%s%-11s%s Mb/s\n", label, kernel, rate_text(rate).c_str());
+    print("%s%-11s%s Mb/s\n", label, kernel, rate_text(rate).c_str());
 }
 
 // Fills A, then times the four kernels and prints their lines and average.
@@ -116,9 +116,9 @@ void flow_on_arrays(Element* a, Element* b, Element* c, std::uint32_t m, std::ui
     print_kernel_line(label, "Add:", add);
     const Extended triad = timed_kernel<Element>(triad_passes, arrays, repetitions, three_arrays);
     print_kernel_line(label, "Triad:", extended_to_double(triad));
-    std::printf("---\n");
+    print("---\n");
     print_kernel_line(label, "AVERAGE:", flow_average(copy, scale, add, triad));
-    std::printf("\n");
+    print("\n");
 }
 
 template <typename Element>

@@ -2,11 +2,11 @@
 // a timed run there is the step loop and nothing else.
 #include "sweep/sweep.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/access.h"
 #include "common/failure.h"
+#include "common/output.h"
 #include "timing/rate.h"
 
 namespace {
@@ -71,7 +71,7 @@ void sweep_block_sizes(volatile Element* block, std::uint32_t megabytes_per_arra
     constexpr auto elements_per_kb = static_cast<std::uint32_t>(1024 / sizeof(Element));
     const std::uint32_t megabytes_moved = gigabytes_per_pass << 10;
     for (std::uint32_t block_kb = 1; block_kb <= megabytes_per_array << 10; block_kb <<= 1) {
-        std::printf(label, static_cast<long>(block_kb));
+        print(label, static_cast<long>(block_kb));
         const std::uint32_t repetitions = sweep_repetitions(gigabytes_per_pass, block_kb);
         const std::uint32_t elements = block_kb * elements_per_kb;
         print_rate(timed_rate(megabytes_moved, [&] { timed_loop(block, elements, repetitions); }));

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/output.h"
+
 Extended compute_rate(std::uint32_t megabytes_moved, std::uint32_t start, std::uint32_t end)
 {
     // Units to seconds first, then megabytes over seconds, each quotient
@@ -30,5 +32,5 @@ std::string rate_text(double rate)
 
 void print_rate(Extended rate)
 {
-    std::printf("%s Mb/s\n", rate_text(extended_to_double(rate)).c_str());
+    print("%s Mb/s\n", rate_text(extended_to_double(rate)).c_str());
 }

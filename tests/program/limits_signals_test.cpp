@@ -1,5 +1,6 @@
-// The built program under real limits: a working set that cannot fit is
-// refused before anything runs.
+// The built program under real limits and real signals: a working set that
+// cannot fit is refused before anything runs, and a run ended by a signal
+// leaves in its output file every line it completed.
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -228,6 +229,118 @@ TEST(Limits, RefusesWhatTheControlGroupLimitLeavesNoRoomFor)
                          128, "in use");
     EXPECT_EQ(fits.exit_status, 0) << fits.err;
     EXPECT_NE(fits.out.find("INTEGER   AVERAGE:"), std::string::npos) << fits.out;
+}
+
+// User and system time of a running child, from /proc/PID/stat.
+double cpu_seconds_of(pid_t child)
+{
+    const std::string stat = read_file("/proc/" + std::to_string(child) + "/stat");
+    const std::size_t after_name = stat.rfind(')');
+    if (after_name == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(after_name + 2));
+    std::string field;
+    long ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number >= 14) ticks += std::stol(field); // utime, stime
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Whether the child has ended, leaving it to be waited for.
+bool has_ended(pid_t child)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+// The labels of FIXsweep over 1 megabyte, in the order they are printed.
+std::vector<std::string> fix_sweep_labels()
+{
+    std::vector<std::string> labels;
+    for (const char* access : {"WRITING", "READING"}) {
+        for (int block_kb = 1; block_kb <= 1024; block_kb *= 2) {
+            char label[64];
+            std::snprintf(label, sizeof label, "INTEGER | %s %6d Kb block: ", access, block_kb);
+            labels.emplace_back(label);
+        }
+    }
+    return labels;
+}
+
+// The processor time of a whole FIXsweep over 1 megabyte with 1 gigabyte
+// per line, on this machine, natively or emulated; 0 if it failed.
+double one_gigabyte_sweep_cpu_seconds()
+{
+    static const double seconds = [] {
+        const Ended calibration = wait_for(start_into_files({"-i", "-m", "1", "-g", "1"}, "calibration", [] {}));
+        return calibration.exit_status == 0 ? calibration.cpu_seconds : 0.0;
+    }();
+    return seconds;
+}
+
+// Waits until the child has used `cpu_seconds` of processor time (or has
+// ended, or ten minutes have passed), then sends it the signal.
+void signal_after(pid_t child, double cpu_seconds, int signal_number)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (cpu_seconds_of(child) < cpu_seconds && std::chrono::steady_clock::now() < deadline && !has_ended(child)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(child, signal_number);
+}
+
+TEST(Signals, AnInterruptedRunLeavesEveryCompleteLineAndTheLabelUnderWay)
+{
+    // A run of 16 gigabytes per line is sent its signal after about three of
+    // its lines, an eighth of the time it would take in all.
+    const double calibration_seconds = one_gigabyte_sweep_cpu_seconds();
+    ASSERT_GT(calibration_seconds, 0.0) << "the calibration run failed";
+    const double signal_after_cpu_seconds = 2 * calibration_seconds;
+
+    const std::vector<std::string> labels = fix_sweep_labels();
+    const struct {
+        int signal_number;
+        int shell_status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal_number));
+        const Started started = start_into_files({"-i", "-m", "1", "-g", "16"}, "interrupted", [] {});
+        signal_after(started.child, signal_after_cpu_seconds, c.signal_number);
+        const Ended ended = wait_for(started);
+
+        EXPECT_EQ(ended.exit_status, -1) << "the run was over before its signal";
+        EXPECT_EQ(ended.signal, c.signal_number);
+        EXPECT_EQ(128 + ended.signal, c.shell_status);
+        EXPECT_EQ(ended.err, "");
+        // The header, then whole lines in their order, then at most the
+        // label of the run under way: nothing cut, nothing else.
+        std::string expected = banner + "16Gb per pass mode\n\n";
+        std::string text = with_rates_hidden(ended.out);
+        std::size_t complete_lines = 0;
+        while (complete_lines < labels.size() && text.rfind(expected + labels[complete_lines] + "# Mb/s\n", 0) == 0) {
+            expected += labels[complete_lines++] + "# Mb/s\n";
+        }
+        if (text != expected && complete_lines < labels.size()) {
+            expected += labels[complete_lines];
+        }
+        EXPECT_EQ(text, expected);
+        EXPECT_GE(complete_lines, 1U) << ended.out;
+    }
+}
+
+TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    // As under nohup, or for a background job of a shell without job
+    // control: the run goes on to its end.
+    const double calibration_seconds = one_gigabyte_sweep_cpu_seconds();
+    ASSERT_GT(calibration_seconds, 0.0) << "the calibration run failed";
+    const Started started
+        = start_into_files({"-i", "-m", "1", "-g", "1"}, "ignoring", [] { signal(SIGINT, SIG_IGN); });
+    signal_after(started.child, calibration_seconds / 4, SIGINT);
+    const Ended ended = wait_for(started);
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.exit_status, 0);
+    EXPECT_NE(ended.out.find("INTEGER | READING   1024 Kb block: "), std::string::npos) << ended.out;
 }
 
 } // namespace

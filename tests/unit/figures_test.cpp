@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/output.h"
 #include "kernels/flow.h"
 #include "sweep/sweep.h"
 #include "timing/clock.h"
@@ -66,6 +67,7 @@ std::vector<std::string> printed_lines(Run run)
         return {};
     }
     run();
+    (void)finish_output(); // the program's own buffer
     std::fflush(stdout);
     dup2(saved_stdout, STDOUT_FILENO);
     close(saved_stdout);

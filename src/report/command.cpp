@@ -273,7 +273,7 @@ int run_report(int count, const char* const words[])
 
     int status = 0;
     if (options.svg_path) {
-        const std::string chart = svg_chart(runs, series, options.tolerance_percent);
+        const std::string chart = svg_chart(comparison);
         if (*options.svg_path == "-") {
             write_text(stdout, chart);
             return finish(0);

@@ -1,84 +1,151 @@
-// The chart as one SVG document: title, the sweep panels in a grid of two
-// columns, the kernels below and the caption, drawn with presentation
-// attributes so that any renderer shows it without scripts or style sheets.
-// It never rescales a rate.
+// The chart as one SVG document: title and notes, the sweep panels in a grid
+// of two columns, the kernels below and the caption naming inputs and
+// machines, drawn with presentation attributes so that any renderer shows it
+// without scripts or style sheets. It never rescales a rate.
 #include "report/svg.h"
 
 #include <algorithm>
 
 #include "report/svg_draw.h"
 #include "report/svg_panels.h"
-#include "report/table.h"
 #include "report/xml_text.h"
 
 namespace {
 
-inline constexpr double chart_width = 2 * sweep_panel_width;
+inline constexpr double grid_width = 2 * sweep_panel_width;
 inline constexpr double note_row_height = 14;
 inline constexpr double caption_row_height = 16;
+inline constexpr double caption_font_size = 11;
+inline constexpr double caption_text_left = 90;
 
-// One line per series: its colour, its inputs and how they were run.
-void draw_caption(std::string& out, double top, const std::vector<SavedRun>& runs, const std::vector<Series>& series)
+struct CaptionLine {
+    std::size_t series = 0;
+    bool machine = false; // a machine's line, under its series' own
+    std::string text;
+};
+
+// CPU model, CPU used, cache sizes and date, as far as the file gives them.
+std::string machine_text(const Machine& machine)
 {
-    for (std::size_t index = 0; index < series.size(); ++index) {
+    std::vector<std::string> parts;
+    std::string processor = machine.cpu_model;
+    if (machine.cpu) {
+        processor += (processor.empty() ? "cpu " : ", cpu ") + std::to_string(*machine.cpu);
+    }
+    if (!processor.empty()) {
+        parts.push_back(processor);
+    }
+    std::string caches;
+    for (const CacheLevel& cache : machine.caches) {
+        caches += (caches.empty() ? "" : ", ") + cache_text(cache);
+    }
+    if (!caches.empty()) {
+        parts.push_back(caches);
+    }
+    if (!machine.date.empty()) {
+        parts.push_back(machine.date);
+    }
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : "; ") + part;
+    }
+    return text;
+}
+
+// A line per series (tag, inputs, pass sizes) and under it one per input
+// that has a machine file.
+std::vector<CaptionLine> caption_lines(const Comparison& comparison)
+{
+    std::vector<CaptionLine> lines;
+    for (std::size_t index = 0; index < comparison.series.size(); ++index) {
+        const SeriesView& series = comparison.series[index];
+        lines.push_back({index, false, series.tag + " " + series.name});
+        for (const std::size_t run : series.series.runs) {
+            const InputView& input = comparison.inputs[run];
+            const std::string machine = input.machine ? machine_text(*input.machine) : "";
+            if (!machine.empty()) {
+                lines.push_back(
+                    {index, true, (series.series.runs.size() > 1 ? input.label + ": " : "machine: ") + machine});
+            }
+        }
+    }
+    return lines;
+}
+
+void draw_caption(std::string& out, double top, const std::vector<CaptionLine>& lines)
+{
+    for (std::size_t index = 0; index < lines.size(); ++index) {
         const double y = top + caption_row_height * static_cast<double>(index);
-        const char* colour = series_colour(index);
+        const CaptionLine& line = lines[index];
+        if (line.machine) {
+            append(out, "<text class=\"machine\" x=\"%.0f\" y=\"%.1f\" font-size=\"%g\" fill=\"#444444\">%s</text>\n",
+                   caption_text_left + 12, y, caption_font_size, xml_text(line.text).c_str());
+            continue;
+        }
+        const char* colour = series_colour(line.series);
         append(out, "<g class=\"legend\">\n");
         append(out, "<line x1=\"62\" y1=\"%.1f\" x2=\"84\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"2\"/>\n", y - 4,
                y - 4, colour);
         append(out, "<circle cx=\"73\" cy=\"%.1f\" r=\"2.5\" fill=\"%s\"/>\n", y - 4, colour);
-        append(out, "<text x=\"90\" y=\"%.1f\" font-size=\"11\">%s</text>\n", y,
-               xml_text(series_tag(index) + " " + series_name(runs, series[index])).c_str());
+        append(out, "<text x=\"%.0f\" y=\"%.1f\" font-size=\"%g\">%s</text>\n", caption_text_left, y, caption_font_size,
+               xml_text(line.text).c_str());
         append(out, "</g>\n");
     }
 }
 
 } // namespace
 
-std::string svg_chart(const std::vector<SavedRun>& runs, const std::vector<Series>& series, double tolerance_percent)
+std::string svg_chart(const Comparison& comparison)
 {
     struct SweepPanel {
         Benchmark benchmark;
         Operation operation;
     };
     std::vector<SweepPanel> sweeps;
-    bool kernels = false;
-    for (const SavedRun& run : runs) {
-        for (const auto& entry : run.rates_mb_per_s) {
-            kernels = kernels || !is_sweep(entry.first.benchmark);
-        }
-    }
     for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
         for (const Operation operation : {Operation::writing, Operation::reading}) {
-            const bool present = std::any_of(runs.begin(), runs.end(), [&](const SavedRun& run) {
-                const auto found = run.rates_mb_per_s.lower_bound({benchmark, operation, 0});
-                return found != run.rates_mb_per_s.end() && found->first.benchmark == benchmark
-                    && found->first.operation == operation;
-            });
-            if (present) {
+            if (!row_indices(comparison, true, benchmark, operation).empty()) {
                 sweeps.push_back({benchmark, operation});
             }
         }
     }
-    const bool repeats
-        = std::any_of(series.begin(), series.end(), [](const Series& one) { return one.runs.size() > 1; });
+    const bool kernels = !row_indices(comparison, false, Benchmark::fix_flow, Operation::copy).empty();
+    const bool repeats = std::any_of(comparison.series.begin(), comparison.series.end(),
+                                     [](const SeriesView& one) { return one.series.runs.size() > 1; });
+    const bool machines = std::any_of(comparison.inputs.begin(), comparison.inputs.end(),
+                                      [](const InputView& input) { return input.machine.has_value(); });
 
     // How to read the chart, a line each so that none runs past its edge.
-    std::vector<std::string> notes(1);
-    append(notes[0],
-           "Rates in Mb/s (1 Mb = 1048576 bytes, 1 Kb = 1024 bytes). Dashed lines: the block size after which a "
-           "sweep's rate steps down by more than %g%%.",
-           tolerance_percent);
-    if (repeats) {
-        notes.emplace_back("Repeats: the median, and a pale band from minimum to maximum.");
+    std::vector<std::string> notes{"Rates in Mb/s (1 Mb = 1048576 bytes, 1 Kb = 1024 bytes). Error bars: the rates "
+                                   "of a timed run one clock unit (1/91 s) longer and shorter.",
+                                   ""};
+    append(notes[1],
+           "Dashed lines: the block size after which a sweep's rate steps down, by more than %g%% and beyond the "
+           "error bars.",
+           comparison.tolerance_percent);
+    if (machines) {
+        notes.emplace_back("Dotted lines: the cache sizes in the inputs' machine files, grey unless only one "
+                           "series' machine has that size (then in its colour).");
     }
+    if (repeats) {
+        notes.emplace_back("Repeats: the median, a pale band from minimum to maximum, and error bars over every "
+                           "run.");
+    }
+    const std::vector<CaptionLine> caption = caption_lines(comparison);
+    // A long name widens the chart rather than run past its edge.
+    double chart_width = grid_width;
+    for (const CaptionLine& line : caption) {
+        chart_width = std::max(chart_width,
+                               caption_text_left + 12 + text_width(line.text, caption_font_size) + plot_margin_right);
+    }
+
     const double header_height = 56 + note_row_height * static_cast<double>(notes.size() - 1);
     // Two panels a row: rows are whole, so the division rounds down on purpose.
     const std::size_t sweep_row_count = (sweeps.size() + 1) / 2;
     const auto sweep_rows = static_cast<double>(sweep_row_count);
     const double caption_top
         = header_height + sweep_rows * sweep_panel_height + (kernels ? kernel_panel_height : 0) + 14;
-    const double height = caption_top + caption_row_height * static_cast<double>(series.size()) + 6;
+    const double height = caption_top + caption_row_height * static_cast<double>(caption.size()) + 6;
 
     std::string out;
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -103,16 +170,16 @@ std::string svg_chart(const std::vector<SavedRun>& runs, const std::vector<Serie
         const std::size_t column = index % 2;
         const std::size_t row = index / 2;
         draw_sweep_panel(out, sweep_panel_width * static_cast<double>(column),
-                         header_height + sweep_panel_height * static_cast<double>(row), runs, series, sweep.benchmark,
-                         sweep.operation, tolerance_percent);
+                         header_height + sweep_panel_height * static_cast<double>(row), comparison, sweep.benchmark,
+                         sweep.operation);
         append(out, "</g>\n");
     }
     if (kernels) {
         append(out, "<g class=\"kernels\">\n");
-        draw_kernel_panel(out, header_height + sweep_rows * sweep_panel_height, chart_width, runs, series);
+        draw_kernel_panel(out, header_height + sweep_rows * sweep_panel_height, grid_width, comparison);
         append(out, "</g>\n");
     }
-    draw_caption(out, caption_top, runs, series);
+    draw_caption(out, caption_top, caption);
     append(out, "</svg>\n");
     return out;
 }

@@ -39,7 +39,7 @@ void append(std::string& out, const char* format, ...)
 RateAxis rate_axis(const PlotBox& box, double highest_mb_per_s, double reserved_top)
 {
     const double usable = std::max(box.height - reserved_top, box.height / 4);
-    return {box, rate_ticks(highest_mb_per_s * box.height / usable)};
+    return {box, rate_ticks(highest_mb_per_s * box.height / usable), box.top + box.height - usable};
 }
 
 double rate_y(const RateAxis& axis, double rate_mb_per_s)
@@ -77,17 +77,20 @@ void draw_panel_title(std::string& out, double x, double baseline, const std::st
            x, baseline, xml_text(title).c_str());
 }
 
-void draw_error_bar(std::string& out, const RateAxis& axis, double x, double low_mb_per_s, double high_mb_per_s,
-                    const char* colour)
+void draw_error_bar(std::string& out, const RateAxis& axis, double x, const RateBounds& bounds, const char* colour)
 {
-    const double low = rate_y(axis, low_mb_per_s);
-    // An unbounded high end (a run of one unit) is drawn to the plot's top.
-    const double high
-        = std::isfinite(high_mb_per_s) ? std::max(rate_y(axis, high_mb_per_s), axis.box.top) : axis.box.top;
+    const double low = rate_y(axis, bounds.low_mb_per_s);
+    const bool open = !std::isfinite(bounds.high_mb_per_s) || rate_y(axis, bounds.high_mb_per_s) < axis.clear_top;
+    const double high = open ? axis.clear_top : rate_y(axis, bounds.high_mb_per_s);
+    std::string caps;
+    append(caps, "M%.1f %.1fL%.1f %.1f", x - 3, low, x + 3, low);
+    if (!open) {
+        append(caps, "M%.1f %.1fL%.1f %.1f", x - 3, high, x + 3, high);
+    }
     append(out,
-           "<path class=\"error-bar\" d=\"M%.1f %.1fV%.1fM%.1f %.1fH%.1fM%.1f %.1fH%.1f\" fill=\"none\" "
-           "stroke=\"%s\" stroke-width=\"1\"/>\n",
-           x, low, high, x - 3, low, x + 3, x - 3, high, x + 3, colour);
+           "<path class=\"error-bar\" d=\"M%.1f %.1fL%.1f %.1f%s\" fill=\"none\" stroke=\"%s\" "
+           "stroke-width=\"1\"/>\n",
+           x, low, x, high, caps.c_str(), colour);
 }
 
 void draw_spread(std::string& out, const RateAxis& axis, double x, double minimum_mb_per_s, double maximum_mb_per_s,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "report/clock_units.h"
 #include "report/svg_axes.h"
 #include "report/svg_labels.h"
 
@@ -27,10 +28,12 @@ struct PlotBox {
     double height = 0;
 };
 
-// 0 at the box's bottom, ticks.top at its top.
+// 0 at the box's bottom, ticks.top at its top; above clear_top only the
+// labels of marks are drawn.
 struct RateAxis {
     PlotBox box;
     RateTicks ticks;
+    double clear_top = 0;
 };
 
 // Ticks that leave `reserved_top` pixels of the box above `highest_mb_per_s`,
@@ -43,9 +46,10 @@ double rate_y(const RateAxis& axis, double rate_mb_per_s);
 void draw_rate_axis(std::string& out, const RateAxis& axis);
 void draw_panel_title(std::string& out, double x, double baseline, const std::string& title);
 
-// A rate's interval at x: a whisker from low to high with a cap at each end.
-void draw_error_bar(std::string& out, const RateAxis& axis, double x, double low_mb_per_s, double high_mb_per_s,
-                    const char* colour);
+// A rate's interval at x: a whisker from low to high with a cap at each
+// end. A high end beyond clear_top (a run of one unit has none) is drawn
+// open, without its cap, up to clear_top.
+void draw_error_bar(std::string& out, const RateAxis& axis, double x, const RateBounds& bounds, const char* colour);
 
 // The spread of a series of repeats, minimum to maximum, as a pale band.
 void draw_spread(std::string& out, const RateAxis& axis, double x, double minimum_mb_per_s, double maximum_mb_per_s,

@@ -3,10 +3,11 @@
 #include "report/svg_panels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
-#include "report/plateau.h"
 #include "report/svg_draw.h"
+#include "report/text.h"
 
 namespace {
 
@@ -27,31 +28,27 @@ const char* kernel_words(Operation operation)
     }
 }
 
-std::vector<RowKey> rows_of(const std::vector<SavedRun>& runs, bool sweep, Benchmark benchmark, Operation operation)
+// The height a panel must reach: every rate and repeat maximum, and the
+// finite high ends of the error bars, these no higher than half again the
+// highest rate, so that one coarse line does not flatten every curve (its
+// bar is cut at the top instead).
+double highest_figure(const Comparison& comparison, const std::vector<std::size_t>& rows)
 {
-    std::vector<RowKey> rows;
-    for (const RowKey& key : union_rows(runs)) {
-        if (sweep ? key.benchmark == benchmark && key.operation == operation : !is_sweep(key.benchmark)) {
-            rows.push_back(key);
-        }
-    }
-    return rows;
-}
-
-// The highest finite value any series reaches on these rows, maxima included.
-double highest_rate(const std::vector<SavedRun>& runs, const std::vector<Series>& series,
-                    const std::vector<RowKey>& rows)
-{
-    double highest = 0;
-    for (const Series& one : series) {
-        for (const RowKey& key : rows) {
-            const Summary summary = summarize(runs, one, key);
-            if (summary.finite_count != 0) {
-                highest = std::max(highest, summary.maximum_mb_per_s);
+    double highest_rate = 0;
+    double highest_bound = 0;
+    for (const SeriesView& series : comparison.series) {
+        for (const std::size_t row : rows) {
+            const SeriesRate& rate = series.rates[row];
+            if (rate.summary.finite_count == 0) {
+                continue;
+            }
+            highest_rate = std::max(highest_rate, rate.summary.maximum_mb_per_s);
+            if (rate.bounds && std::isfinite(rate.bounds->high_mb_per_s)) {
+                highest_bound = std::max(highest_bound, rate.bounds->high_mb_per_s);
             }
         }
     }
-    return highest;
+    return std::max(highest_rate, std::min(highest_bound, 1.5 * highest_rate));
 }
 
 // A vertical mark of a sweep panel and its label.
@@ -62,18 +59,87 @@ struct Mark {
     bool cache = false; // a cache size; otherwise a measured step-down
 };
 
+// Cache sizes are grey, apart from the series' colours of the steps, unless
+// only one series' machine has the size: then it is in that series' colour.
+constexpr const char* cache_colour = "#555555";
+
+// Each machine's cache sizes within the axis, once each: a size that the
+// machines of two series share is one mark, not two lines on each other.
+std::vector<Mark> cache_marks(const Comparison& comparison, const BlockAxis& blocks, std::uint32_t first_block_kb,
+                              std::uint32_t last_block_kb)
+{
+    std::vector<Mark> marks;
+    std::vector<std::vector<std::size_t>> owners; // the series whose machines have each mark's size
+    std::size_t series_with_machines = 0;
+    for (std::size_t index = 0; index < comparison.series.size(); ++index) {
+        bool has_machine = false;
+        for (const std::size_t run : comparison.series[index].series.runs) {
+            const std::optional<Machine>& machine = comparison.inputs[run].machine;
+            if (!machine) {
+                continue;
+            }
+            has_machine = true;
+            for (const CacheLevel& cache : machine->caches) {
+                if (cache.size_kb < first_block_kb || cache.size_kb > last_block_kb) {
+                    continue; // the caption names it
+                }
+                const std::string text = cache_text(cache);
+                const auto found
+                    = std::find_if(marks.begin(), marks.end(), [&](const Mark& mark) { return mark.text == text; });
+                if (found == marks.end()) {
+                    marks.push_back({block_x(blocks, static_cast<double>(cache.size_kb)), text, cache_colour, true});
+                    owners.push_back({index});
+                    continue;
+                }
+                std::vector<std::size_t>& owner = owners[static_cast<std::size_t>(found - marks.begin())];
+                if (owner.back() != index) {
+                    owner.push_back(index);
+                }
+            }
+        }
+        series_with_machines += has_machine ? 1 : 0;
+    }
+    for (std::size_t index = 0; index < marks.size(); ++index) {
+        if (owners[index].size() == 1 && series_with_machines > 1) {
+            marks[index].colour = series_colour(owners[index].front());
+        }
+    }
+    return marks;
+}
+
+// Where a cache level ends: the last block size before each series' rate
+// steps down for real, as the comparison found it.
+std::vector<Mark> step_marks(const Comparison& comparison, const BlockAxis& blocks, Benchmark benchmark,
+                             Operation operation)
+{
+    std::vector<Mark> marks;
+    for (std::size_t index = 0; index < comparison.series.size(); ++index) {
+        for (const SweepSteps& sweep : comparison.series[index].sweeps) {
+            if (sweep.benchmark != benchmark || sweep.operation != operation) {
+                continue;
+            }
+            for (const std::uint32_t block_kb : sweep.step_down_blocks) {
+                marks.push_back({block_x(blocks, block_kb), concat({std::to_string(block_kb), " Kb"}),
+                                 series_colour(index), false});
+            }
+        }
+    }
+    return marks;
+}
+
 // The block sizes along the bottom: a grid line at each, labels where they fit.
-void draw_block_ticks(std::string& out, const RateAxis& axis, const BlockAxis& blocks, const std::vector<RowKey>& rows)
+void draw_block_ticks(std::string& out, const RateAxis& axis, const BlockAxis& blocks,
+                      const std::vector<std::uint32_t>& block_sizes_kb)
 {
     std::vector<double> centres;
     std::vector<double> widths;
-    for (const RowKey& key : rows) {
-        centres.push_back(block_x(blocks, key.block_kb));
-        widths.push_back(text_width(std::to_string(key.block_kb), tick_font_size));
+    for (const std::uint32_t block_kb : block_sizes_kb) {
+        centres.push_back(block_x(blocks, block_kb));
+        widths.push_back(text_width(std::to_string(block_kb), tick_font_size));
     }
     const std::vector<bool> labelled = labelled_ticks(centres, widths, 4);
     const double bottom = axis.box.top + axis.box.height;
-    for (std::size_t index = 0; index < rows.size(); ++index) {
+    for (std::size_t index = 0; index < block_sizes_kb.size(); ++index) {
         append(out, "<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#efefef\"/>\n",
                centres[index], axis.box.top, centres[index], bottom);
         append(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#444444\"/>\n", centres[index],
@@ -82,7 +148,7 @@ void draw_block_ticks(std::string& out, const RateAxis& axis, const BlockAxis& b
             append(
                 out,
                 "<text class=\"block-label\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"middle\">%u</text>\n",
-                centres[index], bottom + 14, tick_font_size, rows[index].block_kb);
+                centres[index], bottom + 14, tick_font_size, block_sizes_kb[index]);
         }
     }
     append(out,
@@ -93,27 +159,34 @@ void draw_block_ticks(std::string& out, const RateAxis& axis, const BlockAxis& b
 
 } // namespace
 
-void draw_sweep_panel(std::string& out, double panel_left, double panel_top, const std::vector<SavedRun>& runs,
-                      const std::vector<Series>& series, Benchmark benchmark, Operation operation,
-                      double tolerance_percent)
+std::string cache_text(const CacheLevel& cache)
 {
-    const std::vector<RowKey> rows = rows_of(runs, true, benchmark, operation);
+    return concat(
+        {"L", std::to_string(cache.level), cache.data_only ? "d " : " ", std::to_string(cache.size_kb), " Kb"});
+}
+
+void draw_sweep_panel(std::string& out, double panel_left, double panel_top, const Comparison& comparison,
+                      Benchmark benchmark, Operation operation)
+{
+    const std::vector<std::size_t> rows = row_indices(comparison, true, benchmark, operation);
+    std::vector<std::uint32_t> block_sizes_kb;
+    block_sizes_kb.reserve(rows.size());
+    for (const std::size_t row : rows) {
+        block_sizes_kb.push_back(comparison.rows[row].block_kb);
+    }
     draw_panel_title(out, panel_left + plot_margin_left, panel_top + 16,
                      std::string(benchmark_name(benchmark)) + " " + operation_name(operation) + " ("
                          + kind_words(benchmark) + " blocks)");
     const PlotBox box{panel_left + plot_margin_left, panel_top + 26,
                       sweep_panel_width - plot_margin_left - plot_margin_right, sweep_panel_height - 26 - 40};
-    const BlockAxis blocks = block_axis(rows.front().block_kb, rows.back().block_kb, box.left, box.width);
+    const BlockAxis blocks = block_axis(block_sizes_kb.front(), block_sizes_kb.back(), box.left, box.width);
 
-    // Where a cache level ends: the last block size before the rate steps down.
-    std::vector<Mark> marks;
-    for (std::size_t index = 0; index < series.size(); ++index) {
-        const std::vector<Plateau> plateaus
-            = find_plateaus(sweep_points(runs, series[index], benchmark, operation), tolerance_percent);
-        for (const std::uint32_t block_kb : step_down_blocks(plateaus)) {
-            marks.push_back({block_x(blocks, block_kb), std::to_string(block_kb) + " Kb", series_colour(index), false});
-        }
-    }
+    // The machine's cache sizes beside the measured steps, labelled left to
+    // right in rows of their own above the curves.
+    std::vector<Mark> marks = cache_marks(comparison, blocks, block_sizes_kb.front(), block_sizes_kb.back());
+    const std::vector<Mark> steps = step_marks(comparison, blocks, benchmark, operation);
+    marks.insert(marks.end(), steps.begin(), steps.end());
+    std::stable_sort(marks.begin(), marks.end(), [](const Mark& one, const Mark& other) { return one.x < other.x; });
     std::vector<MarkLabel> labels;
     labels.reserve(marks.size());
     for (const Mark& mark : marks) {
@@ -122,26 +195,28 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
     const std::vector<LabelSpot> spots = place_mark_labels(labels, box.left + 2, box.left + box.width - 2, 3);
     const int label_rows = rows_taken(spots);
     const RateAxis axis
-        = rate_axis(box, highest_rate(runs, series, rows), label_rows == 0 ? 0 : label_rows * mark_row_height + 6);
+        = rate_axis(box, highest_figure(comparison, rows), label_rows == 0 ? 0 : label_rows * mark_row_height + 6);
     draw_rate_axis(out, axis);
-    draw_block_ticks(out, axis, blocks, rows);
+    draw_block_ticks(out, axis, blocks, block_sizes_kb);
     for (const Mark& mark : marks) {
         draw_mark_line(out, axis, mark.cache ? "cache-mark" : "step-down", mark.x, mark.cache ? "2 2" : "5 4",
                        mark.colour);
     }
 
     std::vector<std::size_t> non_finite_stack(rows.size(), 0); // words of one block size, stacked
-    for (std::size_t index = 0; index < series.size(); ++index) {
+    for (std::size_t index = 0; index < comparison.series.size(); ++index) {
+        const SeriesView& series = comparison.series[index];
         const char* colour = series_colour(index);
         std::string path;
         std::string points;
         bool pen_down = false;
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            const Summary summary = summarize(runs, series[index], rows[row]);
-            const double x = block_x(blocks, rows[row].block_kb);
+        for (std::size_t at = 0; at < rows.size(); ++at) {
+            const SeriesRate& rate = series.rates[rows[at]];
+            const Summary& summary = rate.summary;
+            const double x = block_x(blocks, block_sizes_kb[at]);
             if (summary.present_count == 0 || summary.finite_count == 0) {
                 if (summary.present_count != 0) {
-                    draw_non_finite(out, axis, rate_text(summary.median_mb_per_s), x, non_finite_stack[row]++, colour);
+                    draw_non_finite(out, axis, rate_text(summary.median_mb_per_s), x, non_finite_stack[at]++, colour);
                 }
                 pen_down = false; // a gap where there is no rate to draw
                 continue;
@@ -149,8 +224,11 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
             const double y = rate_y(axis, summary.median_mb_per_s);
             append(path, "%s%.1f %.1f ", pen_down ? "L" : "M", x, y);
             pen_down = true;
-            if (series[index].runs.size() > 1) {
+            if (series.series.runs.size() > 1) {
                 draw_spread(out, axis, x, summary.minimum_mb_per_s, summary.maximum_mb_per_s, colour);
+            }
+            if (rate.bounds) {
+                draw_error_bar(out, axis, x, *rate.bounds, colour);
             }
             append(points, "<circle class=\"point\" cx=\"%.1f\" cy=\"%.1f\" r=\"2.5\" fill=\"%s\"/>\n", x, y, colour);
         }
@@ -167,23 +245,25 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
     }
 }
 
-void draw_kernel_panel(std::string& out, double panel_top, double panel_width, const std::vector<SavedRun>& runs,
-                       const std::vector<Series>& series)
+void draw_kernel_panel(std::string& out, double panel_top, double panel_width, const Comparison& comparison)
 {
-    const std::vector<RowKey> rows = rows_of(runs, false, Benchmark::fix_flow, Operation::copy);
+    const std::vector<std::size_t> rows = row_indices(comparison, false, Benchmark::fix_flow, Operation::copy);
     draw_panel_title(out, plot_margin_left, panel_top + 16, "Kernels (FIXflow integer, REALflow floating-point)");
     const PlotBox box{plot_margin_left, panel_top + 26, panel_width - plot_margin_left - plot_margin_right,
                       kernel_panel_height - 26 - 46};
-    const RateAxis axis = rate_axis(box, highest_rate(runs, series, rows), 0);
+    const RateAxis axis = rate_axis(box, highest_figure(comparison, rows), 0);
     draw_rate_axis(out, axis);
 
     const double bottom = box.top + box.height;
     const double group_width = box.width / static_cast<double>(rows.size());
-    const double bar_width = group_width * 0.8 / static_cast<double>(series.size());
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const double group_left = box.left + static_cast<double>(row) * group_width;
-        for (std::size_t index = 0; index < series.size(); ++index) {
-            const Summary summary = summarize(runs, series[index], rows[row]);
+    const double bar_width = group_width * 0.8 / static_cast<double>(comparison.series.size());
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        const RowKey& key = comparison.rows[rows[at]];
+        const double group_left = box.left + static_cast<double>(at) * group_width;
+        for (std::size_t index = 0; index < comparison.series.size(); ++index) {
+            const SeriesView& series = comparison.series[index];
+            const SeriesRate& rate = series.rates[rows[at]];
+            const Summary& summary = rate.summary;
             const double bar_left = group_left + group_width * 0.1 + static_cast<double>(index) * bar_width;
             const double middle = bar_left + bar_width / 2;
             const char* colour = series_colour(index);
@@ -197,17 +277,20 @@ void draw_kernel_panel(std::string& out, double panel_top, double panel_width, c
             const double y = rate_y(axis, summary.median_mb_per_s);
             append(out, "<rect class=\"bar\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
                    bar_left, y, bar_width, bottom - y, colour);
-            if (series[index].runs.size() > 1) {
+            if (series.series.runs.size() > 1) {
                 draw_spread(out, axis, middle, summary.minimum_mb_per_s, summary.maximum_mb_per_s, "#222222");
+            }
+            if (rate.bounds) {
+                draw_error_bar(out, axis, middle, *rate.bounds, "#222222");
             }
         }
         append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n",
-               group_left + group_width / 2, bottom + 15, kernel_words(rows[row].operation));
+               group_left + group_width / 2, bottom + 15, kernel_words(key.operation));
         // Each benchmark's name under its first kernel, a rule between the two.
-        if (row == 0 || rows[row].benchmark != rows[row - 1].benchmark) {
+        if (at == 0 || key.benchmark != comparison.rows[rows[at - 1]].benchmark) {
             append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" font-weight=\"bold\">%s</text>\n", group_left + 4,
-                   bottom + 33, benchmark_name(rows[row].benchmark));
-            if (row != 0) {
+                   bottom + 33, benchmark_name(key.benchmark));
+            if (at != 0) {
                 append(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#444444\"/>\n", group_left,
                        box.top, group_left, bottom + 38);
             }

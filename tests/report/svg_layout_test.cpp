@@ -10,6 +10,8 @@
 #include <string>
 
 #include "command_run.h"
+#include "report/comparison.h"
+#include "report/machine.h"
 #include "report/parse.h"
 #include "report/svg.h"
 #include "report/svg_axes.h"
@@ -276,22 +278,37 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
         "even.txt", {150, 150, 200, 200, 270, 270, 360, 360, 480, 480, 640, 640, 850, 850, 1130, 1130, 1500});
     const SavedRun odd = stepped_run(
         "odd.txt", {150, 150, 150, 200, 200, 270, 270, 360, 360, 480, 480, 640, 640, 850, 850, 1130, 1130});
+    SavedRun long_named = odd; // wider than the panels: the chart widens
+    long_named.name = "runs/" + std::string(200, 'o') + ".txt";
+    // Two machines whose caches add six more labels among the steps.
+    const Machine small = read_machine("l1d cache: 32 Kb, shared by 1 cpu\nl2 cache: 512 Kb, shared by 1 cpu\n"
+                                       "l3 cache: 32768 Kb, shared by 15 cpus\n")
+                              .machine;
+    const Machine large = read_machine("l1d cache: 48 Kb, shared by 1 cpu\nl2 cache: 2048 Kb, shared by 1 cpu\n"
+                                       "l3 cache: 16384 Kb, shared by 8 cpus\n")
+                              .machine;
     struct Case {
         const char* what;
         std::vector<SavedRun> runs;
         std::size_t repeats;
+        std::vector<std::optional<Machine>> machines;
     };
     const Case cases[] = {
-        {"one run with steps", {parsed_fixture("steps.txt")}, 1},
+        {"one run with steps", {parsed_fixture("steps.txt")}, 1, {}},
         {"three machines",
          {parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt"), parsed_fixture("steps.txt")},
-         1},
-        {"crowded steps", {even, odd, parsed_fixture("steps.txt")}, 1},
-        {"crowded repeats", {even, odd, even, odd}, 2},
+         1,
+         {small, large, small}},
+        {"crowded steps, a long name",
+         {even, long_named, parsed_fixture("steps.txt")},
+         1,
+         {small, large, std::nullopt}},
+        {"crowded repeats", {even, odd, even, odd}, 2, {small, small, large, large}},
     };
     for (const Case& one : cases) {
+        const std::vector<Series> series = make_series(one.runs.size(), one.repeats);
         const std::vector<Element> elements
-            = elements_of(svg_chart(one.runs, make_series(one.runs.size(), one.repeats), 10));
+            = elements_of(svg_chart(build_comparison(one.runs, series, one.machines, one.repeats > 1, 10)));
         ASSERT_EQ(elements.front().name, "svg");
         const Box page{0, 0, number(elements.front(), "width"), number(elements.front(), "height")};
         std::map<std::string, std::vector<Element>> panels;
@@ -324,7 +341,7 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
                 if (kind == "step-label" || kind == "cache-label") {
                     mark_labels.push_back(text_box(element));
                 }
-                if (kind == "curve") {
+                if (kind == "curve" || kind == "error-bar") {
                     const auto points = traced(element.attributes.at("d"));
                     curve_points.insert(curve_points.end(), points.begin(), points.end());
                 }
@@ -344,7 +361,7 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
                     EXPECT_FALSE(inside(label, x, y)) << what << ": a label over the curve at " << x << ", " << y;
                 }
             }
-            // The first and the last block size and never two in a row left out.
+            // The first and the last block size, and never two in a row left out.
             ASSERT_GE(labelled_blocks.size(), 2u) << what;
             EXPECT_EQ(labelled_blocks.front(), 1u) << what;
             EXPECT_EQ(labelled_blocks.back(), last_block_kb(one.runs, panel)) << what;
@@ -354,6 +371,69 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
         }
         EXPECT_GT(marks_seen, 0u) << one.what;
     }
+}
+
+// An error bar's whisker and caps: "M x low L x high", then each cap.
+struct ErrorBar {
+    double x = 0;
+    double low_y = 0;
+    double high_y = 0;
+    int caps = 0;
+};
+
+ErrorBar error_bar(const Element& path)
+{
+    std::istringstream commands(path.attributes.at("d"));
+    ErrorBar bar;
+    char move = 0;
+    char line = 0;
+    double x = 0;
+    commands >> move >> bar.x >> bar.low_y >> line >> x >> bar.high_y;
+    for (double ignored = 0; commands >> move >> ignored >> ignored >> line >> ignored >> ignored;) {
+        ++bar.caps;
+    }
+    return bar;
+}
+
+TEST(ChartGeometry, EachErrorBarSpansItsPointAndIsLeftOpenWhereItLeavesThePlot)
+{
+    // Every block size lasted 4 units but the last, 2: that rate could have
+    // been twice as high, which is off the plot, so its bar runs to the top
+    // with no cap.
+    std::vector<unsigned> units(17, 4);
+    units.back() = 2;
+    const std::vector<Element> elements
+        = elements_of(svg_chart(build_comparison({stepped_run("short.txt", units)}, make_series(1, 1), {}, false, 10)));
+    std::vector<std::pair<double, double>> points;
+    double frame_top = 0;
+    for (const Element& element : elements) {
+        const std::string kind = element.attributes.count("class") ? element.attributes.at("class") : "";
+        if (kind == "point") {
+            points.emplace_back(number(element, "cx"), number(element, "cy"));
+        }
+        if (kind == "frame" && element.panel == "FIXsweep-writing") {
+            frame_top = number(element, "y");
+        }
+    }
+    ASSERT_EQ(points.size(), 17u);
+    std::size_t bars = 0;
+    for (const Element& element : elements) {
+        if (!element.attributes.count("class") || element.attributes.at("class") != "error-bar") {
+            continue;
+        }
+        const ErrorBar bar = error_bar(element);
+        const auto point = std::find_if(points.begin(), points.end(),
+                                        [&](const auto& one) { return std::abs(one.first - bar.x) < 0.05; });
+        ASSERT_NE(point, points.end()) << "a bar at " << bar.x << " without its point";
+        const bool last = point == points.end() - 1;
+        EXPECT_GE(bar.low_y, point->second) << bar.x;
+        EXPECT_LE(bar.high_y, point->second) << bar.x;
+        EXPECT_LT(bar.high_y, bar.low_y) << bar.x;
+        EXPECT_EQ(bar.caps, last ? 1 : 2) << bar.x;
+        EXPECT_GE(bar.high_y, frame_top) << bar.x;
+        ++bars;
+    }
+    EXPECT_EQ(bars, 17u);
 }
 
 } // namespace

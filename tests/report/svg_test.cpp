@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "command_run.h"
+#include "report/machine.h"
 #include "report/parse.h"
 #include "report/svg.h"
 #include "report/xml_text.h"
@@ -45,10 +46,11 @@ SavedRun parsed_fixture(const std::string& name)
 }
 
 // The chart in a directory of its own; the test removes it with remove_chart.
-std::string saved_chart(const std::vector<SavedRun>& runs, const std::vector<Series>& series)
+std::string saved_chart(const std::vector<SavedRun>& runs, const std::vector<Series>& series,
+                        const std::vector<std::optional<Machine>>& machines = {})
 {
     const std::string path = make_temporary_directory() + "/chart.svg";
-    write_file(path, svg_chart(runs, series, 10));
+    write_file(path, svg_chart(build_comparison(runs, series, machines, series.size() < runs.size(), 10)));
     return path;
 }
 
@@ -160,6 +162,106 @@ TEST(SvgChart, RendersToPng)
                   std::make_pair(static_cast<unsigned>(std::stoul(width)), static_cast<unsigned>(std::stoul(height))));
         remove_chart(path);
     }
+}
+
+Machine fixture_machine(const std::string& name)
+{
+    const MachineReading reading = read_machine(read_file(fixture(name)));
+    EXPECT_TRUE(reading.warnings.empty()) << name;
+    return reading.machine;
+}
+
+// The stroke of each mark of one kind in a panel, in the order drawn.
+std::string strokes(const std::string& path, const std::string& panel, const std::string& kind)
+{
+    std::string all;
+    const int count = std::stoi(xpath(path, "count(//*[@id='" + panel + "']/*[@class='" + kind + "'])"));
+    for (int index = 1; index <= count; ++index) {
+        all += (all.empty() ? "" : " ")
+            + xpath(path,
+                    "string((//*[@id='" + panel + "']/*[@class='" + kind + "'])[" + std::to_string(index)
+                        + "]/@stroke)");
+    }
+    return all;
+}
+
+TEST(SvgChart, MarksEachMachinesCacheSizesBesideTheMeasuredSteps)
+{
+    // The fixture machine has caches of 32, 512 and 32768 Kb; steps.txt
+    // writes blocks of 1 to 65536 Kb and reads only up to 16 Kb.
+    const Machine machine = fixture_machine("chart-epyc.machine");
+    const std::string path = saved_chart({parsed_fixture("steps.txt")}, make_series(1, 1), {machine});
+    expect_well_formed(path);
+    EXPECT_EQ(xpath(path, "count(//*[@id='FIXsweep-writing']/*[@class='cache-mark'])"), "3");
+    EXPECT_EQ(xpath(path, "count(//*[@id='FIXsweep-writing']/*[@class='step-down'])"), "3");
+    for (const char* label : {"L1d 32 Kb", "L2 512 Kb", "L3 32768 Kb"}) {
+        EXPECT_EQ(
+            xpath(path, std::string("count(//*[@id='FIXsweep-writing']/*[@class='cache-label'][.='") + label + "'])"),
+            "1")
+            << label;
+    }
+    EXPECT_EQ(strokes(path, "FIXsweep-writing", "cache-mark"), "#555555 #555555 #555555")
+        << "grey, apart from the series' steps";
+    EXPECT_EQ(xpath(path, "count(//*[@id='FIXsweep-reading']/*[@class='cache-mark'])"), "0")
+        << "every cache is larger than the largest block read";
+    EXPECT_EQ(xpath(path, "string(//*[@class='machine'])"),
+              "machine: AMD EPYC, cpu 5; L1d 32 Kb, L2 512 Kb, L3 32768 Kb; 2026-12-22T07:55:13Z");
+    remove_chart(path);
+
+    // Sizes are grey, but where two series' machines differ, a size only
+    // one of them has is in its series' colour.
+    Machine other = machine;
+    other.caches[1].size_kb = 1024;
+    struct Case {
+        const char* what;
+        Machine second;
+        std::string strokes;
+    };
+    const Case cases[] = {
+        {"one machine", machine, "#555555 #555555 #555555"},
+        {"two machines", other, "#555555 #0072B2 #D55E00 #555555"},
+    };
+    for (const Case& one : cases) {
+        const std::string two = saved_chart({parsed_fixture("steps.txt"), parsed_fixture("steps.txt")},
+                                            make_series(2, 1), {machine, one.second});
+        expect_well_formed(two);
+        EXPECT_EQ(strokes(two, "FIXsweep-writing", "cache-mark"), one.strokes) << one.what;
+        EXPECT_EQ(xpath(two, "count(//*[@class='machine'])"), "2") << one.what;
+        remove_chart(two);
+    }
+}
+
+TEST(SvgChart, DrawsEveryTimedRateWithItsErrorBar)
+{
+    // A real run at 16Gb per pass: every line's clock units can be told
+    // from its rate, so every point and every bar has its interval.
+    const std::string path
+        = saved_chart({parsed_fixture("chart-epyc.txt")}, make_series(1, 1), {fixture_machine("chart-epyc.machine")});
+    expect_well_formed(path);
+    EXPECT_EQ(count_of(path, "point"), "68") << "four sweeps of 1 to 65536 Kb";
+    EXPECT_EQ(count_of(path, "bar"), "10");
+    EXPECT_EQ(count_of(path, "error-bar"), "78");
+    EXPECT_EQ(xpath(path, "count(//*[@class='sweep']/*[@class='error-bar'])"), "68");
+    remove_chart(path);
+
+    // Lines whose units cannot be told (rates that no whole count gives)
+    // have no bar: the rate alone is drawn.
+    const std::string untimed = saved_chart({parsed_fixture("steps.txt")}, make_series(1, 1));
+    EXPECT_EQ(count_of(untimed, "error-bar"), "0");
+    remove_chart(untimed);
+}
+
+TEST(SvgChart, ReadsTheMachineFileBesideEachInput)
+{
+    const CommandRun run = run_command({REPORT_PROGRAM, "--svg=-", fixture("chart-epyc.txt")});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    const std::string path = make_temporary_directory() + "/chart.svg";
+    write_file(path, run.out);
+    expect_well_formed(path);
+    EXPECT_EQ(count_of(path, "cache-mark"), "12") << "three caches in each of four sweeps";
+    EXPECT_EQ(xpath(path, "string(//*[@class='machine'])"),
+              "machine: AMD EPYC, cpu 5; L1d 32 Kb, L2 512 Kb, L3 32768 Kb; 2026-12-22T07:55:13Z");
+    remove_chart(path);
 }
 
 } // namespace

@@ -27,9 +27,11 @@ struct Plateau {
     bool steps_down_after = false; // the next block size's rate is really below it
 };
 
-// The default band: with the clock's own uncertainty taken apart, what is
-// left between neighbouring block sizes of one level is the machine's noise.
-constexpr double default_tolerance_percent = 5;
+// The default band. The clock's own uncertainty is in each rate's bounds;
+// the band is for the machine's noise, which a single run does not show: on
+// a shared machine neighbouring block sizes of one level differ by up to 10%
+// even in runs of well over 100 clock units.
+constexpr double default_tolerance_percent = 10;
 
 // Two rates differ for real when one is outside tolerance_percent of the
 // other and their bounds do not meet; a rate exactly at the tolerance is

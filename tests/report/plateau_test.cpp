@@ -113,6 +113,25 @@ TEST(FindPlateaus, StepsOnlyWhereTheBoundsPart)
     EXPECT_EQ(step_down_blocks(find_plateaus(sweep(rates), 5)), std::vector<std::uint32_t>{4});
 }
 
+TEST(FindPlateaus, ClockNoiseAloneGivesNoStep)
+{
+    // One level timed at 1024 Mb per line, three lines in 4 units (23296.00
+    // Mb/s) and three in 5 (18636.80): a fall of 20%, but each rate lies
+    // between the rates of one unit more and one unit less, and those meet.
+    std::vector<SweepPoint> points;
+    std::uint32_t block_kb = 1;
+    for (const double units : {4, 4, 4, 5, 5, 5}) {
+        points.push_back({block_kb, 1024 * 91 / units, RateBounds{1024 * 91 / (units + 1), 1024 * 91 / (units - 1)}});
+        block_kb <<= 1;
+    }
+    EXPECT_EQ(described(find_plateaus(points, 10)), std::vector<std::string>{"1..32 x6 20966.40"});
+    for (SweepPoint& point : points) {
+        point.bounds.reset();
+    }
+    EXPECT_EQ(step_down_blocks(find_plateaus(points, 10)), std::vector<std::uint32_t>{4})
+        << "the band alone takes the noise for a step";
+}
+
 TEST(SweepPoints, TakesTheMedianOfRepeatsAndSkipsOtherSweeps)
 {
     const auto run = [](double writing_1_kb, double writing_2_kb) {

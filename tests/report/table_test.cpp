@@ -244,7 +244,7 @@ TEST(CsvText, HoldsEveryResultLineOfTwoSavedRuns)
 TEST(PlateauText, SummarisesEachSweepOfEachInput)
 {
     EXPECT_EQ(plateau_text(compared({parsed_fixture("steps.txt")})),
-              "Plateaus: two or more block sizes whose rates stay within 5% of their median\n"
+              "Plateaus: two or more block sizes whose rates stay within 10% of their median\n"
               "or within their clock bounds; a step down is beyond both\n"
               "[1] FIXsweep writing\n"
               "        1 ..      32 Kb    30025.00 Mb/s\n"

@@ -24,8 +24,7 @@ std::string gigabytes_text(const SavedRun& run)
     return text.empty() ? "" : text + "Gb per pass";
 }
 
-} // namespace
-
+// The inputs by label; their pass size once when they share it, else each its own.
 std::string series_name(const std::vector<SavedRun>& runs, const Series& series)
 {
     const bool shared = std::all_of(series.runs.begin(), series.runs.end(), [&](std::size_t run) {
@@ -42,8 +41,6 @@ std::string series_name(const std::vector<SavedRun>& runs, const Series& series)
     const std::string gigabytes = gigabytes_text(runs[series.runs.front()]);
     return shared && !gigabytes.empty() ? text + " (" + gigabytes + ")" : text;
 }
-
-namespace {
 
 InputRate input_rate(const SavedRun& run, const RowKey& key)
 {
@@ -241,16 +238,4 @@ std::vector<std::size_t> row_indices(const Comparison& comparison, bool sweep, B
         }
     }
     return indices;
-}
-
-std::vector<SweepPoint> sweep_points(const std::vector<SavedRun>& runs, const Series& series, Benchmark benchmark,
-                                     Operation operation)
-{
-    const Comparison comparison = build_comparison(runs, {series}, {}, false, default_tolerance_percent);
-    for (const SweepSteps& sweep : comparison.series.front().sweeps) {
-        if (sweep.benchmark == benchmark && sweep.operation == operation) {
-            return sweep.points;
-        }
-    }
-    return {};
 }

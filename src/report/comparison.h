@@ -94,10 +94,6 @@ Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector
 // The series' label: "[1]", "[2]", ...
 std::string series_tag(std::size_t index);
 
-// The inputs of a series by label; their pass size once when they share
-// it, else each its own: "a.txt, b.txt (4Gb per pass)".
-std::string series_name(const std::vector<SavedRun>& runs, const Series& series);
-
 // The indices of the rows of one sweep, or with `sweep` false of every
 // kernel, in vantrel's order.
 std::vector<std::size_t> row_indices(const Comparison& comparison, bool sweep, Benchmark benchmark,

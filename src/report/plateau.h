@@ -8,7 +8,6 @@
 
 #include "report/clock_units.h"
 #include "report/measurement.h"
-#include "report/series.h"
 
 struct SweepPoint {
     std::uint32_t block_kb = 0;
@@ -51,9 +50,3 @@ std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double
 // The last block size of each plateau after which the rate steps down:
 // where a cache level ends.
 std::vector<std::uint32_t> step_down_blocks(const std::vector<Plateau>& plateaus);
-
-// A series' points of one sweep, each the median of its runs with its
-// bounds, in increasing block size: the chart's view until it reads the
-// comparison itself. Computed by the comparison, so both mark the same steps.
-std::vector<SweepPoint> sweep_points(const std::vector<SavedRun>& runs, const Series& series, Benchmark benchmark,
-                                     Operation operation);

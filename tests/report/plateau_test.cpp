@@ -132,25 +132,4 @@ TEST(FindPlateaus, ClockNoiseAloneGivesNoStep)
         << "the band alone takes the noise for a step";
 }
 
-TEST(SweepPoints, TakesTheMedianOfRepeatsAndSkipsOtherSweeps)
-{
-    const auto run = [](double writing_1_kb, double writing_2_kb) {
-        SavedRun made;
-        made.rates_mb_per_s = {{{Benchmark::fix_sweep, Operation::writing, 1}, writing_1_kb},
-                               {{Benchmark::fix_sweep, Operation::writing, 2}, writing_2_kb},
-                               {{Benchmark::fix_sweep, Operation::reading, 1}, 999},
-                               {{Benchmark::real_sweep, Operation::writing, 4}, 999}};
-        return made;
-    };
-    std::vector<SavedRun> runs{run(100, 10), run(300, NAN), run(200, 30)};
-    runs[1].rates_mb_per_s.erase({Benchmark::fix_sweep, Operation::writing, 1});
-    const std::vector<SweepPoint> points
-        = sweep_points(runs, Series{{0, 1, 2}}, Benchmark::fix_sweep, Operation::writing);
-    ASSERT_EQ(points.size(), 2u);
-    EXPECT_EQ(points[0].block_kb, 1u);
-    EXPECT_EQ(points[0].rate_mb_per_s, 150); // of 100 and 200; the second run lacks the row
-    EXPECT_EQ(points[1].block_kb, 2u);
-    EXPECT_EQ(points[1].rate_mb_per_s, 20); // of 10 and 30; NaN is no rate
-}
-
 } // namespace

@@ -186,6 +186,32 @@ TEST(Summarize, TakesTheStatisticsOfFiniteRatesOnly)
     EXPECT_EQ(median_of({7}), 7);
 }
 
+TEST(Comparison, TakesEachSweepPointAsTheMedianOfItsRepeats)
+{
+    const auto run = [](double writing_1_kb, double writing_2_kb) {
+        SavedRun made;
+        made.rates_mb_per_s = {{{Benchmark::fix_sweep, Operation::writing, 1}, writing_1_kb},
+                               {{Benchmark::fix_sweep, Operation::writing, 2}, writing_2_kb},
+                               {{Benchmark::fix_sweep, Operation::reading, 1}, 999},
+                               {{Benchmark::real_sweep, Operation::writing, 4}, 999}};
+        return made;
+    };
+    std::vector<SavedRun> runs{run(100, 10), run(300, NAN), run(200, 30)};
+    runs[1].rates_mb_per_s.erase({Benchmark::fix_sweep, Operation::writing, 1});
+    const Comparison comparison = compared(runs, 3);
+    const std::vector<SweepSteps>& sweeps = comparison.series.front().sweeps;
+    ASSERT_EQ(sweeps.size(), 3u) << "FIXsweep writing and reading, REALsweep writing";
+    const std::vector<SweepPoint>& points = sweeps.front().points;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].block_kb, 1u);
+    EXPECT_EQ(points[0].rate_mb_per_s, 150); // of 100 and 200; the second run lacks the row
+    EXPECT_EQ(points[1].block_kb, 2u);
+    EXPECT_EQ(points[1].rate_mb_per_s, 20); // of 10 and 30; NaN is no rate
+    // Without clock units, repeats are bounded by their spread.
+    EXPECT_EQ(points[0].bounds->low_mb_per_s, 100);
+    EXPECT_EQ(points[0].bounds->high_mb_per_s, 200);
+}
+
 TEST(CsvText, WritesOneRowPerMeasurementWithItsUnitsAndBounds)
 {
     const std::vector<SavedRun> runs{

@@ -53,9 +53,11 @@ struct Started {
 template <typename Prepare>
 Started start_into_files(const std::vector<std::string>& arguments, const std::string& name, Prepare prepare)
 {
+    // Names of this test process's own: other test runs share the directory.
     Started started;
-    started.out_path = ::testing::TempDir() + "vantrel_" + name + "_out.txt";
-    started.err_path = ::testing::TempDir() + "vantrel_" + name + "_err.txt";
+    const std::string stem = ::testing::TempDir() + "vantrel_" + name + "_" + std::to_string(getpid());
+    started.out_path = stem + "_out.txt";
+    started.err_path = stem + "_err.txt";
     started.child = fork();
     if (started.child == 0) {
         const int out = open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

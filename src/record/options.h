@@ -1,0 +1,48 @@
+// The command line of vantrel-record read into its options. Pure: errors are
+// returned as text, and the words meant for vantrel are kept as they came.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RecordOptions {
+    std::optional<std::uint32_t> cpu; // empty: the last online CPU we may use
+    std::uint32_t runs = 1;
+    std::string vantrel_path; // empty: beside vantrel-record, else on PATH
+    bool force = false; // overwrite saved runs of the same name
+    bool help = false;
+    bool version = false;
+    std::string name; // NAME of NAME-K.txt and NAME-K.machine
+    std::vector<std::string> vantrel_words; // vantrel's options, after NAME
+};
+
+struct RecordOptionReading {
+    RecordOptions options;
+    std::string error; // empty when the command line is usable
+};
+
+// Reads words[1] onwards: options, then NAME, then an optional "--" and the
+// options for vantrel. Reading of our own options stops at NAME (or after
+// a "--" before it), so nothing meant for vantrel is ever taken as ours.
+RecordOptionReading read_record_options(const std::vector<std::string>& words);
+
+inline constexpr std::uint32_t most_runs = 1000;
+
+inline constexpr const char* record_usage
+    = "Usage: vantrel-record [OPTION]... NAME [--] VANTREL_OPTION...\n"
+      "Runs vantrel with VANTREL_OPTION..., pinned to one CPU, and saves each\n"
+      "output as NAME-K.txt (K = 1, 2, ...) with NAME-K.machine beside it:\n"
+      "the processor, caches, memory, kernel and build the run had.\n"
+      "\n"
+      "  --cpu N         run on CPU N (default: the last online CPU allowed)\n"
+      "  --runs N        run N times, one saved output each (default 1)\n"
+      "  --vantrel PATH  the vantrel to run (default: the one installed beside\n"
+      "                  vantrel-record, else the first on PATH)\n"
+      "  --force         replace saved runs of the same NAME\n"
+      "  -h, --help      this text\n"
+      "      --version   the version\n"
+      "\n"
+      "Example: vantrel-record --runs 3 runs/laptop -i -g 32\n"
+      "saves runs/laptop-1.txt .. runs/laptop-3.txt and their .machine files.\n";

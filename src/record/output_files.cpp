@@ -1,0 +1,87 @@
+// Naming, creating and committing the saved files. It only ever creates
+// temporary files of its own and renames them; it removes nothing else.
+#include "record/output_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string saved_output_path(const std::string& name, std::uint32_t run)
+{
+    return name + "-" + std::to_string(run) + ".txt";
+}
+
+std::string saved_machine_path(const std::string& name, std::uint32_t run)
+{
+    return name + "-" + std::to_string(run) + ".machine";
+}
+
+std::string first_existing_saved_file(const std::string& name, std::uint32_t runs)
+{
+    for (std::uint32_t run = 1; run <= runs; ++run) {
+        for (const std::string& path : {saved_output_path(name, run), saved_machine_path(name, run)}) {
+            struct stat facts {};
+            if (lstat(path.c_str(), &facts) == 0) {
+                return path;
+            }
+        }
+    }
+    return "";
+}
+
+PendingFile create_pending(const std::string& final_path)
+{
+    PendingFile file;
+    file.final_path = final_path;
+    // The process id makes the name ours; O_EXCL makes sure of it. The mode
+    // is a shell redirection's, so the saved file is like `> file` made it.
+    file.temporary_path = final_path + "." + std::to_string(getpid()) + ".partial";
+    file.fd = open(file.temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file.fd < 0) {
+        file.failure = "cannot write " + final_path + ": " + std::strerror(errno);
+        file.temporary_path.clear(); // not ours to remove
+    }
+    return file;
+}
+
+bool write_all(int fd, const std::string& text)
+{
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = write(fd, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+std::string commit_pending(PendingFile& file)
+{
+    const int fd = file.fd;
+    file.fd = -1;
+    if (close(fd) != 0 || std::rename(file.temporary_path.c_str(), file.final_path.c_str()) != 0) {
+        const std::string failure = "cannot write " + file.final_path + ": " + std::strerror(errno);
+        unlink(file.temporary_path.c_str());
+        return failure;
+    }
+    return "";
+}
+
+void discard_pending(PendingFile& file)
+{
+    if (file.fd >= 0) {
+        close(file.fd);
+        file.fd = -1;
+    }
+    if (!file.temporary_path.empty()) {
+        unlink(file.temporary_path.c_str());
+    }
+}

@@ -1,0 +1,36 @@
+// The files a recording saves: NAME-K.txt and NAME-K.machine, each written
+// under a temporary name and renamed into place only when complete, so a
+// saved name never holds a partial run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+std::string saved_output_path(const std::string& name, std::uint32_t run);
+std::string saved_machine_path(const std::string& name, std::uint32_t run);
+
+// The first of NAME-1.txt, NAME-1.machine, ... NAME-N.machine that
+// exists, or empty.
+std::string first_existing_saved_file(const std::string& name, std::uint32_t runs);
+
+// A file being written, under a temporary name beside its final one.
+struct PendingFile {
+    int fd = -1;
+    std::string temporary_path;
+    std::string final_path;
+    std::string failure; // why it could not be created
+};
+
+// Creates the temporary file for `final_path` (only this process can have
+// chosen its name); the failure names `final_path` and the reason.
+PendingFile create_pending(const std::string& final_path);
+
+// Writes all of `text`; false on a failure, with errno set.
+bool write_all(int fd, const std::string& text);
+
+// Closes and renames the file into place; an empty text on success, else
+// why it failed (the temporary file is then removed).
+std::string commit_pending(PendingFile& file);
+
+// Closes and removes the temporary file.
+void discard_pending(PendingFile& file);

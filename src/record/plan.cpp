@@ -1,0 +1,165 @@
+// The timed runs of a vantrel command line and the progress text of a
+// recording. Pure; the clock readings come in as numbers.
+#include "record/plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "driver/options.h"
+
+namespace {
+
+// The sweeps time every block size from 1 Kb to the working block, writing
+// first, then reading; g gigabytes each.
+void add_sweep(std::vector<TimedRun>& plan, const Options& options, const char* benchmark)
+{
+    const auto block_kb_limit = static_cast<std::uint64_t>(options.megabytes_per_array) << 10;
+    const auto megabytes = static_cast<std::uint64_t>(options.gigabytes_per_pass) << 10;
+    for (const char* operation : {" writing ", " reading "}) {
+        for (std::uint64_t block_kb = 1; block_kb <= block_kb_limit; block_kb <<= 1) {
+            plan.push_back({benchmark + (operation + std::to_string(block_kb)) + " Kb block", megabytes});
+        }
+    }
+}
+
+// Copy and Scale move two arrays' worth of g gigabytes, Add and Triad three.
+void add_flow(std::vector<TimedRun>& plan, const Options& options, const char* benchmark)
+{
+    const auto gigabytes = static_cast<std::uint64_t>(options.gigabytes_per_pass);
+    const std::pair<const char*, std::uint64_t> kernels[]
+        = {{" Copy", 2}, {" Scale", 2}, {" Add", 3}, {" Triad", 3}};
+    for (const auto& [kernel, arrays] : kernels) {
+        plan.push_back({std::string(benchmark) + kernel, arrays * gigabytes << 10});
+    }
+}
+
+Options vantrel_options(const std::vector<std::string>& vantrel_words)
+{
+    std::vector<const char*> words{"vantrel"};
+    for (const std::string& word : vantrel_words) {
+        words.push_back(word.c_str());
+    }
+    return read_options(static_cast<int>(words.size()), words.data()).options;
+}
+
+void append_number(std::string& text, std::size_t number)
+{
+    text += std::to_string(number);
+}
+
+} // namespace
+
+std::vector<TimedRun> timed_runs(const std::vector<std::string>& vantrel_words)
+{
+    const Options options = vantrel_options(vantrel_words);
+    std::vector<TimedRun> plan;
+    // vantrel refuses negative sizes; a plan for them would be meaningless.
+    if (options.help || options.gigabytes_per_pass < 0 || options.megabytes_per_array < 0) {
+        return plan;
+    }
+    if (options.fix_sweep) {
+        add_sweep(plan, options, "FIXsweep");
+    }
+    if (options.real_sweep) {
+        add_sweep(plan, options, "REALsweep");
+    }
+    if (options.fix_flow) {
+        add_flow(plan, options, "FIXflow");
+    }
+    if (options.real_flow) {
+        add_flow(plan, options, "REALflow");
+    }
+    return plan;
+}
+
+bool runs_a_benchmark(const std::vector<std::string>& vantrel_words)
+{
+    const Options options = vantrel_options(vantrel_words);
+    return !options.help && (options.fix_sweep || options.real_sweep || options.fix_flow || options.real_flow);
+}
+
+double work_of(const std::vector<TimedRun>& plan, std::size_t first, std::size_t last)
+{
+    double work = 0;
+    for (std::size_t at = first; at < last && at < plan.size(); ++at) {
+        work += static_cast<double>(plan[at].megabytes_moved) + 1;
+    }
+    return work;
+}
+
+std::size_t take_result_lines(std::string& pending, std::string_view text)
+{
+    pending.append(text);
+    std::size_t results = 0;
+    std::size_t line_start = 0;
+    for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', line_start)) {
+        const std::string_view line = std::string_view(pending).substr(line_start, end - line_start);
+        if (line.ends_with(" Mb/s") && line.find("AVERAGE:") == std::string_view::npos) {
+            ++results;
+        }
+        line_start = end + 1;
+    }
+    pending.erase(0, line_start);
+    return results;
+}
+
+std::optional<double> seconds_left(double megabytes_done, double seconds_at_last_result, double megabytes_left,
+                                   double seconds_now)
+{
+    if (megabytes_done <= 0) {
+        return std::nullopt;
+    }
+    const double left = seconds_at_last_result / megabytes_done * megabytes_left
+                        - (seconds_now - seconds_at_last_result);
+    return left > 0 ? left : 0;
+}
+
+std::string duration_text(double seconds)
+{
+    // Capped far beyond any run, so that the conversion stays defined.
+    const auto whole = seconds > 0 ? static_cast<std::uint64_t>(std::llround(std::min(seconds, 1e9))) : 0;
+    // Two units at most: hours and minutes, or minutes and seconds.
+    std::uint64_t large = whole / 60;
+    std::uint64_t small = whole % 60;
+    const char* large_unit = " min";
+    const char* small_unit = " s";
+    if (whole >= 3600) {
+        const std::uint64_t minutes = (whole + 30) / 60;
+        large = minutes / 60;
+        small = minutes % 60;
+        large_unit = " h";
+        small_unit = " min";
+    }
+    std::string text;
+    if (large != 0) {
+        text += std::to_string(large);
+        text += large_unit;
+    }
+    if (small != 0 || large == 0) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += std::to_string(small);
+        text += small_unit;
+    }
+    return text;
+}
+
+std::string progress_text(const ProgressPoint& point, const std::vector<TimedRun>& plan)
+{
+    std::string text = "run ";
+    append_number(text, point.run);
+    text += " of ";
+    append_number(text, point.runs);
+    if (point.results_done < plan.size()) {
+        text += ": " + plan[point.results_done].what + " (";
+        append_number(text, point.results_done + 1);
+        text += " of ";
+        append_number(text, plan.size());
+        text += ")";
+    }
+    if (point.seconds_left) {
+        text += *point.seconds_left < 1 ? ", under 1 s left" : ", about " + duration_text(*point.seconds_left) + " left";
+    }
+    return text;
+}

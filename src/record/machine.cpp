@@ -222,7 +222,7 @@ std::optional<std::uint64_t> cache_size_kb(const std::string& text)
         kb_per_unit = 1024;
         break;
     case 'G':
-        kb_per_unit = 1024 * 1024;
+        kb_per_unit = std::uint64_t{1024} * 1024;
         break;
     default:
         return std::nullopt;

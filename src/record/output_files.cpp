@@ -68,7 +68,7 @@ std::string commit_pending(PendingFile& file)
     const int fd = file.fd;
     file.fd = -1;
     if (close(fd) != 0 || std::rename(file.temporary_path.c_str(), file.final_path.c_str()) != 0) {
-        const std::string failure = "cannot write " + file.final_path + ": " + std::strerror(errno);
+        std::string failure = "cannot write " + file.final_path + ": " + std::strerror(errno);
         unlink(file.temporary_path.c_str());
         return failure;
     }

@@ -260,7 +260,7 @@ std::string save(PendingFile& output, const MachineFacts& facts, const std::stri
         return machine.failure;
     }
     if (!write_all(machine.fd, machine_text(facts))) {
-        const std::string failure = "cannot write " + machine_path + ": " + std::strerror(errno);
+        std::string failure = "cannot write " + machine_path + ": " + std::strerror(errno);
         discard_pending(machine);
         return failure;
     }

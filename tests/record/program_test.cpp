@@ -1,0 +1,355 @@
+// vantrel-record run as a user runs it, with standard error not a
+// terminal: the saved outputs against a direct run of vantrel, the machine
+// files, the CPU pinning, and every refusal and failure.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "record/cpus.h"
+#include "record/options.h"
+#include "record_run.h"
+
+namespace {
+
+const std::string fixtures = RECORD_FIXTURES;
+
+CpuSet own_cpus()
+{
+    CpuSet cpus;
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &mask)) {
+                cpus.insert(static_cast<std::uint32_t>(cpu));
+            }
+        }
+    }
+    return cpus;
+}
+
+// The machine file read by the rules its readers follow: every line is
+// "key: value" with a value, and the known keys come in this order.
+std::vector<std::pair<std::string, std::string>> machine_lines(const std::string& text)
+{
+    const std::vector<std::string> order = {"cpu model", "cpu",      "cache",           "memory",
+                                            "kernel",    "transparent huge pages", "governor",
+                                            "date",      "vantrel version", "compiler", "build flags", "command"};
+    static const std::regex cache_key("l([0-9]+)d? cache");
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::size_t last_rank = 0;
+    unsigned long last_level = 0;
+    std::istringstream split(text);
+    for (std::string line; std::getline(split, line);) {
+        const std::size_t colon = line.find(": ");
+        EXPECT_NE(colon, std::string::npos) << line;
+        EXPECT_GT(line.size(), colon + 2) << "empty value: " << line;
+        const std::string key = line.substr(0, colon);
+        std::smatch level;
+        const bool cache = std::regex_match(key, level, cache_key);
+        const auto known = std::find(order.begin(), order.end(), cache ? "cache" : key);
+        EXPECT_NE(known, order.end()) << "unknown key: " << line;
+        const auto rank = static_cast<std::size_t>(known - order.begin());
+        EXPECT_GE(rank, last_rank) << "out of order: " << line;
+        if (cache) {
+            EXPECT_GE(std::stoul(level[1]), last_level) << line;
+            last_level = std::stoul(level[1]);
+        }
+        last_rank = rank;
+        lines.emplace_back(key, line.substr(colon + 2));
+    }
+    EXPECT_TRUE(text.empty() || text.back() == '\n');
+    return lines;
+}
+
+std::string value_of(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& key)
+{
+    for (const auto& [name, value] : lines) {
+        if (name == key) {
+            return value;
+        }
+    }
+    return "";
+}
+
+std::string real_path(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::canonical(path, error).string();
+}
+
+TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
+{
+    ScratchDirectory dir;
+    const std::vector<std::string> vantrel_options = {"-ie", "-g", "0", "-m", "1"};
+    std::vector<std::string> arguments = {"--runs", "2", dir.path + "/box"};
+    arguments.insert(arguments.end(), vantrel_options.begin(), vantrel_options.end());
+    // No vantrel on PATH: the one built beside vantrel-record is run.
+    const auto before = std::chrono::system_clock::now();
+    const ChildRun run = run_recorder(arguments, {"/nonexistent", std::nullopt});
+    const auto after = std::chrono::system_clock::now();
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(file_names(dir.path),
+              (std::vector<std::string>{"box-1.machine", "box-1.txt", "box-2.machine", "box-2.txt"}));
+
+    std::vector<std::string> direct_command = built_program(VANTREL_PROGRAM);
+    direct_command.insert(direct_command.end(), vantrel_options.begin(), vantrel_options.end());
+    const ChildRun direct = run_child(direct_command);
+    ASSERT_EQ(direct.exit_status, 0);
+    for (const char* saved : {"/box-1.txt", "/box-2.txt"}) {
+        EXPECT_EQ(rates_hidden(read_file(dir.path + saved)), rates_hidden(direct.out)) << saved;
+    }
+
+    const auto lines = machine_lines(read_file(dir.path + "/box-1.machine"));
+    EXPECT_EQ(value_of(lines, "vantrel version"), VANTREL_VERSION);
+    EXPECT_NE(value_of(lines, "compiler"), "");
+    EXPECT_NE(value_of(lines, "kernel"), "");
+    const std::string command = value_of(lines, "command");
+    const std::size_t blank = command.find(' ');
+    EXPECT_EQ(real_path(command.substr(0, blank)), real_path(VANTREL_PROGRAM));
+    EXPECT_EQ(command.substr(blank), " -ie -g 0 -m 1");
+
+    // The CPU: the last one this process may use that is online.
+    CpuSet usable = own_cpus();
+    if (const auto online = read_cpu_list(read_file("/sys/devices/system/cpu/online"))) {
+        std::erase_if(usable, [&](std::uint32_t cpu) { return online->count(cpu) == 0; });
+    }
+    ASSERT_FALSE(usable.empty());
+    EXPECT_EQ(value_of(lines, "cpu"), std::to_string(*usable.rbegin()));
+
+    // The date is the run's start in UTC, to the second.
+    const std::string date = value_of(lines, "date");
+    EXPECT_TRUE(std::regex_match(date, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z"))) << date;
+    std::tm utc{};
+    ASSERT_NE(strptime(date.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc), nullptr);
+    const auto recorded = std::chrono::system_clock::from_time_t(timegm(&utc));
+    EXPECT_GE(recorded, std::chrono::floor<std::chrono::seconds>(before));
+    EXPECT_LE(recorded, after);
+}
+
+TEST(Record, PinsVantrelToTheChosenCpuAndTrustsOnlyItsBannerFromElsewhere)
+{
+    ScratchDirectory dir;
+    const std::uint32_t cpu = *own_cpus().begin();
+    const std::string stand_in = fixtures + "/affinity-vantrel";
+    const ChildRun run
+        = run_recorder({"--cpu", std::to_string(cpu), "--vantrel", stand_in, dir.path + "/pinned", "-i"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(read_file(dir.path + "/pinned-1.txt"),
+              "Vantrel (DOS) v0.9 - a stand-in\nCpus_allowed_list:\t" + std::to_string(cpu) + "\n");
+    const auto lines = machine_lines(read_file(dir.path + "/pinned-1.machine"));
+    EXPECT_EQ(value_of(lines, "cpu"), std::to_string(cpu));
+    // Not this build's vantrel: its version from its banner, and no
+    // compiler or flags that would be this build's and not its own.
+    EXPECT_EQ(value_of(lines, "vantrel version"), "0.9");
+    EXPECT_EQ(value_of(lines, "compiler"), "");
+    EXPECT_EQ(value_of(lines, "build flags"), "");
+    EXPECT_EQ(value_of(lines, "command"), stand_in + " -i");
+}
+
+struct Refusal {
+    std::vector<std::string> arguments; // DIR stands for the scratch directory
+    ChildSetup setup;
+    int exit_status;
+    std::string err; // DIR as above
+};
+
+std::vector<std::string> with_directory(std::vector<std::string> words, const std::string& dir)
+{
+    for (std::string& word : words) {
+        word = std::regex_replace(word, std::regex("DIR"), dir);
+    }
+    return words;
+}
+
+TEST(Record, RefusesBeforeAnythingRuns)
+{
+    const std::string try_help = "Try 'vantrel-record --help' for more information.\n";
+    const std::vector<Refusal> refusals = {
+        {{"DIR/box"}, {}, 2, "vantrel-record: no options for vantrel after DIR/box: name the benchmarks to run, e.g. -i\n" + try_help},
+        {{"--runs", "0", "DIR/box", "-i"}, {}, 2, "vantrel-record: --runs takes 1 to 1000 runs, not 0\n" + try_help},
+        {{"DIR/box", "-g", "1"},
+         {},
+         2,
+         "vantrel-record: the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, without "
+         "-h\n"
+             + try_help},
+        {{"DIR", "-i"}, {}, 2, "vantrel-record: NAME DIR is a directory; give the saved runs a name in it, as in DIR/mybox\n" + try_help},
+        {{"--vantrel", "DIR/no-vantrel", "DIR/box", "-i"},
+         {},
+         127,
+         "vantrel-record: cannot run DIR/no-vantrel: No such file or directory\n"},
+        {{"--vantrel", "no-vantrel", "DIR/box", "-i"},
+         {},
+         127,
+         "vantrel-record: cannot run no-vantrel: not found on PATH\n"},
+        {{"--cpu", "100000", "DIR/box", "-i"}, {}, 1, ""}, // its message names this machine's CPUs
+        {{"DIR/missing/box", "-i"}, {}, 1, "vantrel-record: cannot write DIR/missing/box-1.txt: No such file or directory\n"},
+        {{"DIR/file/box", "-i"}, {}, 1, "vantrel-record: cannot write DIR/file/box-1.txt: Not a directory\n"},
+    };
+    for (const Refusal& refusal : refusals) {
+        ScratchDirectory dir;
+        std::ofstream(dir.path + "/file") << "a file, not a directory\n";
+        const ChildRun run = run_recorder(with_directory(refusal.arguments, dir.path), refusal.setup);
+        SCOPED_TRACE(testing::PrintToString(refusal.arguments));
+        EXPECT_EQ(run.exit_status, refusal.exit_status);
+        EXPECT_EQ(run.out, "");
+        if (refusal.err.empty()) {
+            EXPECT_TRUE(run.err.starts_with("vantrel-record: there is no CPU 100000 on this machine (its CPUs: "))
+                << run.err;
+            EXPECT_TRUE(run.err.ends_with("); choose another with --cpu N\n")) << run.err;
+        } else {
+            EXPECT_EQ(run.err, with_directory({refusal.err}, dir.path)[0]);
+        }
+        EXPECT_EQ(file_names(dir.path), std::vector<std::string>{"file"}); // nothing saved, nothing left over
+    }
+}
+
+TEST(Record, RefusesACpuThisProcessMayNotUse)
+{
+    const CpuSet cpus = own_cpus();
+    if (cpus.size() < 2) {
+        GTEST_SKIP() << "needs two CPUs to keep one from the recorder";
+    }
+    ScratchDirectory dir;
+    const std::uint32_t kept_from_it = *cpus.rbegin();
+    const ChildRun run = run_recorder({"--cpu", std::to_string(kept_from_it), dir.path + "/box", "-i"},
+                                      {std::nullopt, CpuSet{*cpus.begin()}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "vantrel-record: CPU " + std::to_string(kept_from_it)
+                           + " is not among the CPUs this process may use (" + std::to_string(*cpus.begin())
+                           + "); choose another with --cpu N\n");
+    EXPECT_TRUE(file_names(dir.path).empty());
+}
+
+TEST(Record, SaysWhenNoVantrelCanBeFound)
+{
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.path + "/bin");
+    std::filesystem::create_directory(dir.path + "/empty");
+    std::filesystem::copy_file(RECORD_PROGRAM, dir.path + "/bin/vantrel-record");
+    std::vector<std::string> command = built_program(dir.path + "/bin/vantrel-record");
+    command.insert(command.end(), {dir.path + "/box", "-i"});
+    const ChildRun run = run_child(command, {dir.path + "/empty", std::nullopt});
+    EXPECT_EQ(run.exit_status, 127);
+    EXPECT_EQ(run.err, "vantrel-record: cannot find vantrel: it is neither beside vantrel-record (in "
+                           + real_path(dir.path + "/bin") + ") nor on PATH; name it with --vantrel PATH\n");
+}
+
+TEST(Record, PassesOnAFailingVantrelsMessageAndStatus)
+{
+    struct Failure {
+        std::vector<std::string> arguments;
+        int exit_status;
+        std::string err_begins;
+        std::string err_ends;
+    };
+    const Failure failures[] = {
+        {{"--runs", "2", "--vantrel", fixtures + "/failing-vantrel", "DIR/box", "-i"},
+         3,
+         "vantrel: cannot go on\n",
+         "vantrel-record: vantrel failed with exit status 3; run 1 of 2 not saved\n"},
+        {{"--vantrel", fixtures + "/killed-vantrel", "DIR/box", "-i"},
+         128 + SIGKILL,
+         "vantrel-record: vantrel was killed by SIGKILL",
+         "; run 1 of 1 not saved\n"},
+        // The real vantrel refusing a working block larger than it allows.
+        {{"DIR/box", "-i", "-m", "99999"},
+         1,
+         "vantrel: ",
+         "\nvantrel-record: vantrel failed with exit status 1; run 1 of 1 not saved\n"},
+    };
+    for (const Failure& failure : failures) {
+        ScratchDirectory dir;
+        const ChildRun run = run_recorder(with_directory(failure.arguments, dir.path));
+        SCOPED_TRACE(testing::PrintToString(failure.arguments));
+        EXPECT_EQ(run.exit_status, failure.exit_status);
+        EXPECT_TRUE(run.err.starts_with(failure.err_begins)) << run.err;
+        EXPECT_TRUE(run.err.ends_with(failure.err_ends)) << run.err;
+        EXPECT_TRUE(file_names(dir.path).empty());
+    }
+}
+
+TEST(Record, NeverReplacesASavedRunUnlessForced)
+{
+    ScratchDirectory dir;
+    const std::string name = dir.path + "/box";
+    ASSERT_EQ(run_recorder({name, "-e", "-g", "0", "-m", "1"}).exit_status, 0);
+    std::ofstream(name + "-1.txt") << "kept\n";
+
+    ChildRun run = run_recorder({name, "-e", "-g", "0", "-m", "1"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "vantrel-record: " + name
+                           + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
+    EXPECT_EQ(read_file(name + "-1.txt"), "kept\n");
+
+    // A machine file alone counts too: it belongs to a run of that name.
+    std::filesystem::rename(name + "-1.txt", name + "-9.txt");
+    std::ofstream(name + "-2.machine") << "stale\n";
+    run = run_recorder({"--runs", "2", name, "-e", "-g", "0", "-m", "1"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(run.err.starts_with("vantrel-record: " + name + "-1.machine exists")) << run.err;
+
+    run = run_recorder({"--force", "--runs", "2", name, "-e", "-g", "0", "-m", "1"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(read_file(name + "-2.txt").starts_with("Vantrel (DOS) v"));
+    EXPECT_TRUE(read_file(name + "-2.machine").starts_with("cpu"));
+}
+
+TEST(Record, SavesNothingOfAnInterruptedRun)
+{
+    ScratchDirectory dir;
+    ScratchDirectory logs;
+    std::vector<std::string> command = built_program(RECORD_PROGRAM);
+    // A first timed run that lasts minutes on any machine.
+    command.insert(command.end(), {dir.path + "/long", "-i", "-m", "1", "-g", "4095"});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (std::freopen((logs.path + "/err").c_str(), "w", stderr) == nullptr) _exit(126);
+        std::vector<char*> words;
+        for (const std::string& word : command) words.push_back(const_cast<char*>(word.c_str()));
+        words.push_back(nullptr);
+        execv(words[0], words.data());
+        _exit(127);
+    }
+    // The run is under way once its output file exists, under its
+    // temporary name.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (file_names(dir.path).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(file_names(dir.path).size(), 1U);
+    EXPECT_TRUE(file_names(dir.path)[0].ends_with(".partial"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let vantrel start
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(read_file(logs.path + "/err"), "vantrel-record: stopped by SIGINT; run 1 of 1 not saved\n");
+    EXPECT_TRUE(file_names(dir.path).empty());
+}
+
+TEST(Record, HelpAndVersion)
+{
+    ChildRun run = run_recorder({"--help"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, record_usage);
+    EXPECT_EQ(run.err, "");
+    run = run_recorder({"--version"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "vantrel-record " VANTREL_VERSION "\n");
+}
+
+} // namespace

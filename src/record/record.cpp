@@ -4,16 +4,13 @@
 #include "record/record.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "record/build_info.h"
@@ -24,6 +21,7 @@
 #include "record/plan.h"
 #include "record/system_facts.h"
 #include "record/terminal.h"
+#include "record/watch.h"
 
 namespace {
 
@@ -88,139 +86,6 @@ std::string signal_name(int signal)
 {
     const char* abbreviation = sigabbrev_np(signal);
     return abbreviation == nullptr ? "signal " + std::to_string(signal) : std::string("SIG") + abbreviation;
-}
-
-double seconds_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-// How far the recording has come, for the progress line and its estimate.
-struct Progress {
-    bool shown = false; // standard error is a terminal
-    std::vector<TimedRun> plan; // the timed runs of one vantrel run
-    ProgressPoint point;
-    std::string pending; // output not yet ended by a line end
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    double work_done = 0; // over all runs, as work_of counts it
-    double seconds_at_last_result = 0;
-};
-
-void draw(Progress& progress)
-{
-    if (!progress.shown) {
-        return;
-    }
-    const double total_work = work_of(progress.plan, 0, progress.plan.size()) * progress.point.runs;
-    const double now = seconds_between(progress.start, std::chrono::steady_clock::now());
-    progress.point.seconds_left
-        = seconds_left(progress.work_done, progress.seconds_at_last_result, total_work - progress.work_done, now);
-    show_status(progress_text(progress.point, progress.plan));
-}
-
-void take_output(Progress& progress, std::string_view text)
-{
-    const std::size_t done_before = progress.point.results_done;
-    const std::size_t done_now = done_before + take_result_lines(progress.pending, text);
-    if (done_now == done_before) {
-        return;
-    }
-    progress.point.results_done = done_now;
-    progress.work_done += work_of(progress.plan, done_before, done_now);
-    progress.seconds_at_last_result = seconds_between(progress.start, std::chrono::steady_clock::now());
-}
-
-// How a run of vantrel ended.
-struct Ending {
-    int exit_status = -1; // -1 when a signal ended it
-    int killed_by = 0; // the signal that did
-    int interruption = 0; // a signal that asked the recording to stop
-    std::string failure; // a failure of ours while it ran
-    std::string head; // the start of its output, for its banner
-};
-
-// Reads what a watched vantrel writes: its output into the pending file and
-// the progress, its standard error on to ours, with the progress line
-// cleared first. False once the descriptor has closed.
-bool pass_on(int fd, bool is_output, PendingFile& output, Progress& progress, Ending& ending, pid_t pid)
-{
-    char buffer[65536];
-    const ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) {
-        return true;
-    }
-    if (count <= 0) {
-        return false; // a terminal whose writer has gone reads EIO, a pipe 0
-    }
-    const std::string text(buffer, static_cast<std::size_t>(count));
-    if (is_output) {
-        if (ending.head.size() < 256) {
-            ending.head += text.substr(0, 256);
-        }
-        if (ending.failure.empty() && !write_all(output.fd, text)) {
-            ending.failure = "cannot write " + output.final_path + ": " + std::strerror(errno);
-            kill(pid, SIGTERM);
-        }
-        take_output(progress, text);
-    } else {
-        if (progress.shown) {
-            show_status("");
-        }
-        [[maybe_unused]] const bool shown = write_all(STDERR_FILENO, text);
-    }
-    draw(progress);
-    return true;
-}
-
-// Waits until vantrel has ended and everything it wrote has been read. A
-// signal asking us to stop is passed on to vantrel, which ends as it would
-// have on its own.
-Ending watch(const VantrelStart& start, int signal_fd, PendingFile& output, Progress& progress)
-{
-    Ending ending;
-    bool reaped = false;
-    int terminal_fd = start.terminal_fd;
-    int error_fd = start.error_fd;
-    while (!reaped || terminal_fd >= 0 || error_fd >= 0) {
-        pollfd ready[3] = {{signal_fd, POLLIN, 0}, {terminal_fd, POLLIN, 0}, {error_fd, POLLIN, 0}};
-        // Once a second the estimate of the time left counts down.
-        if (poll(ready, 3, progress.shown ? 1000 : -1) < 0 && errno != EINTR) {
-            ending.failure = std::string("cannot wait for vantrel: ") + std::strerror(errno);
-            kill(start.pid, SIGKILL);
-            waitpid(start.pid, nullptr, 0);
-            return ending;
-        }
-        if ((ready[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0
-            && !pass_on(terminal_fd, true, output, progress, ending, start.pid)) {
-            close(terminal_fd);
-            terminal_fd = -1;
-        }
-        if ((ready[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0
-            && !pass_on(error_fd, false, output, progress, ending, start.pid)) {
-            close(error_fd);
-            error_fd = -1;
-        }
-        if ((ready[0].revents & POLLIN) != 0) {
-            const int signal = take_signal(signal_fd);
-            if (signal != 0 && signal != SIGCHLD && !reaped) {
-                ending.interruption = signal;
-                kill(start.pid, signal);
-            }
-        }
-        int status = 0;
-        if (!reaped && waitpid(start.pid, &status, WNOHANG) == start.pid) {
-            reaped = true;
-            if (WIFEXITED(status)) {
-                ending.exit_status = WEXITSTATUS(status);
-            } else if (WIFSIGNALED(status)) {
-                ending.killed_by = WTERMSIG(status);
-            }
-        }
-        if (ready[1].revents == 0 && ready[2].revents == 0 && ready[0].revents == 0) {
-            draw(progress);
-        }
-    }
-    return ending;
 }
 
 std::string joined(const std::string& program, const std::vector<std::string>& words)

@@ -1,0 +1,126 @@
+// Watching a running vantrel and keeping its progress line. Every byte it
+// writes to its terminal goes into the pending file as it came.
+#include "record/watch.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "record/terminal.h"
+
+namespace {
+
+double seconds_between(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+void take_output(Progress& progress, std::string_view text)
+{
+    const std::size_t done_before = progress.point.results_done;
+    const std::size_t done_now = done_before + take_result_lines(progress.pending, text);
+    if (done_now == done_before) {
+        return;
+    }
+    progress.point.results_done = done_now;
+    progress.work_done += work_of(progress.plan, done_before, done_now);
+    progress.seconds_at_last_result = seconds_between(progress.start, std::chrono::steady_clock::now());
+}
+
+// Reads what a watched vantrel writes: its output into the pending file and
+// the progress, its standard error on to ours, with the progress line
+// cleared first. False once the descriptor has closed.
+bool pass_on(int fd, bool is_output, PendingFile& output, Progress& progress, Ending& ending, pid_t pid)
+{
+    char buffer[65536];
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) {
+        return true;
+    }
+    if (count <= 0) {
+        return false; // a terminal whose writer has gone reads EIO, a pipe 0
+    }
+    const std::string text(buffer, static_cast<std::size_t>(count));
+    if (is_output) {
+        if (ending.head.size() < 256) {
+            ending.head += text.substr(0, 256);
+        }
+        if (ending.failure.empty() && !write_all(output.fd, text)) {
+            ending.failure = "cannot write " + output.final_path + ": " + std::strerror(errno);
+            kill(pid, SIGTERM);
+        }
+        take_output(progress, text);
+    } else {
+        if (progress.shown) {
+            show_status("");
+        }
+        [[maybe_unused]] const bool shown = write_all(STDERR_FILENO, text);
+    }
+    draw(progress);
+    return true;
+}
+
+} // namespace
+
+void draw(Progress& progress)
+{
+    if (!progress.shown) {
+        return;
+    }
+    const double total_work = work_of(progress.plan, 0, progress.plan.size()) * progress.point.runs;
+    const double now = seconds_between(progress.start, std::chrono::steady_clock::now());
+    progress.point.seconds_left
+        = seconds_left(progress.work_done, progress.seconds_at_last_result, total_work - progress.work_done, now);
+    show_status(progress_text(progress.point, progress.plan));
+}
+
+Ending watch(const VantrelStart& start, int signal_fd, PendingFile& output, Progress& progress)
+{
+    Ending ending;
+    bool reaped = false;
+    int terminal_fd = start.terminal_fd;
+    int error_fd = start.error_fd;
+    while (!reaped || terminal_fd >= 0 || error_fd >= 0) {
+        pollfd ready[3] = {{signal_fd, POLLIN, 0}, {terminal_fd, POLLIN, 0}, {error_fd, POLLIN, 0}};
+        // Once a second the estimate of the time left counts down.
+        if (poll(ready, 3, progress.shown ? 1000 : -1) < 0 && errno != EINTR) {
+            ending.failure = std::string("cannot wait for vantrel: ") + std::strerror(errno);
+            kill(start.pid, SIGKILL);
+            waitpid(start.pid, nullptr, 0);
+            return ending;
+        }
+        if ((ready[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0
+            && !pass_on(terminal_fd, true, output, progress, ending, start.pid)) {
+            close(terminal_fd);
+            terminal_fd = -1;
+        }
+        if ((ready[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0
+            && !pass_on(error_fd, false, output, progress, ending, start.pid)) {
+            close(error_fd);
+            error_fd = -1;
+        }
+        if ((ready[0].revents & POLLIN) != 0) {
+            const int signal = take_signal(signal_fd);
+            if (signal != 0 && signal != SIGCHLD && !reaped) {
+                ending.interruption = signal;
+                kill(start.pid, signal);
+            }
+        }
+        int status = 0;
+        if (!reaped && waitpid(start.pid, &status, WNOHANG) == start.pid) {
+            reaped = true;
+            if (WIFEXITED(status)) {
+                ending.exit_status = WEXITSTATUS(status);
+            } else if (WIFSIGNALED(status)) {
+                ending.killed_by = WTERMSIG(status);
+            }
+        }
+        if (ready[1].revents == 0 && ready[2].revents == 0 && ready[0].revents == 0) {
+            draw(progress);
+        }
+    }
+    return ending;
+}

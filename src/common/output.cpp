@@ -85,7 +85,7 @@ extern "C" void write_pending_and_end(int signal_number)
     (void)write_all(pending_text, pending_bytes.load(std::memory_order_acquire));
     // End by the same signal, so that whoever waits for the program (the
     // shell's 130, 143 or 129) sees what ended it.
-    struct sigaction default_action{};
+    struct sigaction default_action { };
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     sigaction(signal_number, &default_action, nullptr);
@@ -106,12 +106,12 @@ void start_output()
 void end_output_on_signals()
 {
     for (const int signal_number : ending_signals) {
-        struct sigaction current{};
+        struct sigaction current { };
         sigaction(signal_number, nullptr, &current);
         if (current.sa_handler == SIG_IGN) {
             continue; // nohup, or a background job of a shell without job control
         }
-        struct sigaction handler{};
+        struct sigaction handler { };
         handler.sa_handler = write_pending_and_end;
         handler.sa_mask = ending_signal_set(); // one handler at a time
         sigaction(signal_number, &handler, nullptr);

@@ -1,5 +1,5 @@
-// What the benchmarks can take, checked before the first one starts so that
-// a long run never fails half way. Pure but for the few readers of /proc.
+// What the benchmarks can take and the memory they may have, checked before
+// anything runs so that a long run never fails half way; only memory_rooms reads files.
 #include "driver/limits.h"
 
 #include <algorithm>
@@ -204,8 +204,8 @@ std::optional<std::string> own_path(std::string_view proc_cgroup, bool unified)
             return;
         }
         const std::string_view controllers = line.substr(first + 1, second - first - 1);
-        const bool wanted = unified ? line.substr(0, first) == "0" && controllers.empty()
-                                    : has_word(controllers, "memory");
+        const bool wanted
+            = unified ? line.substr(0, first) == "0" && controllers.empty() : has_word(controllers, "memory");
         if (wanted) {
             path = std::string(line.substr(second + 1));
         }
@@ -302,13 +302,12 @@ std::string out_of_range_message(const Options& options)
         }
         if (m < limits->lowest_megabytes || m > limits->highest_megabytes) {
             return format("vantrel: -m %s is outside the range of %s: %" PRId32 " to %" PRId32 " megabytes per array",
-                          typed_value(options.megabytes_text, m).c_str(), limits->benchmark,
-                          limits->lowest_megabytes, limits->highest_megabytes);
+                          typed_value(options.megabytes_text, m).c_str(), limits->benchmark, limits->lowest_megabytes,
+                          limits->highest_megabytes);
         }
         if (g < 0 || g > limits->highest_gigabytes) {
             return format("vantrel: -g %s is outside the range of %s: 0 to %" PRId32 " gigabytes per pass",
-                          typed_value(options.gigabytes_text, g).c_str(), limits->benchmark,
-                          limits->highest_gigabytes);
+                          typed_value(options.gigabytes_text, g).c_str(), limits->benchmark, limits->highest_gigabytes);
         }
     }
     return {};
@@ -328,8 +327,7 @@ std::string memory_shortfall_message(const Options& options, const MemoryRoom& r
         case MemoryBound::available: return needs + "the system has available";
         case MemoryBound::control_group:
             return needs
-                + format("left under the memory limit of control group %s (%" PRIu64 " megabytes, %" PRIu64
-                         " in use)",
+                + format("left under the memory limit of control group %s (%" PRIu64 " megabytes, %" PRIu64 " in use)",
                          room.control_group.c_str(), room.limit_megabytes, room.used_megabytes);
         case MemoryBound::address_space:
             return needs
@@ -433,7 +431,8 @@ std::vector<MemoryRoom> memory_rooms()
             const auto usage = read_text(files + (level.unified ? "current" : "usage_in_bytes"));
             const auto stat = read_text(files + "stat");
             if (limit && usage) {
-                if (const auto room = control_group_room(*limit, *usage, stat.value_or(""), level.unified, level.path)) {
+                if (const auto room
+                    = control_group_room(*limit, *usage, stat.value_or(""), level.unified, level.path)) {
                     rooms.push_back(*room);
                 }
             }

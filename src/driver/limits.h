@@ -1,5 +1,5 @@
-// What the benchmarks can take, checked before the first one starts so that
-// a long run never fails half way. Pure but for the few readers of /proc.
+// What the benchmarks can take and the memory they may have, checked before
+// anything runs so that a long run never fails half way; only memory_rooms reads files.
 #pragma once
 
 #include <cstdint>

@@ -93,7 +93,8 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     const std::vector<std::string> vantrel_options = {"-ie", "-g", "0", "-m", "1"};
     std::vector<std::string> arguments = {"--runs", "2", dir.path + "/box"};
     arguments.insert(arguments.end(), vantrel_options.begin(), vantrel_options.end());
-    // No vantrel on PATH: the one built beside vantrel-record is run.
+    // No vantrel on PATH: the one built beside vantrel-record is run
+    // (natively; a cross build's goes through its script).
     const auto before = std::chrono::system_clock::now();
     const ChildRun run = run_recorder(arguments, {"/nonexistent", std::nullopt});
     const auto after = std::chrono::system_clock::now();
@@ -113,12 +114,14 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
 
     const auto lines = machine_lines(read_file(dir.path + "/box-1.machine"));
     EXPECT_EQ(value_of(lines, "vantrel version"), VANTREL_VERSION);
-    EXPECT_NE(value_of(lines, "compiler"), "");
     EXPECT_NE(value_of(lines, "kernel"), "");
     const std::string command = value_of(lines, "command");
     const std::size_t blank = command.find(' ');
-    EXPECT_EQ(real_path(command.substr(0, blank)), real_path(VANTREL_PROGRAM));
     EXPECT_EQ(command.substr(blank), " -ie -g 0 -m 1");
+    // The vantrel of this build tells its compiler; a script in between
+    // (a cross build's) is not that vantrel.
+    EXPECT_EQ(real_path(command.substr(0, blank)), real_path(through_script ? RECORD_VANTREL : VANTREL_PROGRAM));
+    EXPECT_EQ(value_of(lines, "compiler").empty(), through_script);
 
     // The CPU: the last one this process may use that is online.
     CpuSet usable = own_cpus();
@@ -311,9 +314,8 @@ TEST(Record, SavesNothingOfAnInterruptedRun)
 {
     ScratchDirectory dir;
     ScratchDirectory logs;
-    std::vector<std::string> command = built_program(RECORD_PROGRAM);
     // A first timed run that lasts minutes on any machine.
-    command.insert(command.end(), {dir.path + "/long", "-i", "-m", "1", "-g", "4095"});
+    const std::vector<std::string> command = recorder_command({dir.path + "/long", "-i", "-m", "1", "-g", "4095"});
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -92,11 +92,19 @@ ChildRun run_child(const std::vector<std::string>& command, const ChildSetup& se
     return run;
 }
 
-ChildRun run_recorder(const std::vector<std::string>& arguments, const ChildSetup& setup)
+std::vector<std::string> recorder_command(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> command = built_program(RECORD_PROGRAM);
+    if (through_script && std::find(arguments.begin(), arguments.end(), "--vantrel") == arguments.end()) {
+        command.insert(command.end(), {"--vantrel", RECORD_VANTREL});
+    }
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return run_child(command, setup);
+    return command;
+}
+
+ChildRun run_recorder(const std::vector<std::string>& arguments, const ChildSetup& setup)
+{
+    return run_child(recorder_command(arguments), setup);
 }
 
 ScratchDirectory::ScratchDirectory()

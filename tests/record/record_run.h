@@ -26,7 +26,12 @@ std::vector<std::string> built_program(const std::string& program);
 
 ChildRun run_child(const std::vector<std::string>& command, const ChildSetup& setup = {});
 
-// vantrel-record with `arguments`.
+// The words that start vantrel-record with `arguments`. On a cross build a
+// --vantrel comes first that runs the built vantrel through the emulator,
+// unless `arguments` name a vantrel; `through_script` tells which.
+std::vector<std::string> recorder_command(const std::vector<std::string>& arguments);
+inline constexpr bool through_script = sizeof(RECORD_VANTREL) > 1;
+
 ChildRun run_recorder(const std::vector<std::string>& arguments, const ChildSetup& setup = {});
 
 // A new empty directory, removed with everything in it at the test's end.

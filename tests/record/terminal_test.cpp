@@ -22,8 +22,7 @@ struct TerminalRun {
 // until it ends and the terminal has nothing more to read.
 TerminalRun run_on_terminal(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command = built_program(RECORD_PROGRAM);
-    command.insert(command.end(), arguments.begin(), arguments.end());
+    const std::vector<std::string> command = recorder_command(arguments);
     TerminalRun run;
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
-#include <string_view>
 #include <sched.h>
+#include <string_view>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -102,7 +102,8 @@ VantrelStart start_vantrel(const std::string& program, const std::vector<std::st
     const auto give_up = [&](const char* what) {
         start.failure = std::string("cannot ") + what + ": " + std::strerror(errno);
         start.failure_status = 1;
-        for (const int fd : {start.terminal_fd, slave_fd, error_pipe[0], error_pipe[1], report_pipe[0], report_pipe[1]}) {
+        for (const int fd :
+             {start.terminal_fd, slave_fd, error_pipe[0], error_pipe[1], report_pipe[0], report_pipe[1]}) {
             close_if_open(fd);
         }
         start.terminal_fd = -1;
@@ -134,8 +135,8 @@ VantrelStart start_vantrel(const std::string& program, const std::vector<std::st
     } while (count < 0 && errno == EINTR);
     close(report_pipe[0]);
     if (count == static_cast<ssize_t>(sizeof failure)) {
-        start.failure = failure.step == 0 ? "cannot run on CPU " + std::to_string(cpu) + ": "
-                                          : "cannot run " + program + ": ";
+        start.failure
+            = failure.step == 0 ? "cannot run on CPU " + std::to_string(cpu) + ": " : "cannot run " + program + ": ";
         start.failure += std::strerror(failure.error);
         start.failure_status = failure.step == 0 ? 1 : 127;
     }
@@ -186,7 +187,7 @@ std::string find_on_path(const std::string& program_name)
         std::string candidate(entry.empty() ? std::string_view(".") : entry);
         candidate += '/';
         candidate += program_name;
-        struct stat facts {};
+        struct stat facts { };
         if (stat(candidate.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }

@@ -78,8 +78,8 @@ CpuChoice choose_cpu(std::optional<std::uint32_t> requested, const CpuFacts& fac
         const std::uint32_t cpu = *requested;
         const std::string name = "CPU " + std::to_string(cpu);
         if (facts.possible && facts.possible->count(cpu) == 0) {
-            return {std::nullopt, "there is no " + name + " on this machine (its CPUs: "
-                                      + cpu_list_text(*facts.possible) + ")"};
+            return {std::nullopt,
+                    "there is no " + name + " on this machine (its CPUs: " + cpu_list_text(*facts.possible) + ")"};
         }
         if (facts.online && facts.online->count(cpu) == 0) {
             return {std::nullopt, name + " is offline (online: " + cpu_list_text(*facts.online) + ")"};

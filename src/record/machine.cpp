@@ -105,7 +105,7 @@ std::string machine_text(const MachineFacts& facts)
         std::string value = std::to_string(cache.size_kb) + " Kb";
         if (cache.shared_by_cpus != 0) {
             value += ", shared by " + std::to_string(cache.shared_by_cpus)
-                     + (cache.shared_by_cpus == 1 ? " cpu" : " cpus");
+                + (cache.shared_by_cpus == 1 ? " cpu" : " cpus");
         }
         add_line(text, key, value);
     }
@@ -215,17 +215,10 @@ std::optional<std::uint64_t> cache_size_kb(const std::string& text)
     }
     std::uint64_t kb_per_unit = 0;
     switch (size.back()) {
-    case 'K':
-        kb_per_unit = 1;
-        break;
-    case 'M':
-        kb_per_unit = 1024;
-        break;
-    case 'G':
-        kb_per_unit = std::uint64_t{1024} * 1024;
-        break;
-    default:
-        return std::nullopt;
+    case 'K': kb_per_unit = 1; break;
+    case 'M': kb_per_unit = 1024; break;
+    case 'G': kb_per_unit = std::uint64_t{1024} * 1024; break;
+    default: return std::nullopt;
     }
     std::uint64_t count = 0;
     if (!read_number(size.substr(0, size.size() - 1), count)) {

@@ -30,19 +30,20 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words);
 
 inline constexpr std::uint32_t most_runs = 1000;
 
-inline constexpr const char* record_usage
-    = "Usage: vantrel-record [OPTION]... NAME [--] VANTREL_OPTION...\n"
-      "Runs vantrel with VANTREL_OPTION..., pinned to one CPU, and saves each\n"
-      "output as NAME-K.txt (K = 1, 2, ...) with NAME-K.machine beside it:\n"
-      "the processor, caches, memory, kernel and build the run had.\n"
-      "\n"
-      "  --cpu N         run on CPU N (default: the last online CPU allowed)\n"
-      "  --runs N        run N times, one saved output each (default 1)\n"
-      "  --vantrel PATH  the vantrel to run (default: the one installed beside\n"
-      "                  vantrel-record, else the first on PATH)\n"
-      "  --force         replace saved runs of the same NAME\n"
-      "  -h, --help      this text\n"
-      "      --version   the version\n"
-      "\n"
-      "Example: vantrel-record --runs 3 runs/laptop -i -g 32\n"
-      "saves runs/laptop-1.txt .. runs/laptop-3.txt and their .machine files.\n";
+// The usage text, for --help.
+inline constexpr const char* record_usage = R"(Usage: vantrel-record [OPTION]... NAME [--] VANTREL_OPTION...
+Runs vantrel with VANTREL_OPTION..., pinned to one CPU, and saves each
+output as NAME-K.txt (K = 1, 2, ...) with NAME-K.machine beside it:
+the processor, caches, memory, kernel and build the run had.
+
+  --cpu N         run on CPU N (default: the last online CPU allowed)
+  --runs N        run N times, one saved output each (default 1)
+  --vantrel PATH  the vantrel to run (default: the one installed beside
+                  vantrel-record, else the first on PATH)
+  --force         replace saved runs of the same NAME
+  -h, --help      this text
+      --version   the version
+
+Example: vantrel-record --runs 3 runs/laptop -i -g 32
+saves runs/laptop-1.txt .. runs/laptop-3.txt and their .machine files.
+)";

@@ -23,7 +23,7 @@ std::string first_existing_saved_file(const std::string& name, std::uint32_t run
 {
     for (std::uint32_t run = 1; run <= runs; ++run) {
         for (const std::string& path : {saved_output_path(name, run), saved_machine_path(name, run)}) {
-            struct stat facts {};
+            struct stat facts { };
             if (lstat(path.c_str(), &facts) == 0) {
                 return path;
             }

@@ -26,8 +26,7 @@ void add_sweep(std::vector<TimedRun>& plan, const Options& options, const char* 
 void add_flow(std::vector<TimedRun>& plan, const Options& options, const char* benchmark)
 {
     const auto gigabytes = static_cast<std::uint64_t>(options.gigabytes_per_pass);
-    const std::pair<const char*, std::uint64_t> kernels[]
-        = {{" Copy", 2}, {" Scale", 2}, {" Add", 3}, {" Triad", 3}};
+    const std::pair<const char*, std::uint64_t> kernels[] = {{" Copy", 2}, {" Scale", 2}, {" Add", 3}, {" Triad", 3}};
     for (const auto& [kernel, arrays] : kernels) {
         plan.push_back({std::string(benchmark) + kernel, arrays * gigabytes << 10});
     }
@@ -109,8 +108,8 @@ std::optional<double> seconds_left(double megabytes_done, double seconds_at_last
     if (megabytes_done <= 0) {
         return std::nullopt;
     }
-    const double left = seconds_at_last_result / megabytes_done * megabytes_left
-                        - (seconds_now - seconds_at_last_result);
+    const double left
+        = seconds_at_last_result / megabytes_done * megabytes_left - (seconds_now - seconds_at_last_result);
     return left > 0 ? left : 0;
 }
 
@@ -159,7 +158,8 @@ std::string progress_text(const ProgressPoint& point, const std::vector<TimedRun
         text += ")";
     }
     if (point.seconds_left) {
-        text += *point.seconds_left < 1 ? ", under 1 s left" : ", about " + duration_text(*point.seconds_left) + " left";
+        text
+            += *point.seconds_left < 1 ? ", under 1 s left" : ", about " + duration_text(*point.seconds_left) + " left";
     }
     return text;
 }

@@ -65,7 +65,7 @@ Vantrel find_vantrel(const std::string& requested)
         vantrel.path = find_on_path(requested);
         if (vantrel.path.empty() || access(vantrel.path.c_str(), X_OK) != 0) {
             vantrel.failure = "cannot run " + requested + ": "
-                              + (vantrel.path.empty() ? "not found on PATH" : std::strerror(errno));
+                + (vantrel.path.empty() ? "not found on PATH" : std::strerror(errno));
         }
     } else if (!beside.empty() && access(beside.c_str(), X_OK) == 0) {
         vantrel.path = beside;
@@ -73,7 +73,7 @@ Vantrel find_vantrel(const std::string& requested)
         vantrel.path = find_on_path("vantrel");
         if (vantrel.path.empty()) {
             vantrel.failure = "cannot find vantrel: it is neither beside vantrel-record (in " + own_dir
-                              + ") nor on PATH; name it with --vantrel PATH";
+                + ") nor on PATH; name it with --vantrel PATH";
         }
     }
     const std::string resolved = real_path(vantrel.path);
@@ -213,7 +213,7 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
 
 bool is_directory(const std::string& path)
 {
-    struct stat facts {};
+    struct stat facts { };
     return stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
 }
 
@@ -235,9 +235,8 @@ int run_record(int count, const char* const words[])
         return refuse_usage(reading.error);
     }
     if (options.name.ends_with('/') || is_directory(options.name)) {
-        return refuse_usage("NAME " + options.name
-                            + " is a directory; give the saved runs a name in it, as in " + options.name
-                            + (options.name.ends_with('/') ? "" : "/") + "mybox");
+        return refuse_usage("NAME " + options.name + " is a directory; give the saved runs a name in it, as in "
+                            + options.name + (options.name.ends_with('/') ? "" : "/") + "mybox");
     }
 
     if (!runs_a_benchmark(options.vantrel_words)) {

@@ -110,8 +110,8 @@ TEST(SystemTexts, CpuModelMemoryAndSettings)
     EXPECT_EQ(bracketed_choice("[always] madvise never"), "always");
     EXPECT_EQ(bracketed_choice("always madvise never"), "");
 
-    const std::pair<const char*, std::optional<std::uint64_t>> sizes[]
-        = {{"48K\n", 48}, {"2M", 2048}, {"1G", 1048576}, {"512", std::nullopt}, {"K", std::nullopt}, {"", std::nullopt}};
+    const std::pair<const char*, std::optional<std::uint64_t>> sizes[] = {
+        {"48K\n", 48}, {"2M", 2048}, {"1G", 1048576}, {"512", std::nullopt}, {"K", std::nullopt}, {"", std::nullopt}};
     for (const auto& [text, kb] : sizes) {
         EXPECT_EQ(cache_size_kb(text), kb) << text;
     }

@@ -36,7 +36,13 @@ TEST(RecordOptions, TakeOwnOptionsThenNameThenVantrelsWords)
          {"-ie", "-g", "32"}},
         {{"--cpu=0", "box", "--", "-i"}, 0, 1, "", false, "box", {"-i"}},
         // Words after NAME are vantrel's, even those that look like ours.
-        {{"box", "-i", "--runs", "2", "--", "-h"}, std::nullopt, 1, "", false, "box", {"-i", "--runs", "2", "--", "-h"}},
+        {{"box", "-i", "--runs", "2", "--", "-h"},
+         std::nullopt,
+         1,
+         "",
+         false,
+         "box",
+         {"-i", "--runs", "2", "--", "-h"}},
         // "--" before NAME lets a NAME begin with a dash.
         {{"--", "-odd", "-f"}, std::nullopt, 1, "", false, "-odd", {"-f"}},
     };

@@ -76,8 +76,8 @@ TEST(TimeLeft, FollowsThePaceOfTheWorkDone)
     EXPECT_DOUBLE_EQ(work_of(timed_runs({"-e", "-g", "1"}), 1, 3), 2048 + 3072 + 2);
 
     const std::pair<double, std::string> durations[] = {
-        {0.4, "0 s"},       {45, "45 s"},          {59.6, "1 min"},        {185, "3 min 5 s"},
-        {3600, "1 h"},      {7829, "2 h 10 min"},  {1e30, "277777 h 47 min"},
+        {0.4, "0 s"},  {45, "45 s"},         {59.6, "1 min"},           {185, "3 min 5 s"},
+        {3600, "1 h"}, {7829, "2 h 10 min"}, {1e30, "277777 h 47 min"},
     };
     for (const auto& [seconds, text] : durations) {
         EXPECT_EQ(duration_text(seconds), text) << seconds;

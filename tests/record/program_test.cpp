@@ -41,9 +41,9 @@ CpuSet own_cpus()
 // "key: value" with a value, and the known keys come in this order.
 std::vector<std::pair<std::string, std::string>> machine_lines(const std::string& text)
 {
-    const std::vector<std::string> order = {"cpu model", "cpu",      "cache",           "memory",
-                                            "kernel",    "transparent huge pages", "governor",
-                                            "date",      "vantrel version", "compiler", "build flags", "command"};
+    const std::vector<std::string> order
+        = {"cpu model", "cpu",  "cache",           "memory",   "kernel",      "transparent huge pages",
+           "governor",  "date", "vantrel version", "compiler", "build flags", "command"};
     static const std::regex cache_key("l([0-9]+)d? cache");
     std::vector<std::pair<std::string, std::string>> lines;
     std::size_t last_rank = 0;
@@ -180,7 +180,10 @@ TEST(Record, RefusesBeforeAnythingRuns)
 {
     const std::string try_help = "Try 'vantrel-record --help' for more information.\n";
     const std::vector<Refusal> refusals = {
-        {{"DIR/box"}, {}, 2, "vantrel-record: no options for vantrel after DIR/box: name the benchmarks to run, e.g. -i\n" + try_help},
+        {{"DIR/box"},
+         {},
+         2,
+         "vantrel-record: no options for vantrel after DIR/box: name the benchmarks to run, e.g. -i\n" + try_help},
         {{"--runs", "0", "DIR/box", "-i"}, {}, 2, "vantrel-record: --runs takes 1 to 1000 runs, not 0\n" + try_help},
         {{"DIR/box", "-g", "1"},
          {},
@@ -188,7 +191,10 @@ TEST(Record, RefusesBeforeAnythingRuns)
          "vantrel-record: the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, without "
          "-h\n"
              + try_help},
-        {{"DIR", "-i"}, {}, 2, "vantrel-record: NAME DIR is a directory; give the saved runs a name in it, as in DIR/mybox\n" + try_help},
+        {{"DIR", "-i"},
+         {},
+         2,
+         "vantrel-record: NAME DIR is a directory; give the saved runs a name in it, as in DIR/mybox\n" + try_help},
         {{"--vantrel", "DIR/no-vantrel", "DIR/box", "-i"},
          {},
          127,
@@ -198,7 +204,10 @@ TEST(Record, RefusesBeforeAnythingRuns)
          127,
          "vantrel-record: cannot run no-vantrel: not found on PATH\n"},
         {{"--cpu", "100000", "DIR/box", "-i"}, {}, 1, ""}, // its message names this machine's CPUs
-        {{"DIR/missing/box", "-i"}, {}, 1, "vantrel-record: cannot write DIR/missing/box-1.txt: No such file or directory\n"},
+        {{"DIR/missing/box", "-i"},
+         {},
+         1,
+         "vantrel-record: cannot write DIR/missing/box-1.txt: No such file or directory\n"},
         {{"DIR/file/box", "-i"}, {}, 1, "vantrel-record: cannot write DIR/file/box-1.txt: Not a directory\n"},
     };
     for (const Refusal& refusal : refusals) {
@@ -230,9 +239,9 @@ TEST(Record, RefusesACpuThisProcessMayNotUse)
     const ChildRun run = run_recorder({"--cpu", std::to_string(kept_from_it), dir.path + "/box", "-i"},
                                       {std::nullopt, CpuSet{*cpus.begin()}});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "vantrel-record: CPU " + std::to_string(kept_from_it)
-                           + " is not among the CPUs this process may use (" + std::to_string(*cpus.begin())
-                           + "); choose another with --cpu N\n");
+    EXPECT_EQ(run.err,
+              "vantrel-record: CPU " + std::to_string(kept_from_it) + " is not among the CPUs this process may use ("
+                  + std::to_string(*cpus.begin()) + "); choose another with --cpu N\n");
     EXPECT_TRUE(file_names(dir.path).empty());
 }
 
@@ -246,8 +255,9 @@ TEST(Record, SaysWhenNoVantrelCanBeFound)
     command.insert(command.end(), {dir.path + "/box", "-i"});
     const ChildRun run = run_child(command, {dir.path + "/empty", std::nullopt});
     EXPECT_EQ(run.exit_status, 127);
-    EXPECT_EQ(run.err, "vantrel-record: cannot find vantrel: it is neither beside vantrel-record (in "
-                           + real_path(dir.path + "/bin") + ") nor on PATH; name it with --vantrel PATH\n");
+    EXPECT_EQ(run.err,
+              "vantrel-record: cannot find vantrel: it is neither beside vantrel-record (in "
+                  + real_path(dir.path + "/bin") + ") nor on PATH; name it with --vantrel PATH\n");
 }
 
 TEST(Record, PassesOnAFailingVantrelsMessageAndStatus)
@@ -293,8 +303,9 @@ TEST(Record, NeverReplacesASavedRunUnlessForced)
 
     ChildRun run = run_recorder({name, "-e", "-g", "0", "-m", "1"});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "vantrel-record: " + name
-                           + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
+    EXPECT_EQ(run.err,
+              "vantrel-record: " + name
+                  + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
     EXPECT_EQ(read_file(name + "-1.txt"), "kept\n");
 
     // A machine file alone counts too: it belongs to a run of that name.
@@ -321,7 +332,8 @@ TEST(Record, SavesNothingOfAnInterruptedRun)
     if (child == 0) {
         if (std::freopen((logs.path + "/err").c_str(), "w", stderr) == nullptr) _exit(126);
         std::vector<char*> words;
-        for (const std::string& word : command) words.push_back(const_cast<char*>(word.c_str()));
+        for (const std::string& word : command)
+            words.push_back(const_cast<char*>(word.c_str()));
         words.push_back(nullptr);
         execv(words[0], words.data());
         _exit(127);

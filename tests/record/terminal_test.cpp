@@ -61,10 +61,12 @@ TEST(Terminal, ShowsProgressAndSavesTheBytesVantrelWritesIntoAFile)
     const std::string name = dir.path + "/tty";
     const TerminalRun run = run_on_terminal({"--runs", "2", name, "-e", "-g", "1", "-m", "1"});
     ASSERT_EQ(run.exit_status, 0) << run.screen;
-    const std::vector<std::string> expected = {"run 1 of 2: FIXflow Copy (1 of 4)", "run 1 of 2: FIXflow Scale (2 of 4), ",
-                                   "run 2 of 2: FIXflow Copy (1 of 4), ", " left\033[K",
-                                   "vantrel-record: saved " + name + "-1.txt and " + name + "-1.machine",
-                                   "vantrel-record: saved " + name + "-2.txt and " + name + "-2.machine"};
+    const std::vector<std::string> expected = {"run 1 of 2: FIXflow Copy (1 of 4)",
+                                               "run 1 of 2: FIXflow Scale (2 of 4), ",
+                                               "run 2 of 2: FIXflow Copy (1 of 4), ",
+                                               " left\033[K",
+                                               "vantrel-record: saved " + name + "-1.txt and " + name + "-1.machine",
+                                               "vantrel-record: saved " + name + "-2.txt and " + name + "-2.machine"};
     for (const std::string& seen : expected) {
         EXPECT_NE(run.screen.find(seen), std::string::npos) << seen << " not in\n" << run.screen;
     }

@@ -143,6 +143,23 @@ VantrelStart start_vantrel(const std::string& program, const std::vector<std::st
     return start;
 }
 
+void keep_off_cpu(std::uint32_t cpu, const CpuSet& allowed)
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    bool elsewhere = false;
+    for (const std::uint32_t other : allowed) {
+        if (other != cpu && other < CPU_SETSIZE) {
+            CPU_SET(other, &mask);
+            elsewhere = true;
+        }
+    }
+    if (elsewhere) {
+        // Only a courtesy to the run: where it fails, the run is still pinned.
+        sched_setaffinity(0, sizeof mask, &mask);
+    }
+}
+
 int recording_signals_fd()
 {
     const sigset_t signals = recording_signal_set();

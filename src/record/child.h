@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "record/cpus.h"
+
 struct VantrelStart {
     pid_t pid = -1;
     int terminal_fd = -1; // the pseudo-terminal vantrel writes its output to
@@ -23,6 +25,11 @@ struct VantrelStart {
 // them before vantrel starts.
 VantrelStart start_vantrel(const std::string& program, const std::vector<std::string>& arguments, std::uint32_t cpu,
                            int output_fd, bool watched);
+
+// Moves this process off `cpu` onto the rest of `allowed`, when there is a
+// rest, so that its own wake-ups (output, progress) never take time from the
+// run pinned there.
+void keep_off_cpu(std::uint32_t cpu, const CpuSet& allowed);
 
 // Blocks the signals that end or concern a recording (interrupt, quit,
 // terminate, hang-up and the child's end) and returns a descriptor that

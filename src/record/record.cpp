@@ -249,7 +249,8 @@ int run_record(int count, const char* const words[])
         say(vantrel.failure);
         return vantrel_missing;
     }
-    const CpuChoice choice = choose_cpu(options.cpu, read_cpu_facts(SystemRoots{}));
+    const CpuFacts cpus = read_cpu_facts(SystemRoots{});
+    const CpuChoice choice = choose_cpu(options.cpu, cpus);
     if (!choice.cpu) {
         say(choice.refusal + (options.cpu ? "; choose another with --cpu N" : ""));
         return cannot_record;
@@ -261,6 +262,7 @@ int run_record(int count, const char* const words[])
             return cannot_record;
         }
     }
+    keep_off_cpu(*choice.cpu, cpus.allowed);
     const int signal_fd = recording_signals_fd();
     if (signal_fd < 0) {
         say(std::string("cannot watch for signals: ") + std::strerror(errno));

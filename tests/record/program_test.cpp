@@ -149,8 +149,14 @@ TEST(Record, PinsVantrelToTheChosenCpuAndTrustsOnlyItsBannerFromElsewhere)
     const ChildRun run
         = run_recorder({"--cpu", std::to_string(cpu), "--vantrel", stand_in, dir.path + "/pinned", "-i"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
+    // vantrel-record itself keeps off that CPU, where it has another.
+    CpuSet recorder_cpus = own_cpus();
+    if (recorder_cpus.size() > 1) {
+        recorder_cpus.erase(cpu);
+    }
     EXPECT_EQ(read_file(dir.path + "/pinned-1.txt"),
-              "Vantrel (DOS) v0.9 - a stand-in\nCpus_allowed_list:\t" + std::to_string(cpu) + "\n");
+              "Vantrel (DOS) v0.9 - a stand-in\nCpus_allowed_list:\t" + std::to_string(cpu) + "\nCpus_allowed_list:\t"
+                  + cpu_list_text(recorder_cpus) + "\n");
     const auto lines = machine_lines(read_file(dir.path + "/pinned-1.machine"));
     EXPECT_EQ(value_of(lines, "cpu"), std::to_string(cpu));
     // Not this build's vantrel: its version from its banner, and no

@@ -5,6 +5,7 @@
 #
 # Usage: bench/probe-compare.sh [-n rounds] [-c core] [-g sweep_gb] [-m sweep_mb]
 #                               [-k kernel_gb] [-o dir] PROBE [VANTREL]
+#        bench/probe-compare.sh -a dir      (the table again, from kept outputs)
 #   PROBE    the reference probe (a program or script taking -c -r 3 and
 #            printing "probe,<test>,<size>,<median>,..." lines)
 #   VANTREL  the program to measure (default: build/src/vantrel)
@@ -17,6 +18,7 @@
 #   -k 16    gigabytes per pass of the kernels, whose arrays keep their
 #            default size, the probe's 16 MiB
 #   -o DIR   keep every run's output in DIR
+#   -a DIR   measure nothing: print the table of the outputs kept in DIR
 set -euo pipefail
 rounds=5
 core=
@@ -24,8 +26,10 @@ sweep_gb=64
 sweep_mb=1
 kernel_gb=16
 keep=
-usage="usage: $0 [-n rounds] [-c core] [-g sweep_gb] [-m sweep_mb] [-k kernel_gb] [-o dir] PROBE [VANTREL]"
-while getopts "n:c:g:m:k:o:" option; do
+kept=
+usage="usage: $0 [-n rounds] [-c core] [-g sweep_gb] [-m sweep_mb] [-k kernel_gb] [-o dir] PROBE [VANTREL]
+       $0 -a dir"
+while getopts "n:c:g:m:k:o:a:" option; do
   case $option in
     n) rounds=$OPTARG ;;
     c) core=$OPTARG ;;
@@ -33,49 +37,68 @@ while getopts "n:c:g:m:k:o:" option; do
     m) sweep_mb=$OPTARG ;;
     k) kernel_gb=$OPTARG ;;
     o) keep=$OPTARG ;;
+    a) kept=$OPTARG ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "$usage" >&2
-  exit 2
-fi
-probe=$1
-binary=${2:-"$(dirname "$0")/../build/src/vantrel"}
-for number in "$rounds" "$sweep_gb" "$sweep_mb" "$kernel_gb"; do
-  if ! [[ $number =~ ^[1-9][0-9]*$ ]]; then
-    echo "$0: $number is not a whole number above 0" >&2
+
+if [ -n "$kept" ]; then
+  if [ $# -ne 0 ]; then
+    echo "$usage" >&2
     exit 2
   fi
-done
-[ -x "$probe" ] || { echo "$0: no probe program at $probe" >&2; exit 1; }
-[ -x "$binary" ] || { echo "$0: no program at $binary; build it first" >&2; exit 1; }
-command -v taskset >/dev/null || { echo "$0: taskset not found (Debian: util-linux)" >&2; exit 1; }
-if [ -z "$core" ]; then
-  # The online list reads like "0-14" or "0,2-7"; its last number is the last CPU.
-  core=$(sed 's/.*[-,]//' /sys/devices/system/cpu/online 2>/dev/null || echo $(($(nproc) - 1)))
-fi
-
-if [ -n "$keep" ]; then
-  mkdir -p "$keep"
-  outputs=$keep
+  outputs=$kept
+  rounds=$(find "$outputs" -maxdepth 1 -name 'probe-*.csv' | wc -l)
+  if [ "$rounds" -eq 0 ] || [ ! -f "$outputs/settings.txt" ]; then
+    echo "$0: no outputs of $0 -o in $outputs" >&2
+    exit 1
+  fi
 else
-  outputs=$(mktemp -d)
-  trap 'rm -rf "$outputs"' EXIT
+  if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "$usage" >&2
+    exit 2
+  fi
+  probe=$1
+  binary=${2:-"$(dirname "$0")/../build/src/vantrel"}
+  for number in "$rounds" "$sweep_gb" "$sweep_mb" "$kernel_gb"; do
+    if ! [[ $number =~ ^[1-9][0-9]*$ ]]; then
+      echo "$0: $number is not a whole number above 0" >&2
+      exit 2
+    fi
+  done
+  [ -x "$probe" ] || { echo "$0: no probe program at $probe" >&2; exit 1; }
+  [ -x "$binary" ] || { echo "$0: no program at $binary; build it first" >&2; exit 1; }
+  command -v taskset >/dev/null || { echo "$0: taskset not found (Debian: util-linux)" >&2; exit 1; }
+  if [ -z "$core" ]; then
+    # The online list reads like "0-14" or "0,2-7"; its last number is the last CPU.
+    core=$(sed 's/.*[-,]//' /sys/devices/system/cpu/online 2>/dev/null || echo $(($(nproc) - 1)))
+  fi
+
+  if [ -n "$keep" ]; then
+    mkdir -p "$keep"
+    outputs=$keep
+    rm -f "$outputs"/probe-*.csv "$outputs"/sweeps-*.txt "$outputs"/kernels-*.txt
+  else
+    outputs=$(mktemp -d)
+    trap 'rm -rf "$outputs"' EXIT
+  fi
+  {
+    echo "vantrel: $binary, sweeps -if -m $sweep_mb -g $sweep_gb, kernels -ep -g $kernel_gb"
+    echo "probe:   $probe -c -r 3; $rounds alternating rounds on core $core"
+  } > "$outputs/settings.txt"
+
+  # The two programs take turns, so that a slow spell of the machine lands on
+  # both and not on one of them.
+  for round in $(seq "$rounds"); do
+    echo "round $round of $rounds on core $core" >&2
+    taskset -c "$core" "$probe" -c -r 3 > "$outputs/probe-$round.csv"
+    taskset -c "$core" "$binary" -if -m "$sweep_mb" -g "$sweep_gb" > "$outputs/sweeps-$round.txt"
+    taskset -c "$core" "$binary" -ep -g "$kernel_gb" > "$outputs/kernels-$round.txt"
+  done
 fi
 
-# The two programs take turns, so that a slow spell of the machine lands on
-# both and not on one of them.
-for round in $(seq "$rounds"); do
-  echo "round $round of $rounds on core $core" >&2
-  taskset -c "$core" "$probe" -c -r 3 > "$outputs/probe-$round.csv"
-  taskset -c "$core" "$binary" -if -m "$sweep_mb" -g "$sweep_gb" > "$outputs/sweeps-$round.txt"
-  taskset -c "$core" "$binary" -ep -g "$kernel_gb" > "$outputs/kernels-$round.txt"
-done
-
-echo "vantrel: $binary, sweeps -if -m $sweep_mb -g $sweep_gb, kernels -ep -g $kernel_gb"
-echo "probe:   $probe -c -r 3; $rounds alternating rounds on core $core"
+cat "$outputs/settings.txt"
 echo
 # Every line the comparison needs becomes "name<TAB>probe row<TAB>rate", for
 # vantrel and for the probe alike; the medians are then taken per name.
@@ -113,7 +136,8 @@ awk -F '\t' -v rounds="$rounds" '
     if (!(key in count)) { count[key] = 0; if ($1 != "probe") { order[++names] = $1; row[$1] = $2 } }
     if ($3 ~ /^[0-9.]+$/) values[key, ++count[key]] = $3 + 0 }
   END {
-    printf "%-26s %10s %21s   %-18s %8s %17s  %5s\n", "line", "Mb/s", "[min - max]", "probe row", "MiB/s", "[min - max]", "ratio"
+    printf "%-26s %10s %21s   %-18s %8s %17s  %5s  %s\n", "line", "Mb/s", "[min - max]", "probe row", "MiB/s",
+      "[min - max]", "ratio", "of maxima"
     for (i = 1; i <= names; i++) {
       name = order[i]; reference = "probe " row[name]
       if (count[name] < rounds || count[reference] < rounds) {
@@ -126,11 +150,15 @@ awk -F '\t' -v rounds="$rounds" '
       ratio = ours / theirs
       flag = (ratio < 0.98) ? "  below 0.98" : ""
       if (flag != "") below = below "\n  " name
-      printf "%-26s %10.2f [%8.2f - %8.2f]   %-18s %8.0f [%6.0f - %6.0f]  %5.3f%s\n", name, ours,
-        low[name], high[name], row[name], theirs, low[reference], high[reference], ratio, flag
+      printf "%-26s %10.2f [%8.2f - %8.2f]   %-18s %8.0f [%6.0f - %6.0f]  %5.3f  %9.3f%s\n", name, ours,
+        low[name], high[name], row[name], theirs, low[reference], high[reference], ratio,
+        high[name] / high[reference], flag
     }
     if (names == 0) { print "no result lines found"; exit 1 }
     if (missing) print "\n" missing " lines without a rate in every round (raise -g, or see the probe output)"
-    if (below == "") print "\nEvery line is at least 0.98 of its probe row."
-    else print "\nBelow 0.98 of the probe row:" below
+    if (below == "") print "\nEvery median is at least 0.98 of the median of its probe row."
+    else print "\nMedians below 0.98 of the median of their probe row:" below
+    # A run that shared its core with other work is slow, never fast: when a
+    # median falls short but the fastest rounds match, the shortfall is noise.
+    print "(ratio of maxima: the fastest round of each, the least disturbed by other work)"
   }'

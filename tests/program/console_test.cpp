@@ -5,17 +5,19 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "program/run_program.h"
+
 namespace {
 
 // A first timed run that lasts minutes on any machine: 4095 gigabytes
 // through a 1 Kb block.
-char* const long_run[] = {const_cast<char*>(VANTREL_BINARY), const_cast<char*>("-i"), const_cast<char*>("-m1"),
-                          const_cast<char*>("-g4095"), nullptr};
+const std::vector<std::string> long_run = program_command({"-i", "-m1", "-g4095"});
 
 // Appends what arrives on fd within `milliseconds`, or until `wanted` has
 // arrived; returns what was read.
@@ -48,8 +50,7 @@ TEST(Console, ShowsTheLabelWhileItsTimedRunGoesOn)
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);
     if (child == 0) {
-        execv(VANTREL_BINARY, long_run);
-        _exit(127);
+        exec_command(long_run);
     }
     const std::string label = "INTEGER | WRITING      1 Kb block: ";
     std::string screen = read_for(terminal, 60000, label);
@@ -72,11 +73,12 @@ TEST(Console, WritesNothingIntoAPipeBeforeTheBufferFills)
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execv(VANTREL_BINARY, long_run);
-        _exit(127);
+        exec_command(long_run);
     }
     close(out[1]);
     const std::string early = read_for(out[0], 1000);
+    // Still running: it started, and its silence is the buffer's.
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0);
     stop(child);
     close(out[0]);
     EXPECT_EQ(early, "");

@@ -58,6 +58,7 @@ Started start_into_files(const std::vector<std::string>& arguments, const std::s
     const std::string stem = ::testing::TempDir() + "vantrel_" + name + "_" + std::to_string(getpid());
     started.out_path = stem + "_out.txt";
     started.err_path = stem + "_err.txt";
+    const std::vector<std::string> command = program_command(arguments);
     started.child = fork();
     if (started.child == 0) {
         const int out = open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -71,13 +72,7 @@ Started start_into_files(const std::vector<std::string>& arguments, const std::s
             signal(signal_number, SIG_DFL);
         }
         prepare();
-        std::vector<char*> words{const_cast<char*>(VANTREL_BINARY)};
-        for (const std::string& argument : arguments) {
-            words.push_back(const_cast<char*>(argument.c_str()));
-        }
-        words.push_back(nullptr);
-        execv(VANTREL_BINARY, words.data());
-        _exit(127);
+        exec_command(command);
     }
     return started;
 }

@@ -2,6 +2,11 @@
 // Test support only; it never times anything.
 #include "program/run_program.h"
 
+#include "common/emulator.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <regex>
@@ -36,10 +41,49 @@ void drain(int out_fd, int err_fd, ProgramRun& run)
     }
 }
 
+// The command of a run, with the emulator's memory limit when there is one.
+// Returns false when the limit cannot be given to the emulator.
+bool command_of_run(const std::vector<std::string>& arguments, long address_space_megabytes,
+                    std::vector<std::string>& command)
+{
+    command = program_command(arguments);
+    const std::vector<std::string> emulator = emulator_words();
+    if (address_space_megabytes <= 0 || emulator.empty()) return true;
+    const std::string& name = emulator.front();
+    if (name.substr(name.rfind('/') + 1).rfind("qemu-", 0) != 0) return false;
+    const std::string limit = std::to_string(address_space_megabytes) + "M";
+    command.insert(command.begin() + static_cast<std::ptrdiff_t>(emulator.size()), {"-R", limit});
+    return true;
+}
+
 } // namespace
+
+std::vector<std::string> program_command(const std::vector<std::string>& arguments)
+{
+    return command_for(VANTREL_BINARY, arguments);
+}
+
+void exec_command(const std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (const std::string& word : words) {
+        pointers.push_back(const_cast<char*>(word.c_str()));
+    }
+    pointers.push_back(nullptr);
+    execv(pointers[0], pointers.data());
+    std::fprintf(stderr, "cannot start %s: %s\n", pointers[0], std::strerror(errno));
+    _exit(127);
+}
 
 ProgramRun run_program(const std::vector<std::string>& arguments, RunSetup setup)
 {
+    const bool emulated = !emulator_words().empty();
+    std::vector<std::string> command;
+    if (!command_of_run(arguments, setup.address_space_megabytes, command)) {
+        ProgramRun refused;
+        refused.err = "cannot limit the memory of a program run under " + emulator_words().front();
+        return refused;
+    }
     int out_pipe[2] = {-1, -1};
     int err_pipe[2];
     const bool piped = setup.output == Output::pipe || setup.output == Output::abandoned_pipe;
@@ -67,18 +111,12 @@ ProgramRun run_program(const std::vector<std::string>& arguments, RunSetup setup
         close(err_pipe[0]);
         close(err_pipe[1]);
         signal(SIGPIPE, SIG_DFL);
-        if (setup.address_space_megabytes > 0) {
+        if (setup.address_space_megabytes > 0 && !emulated) {
             const rlim_t bytes = static_cast<rlim_t>(setup.address_space_megabytes) << 20;
             const rlimit limit{bytes, bytes};
             setrlimit(RLIMIT_AS, &limit);
         }
-        std::vector<char*> words{const_cast<char*>(VANTREL_BINARY)};
-        for (const std::string& argument : arguments) {
-            words.push_back(const_cast<char*>(argument.c_str()));
-        }
-        words.push_back(nullptr);
-        execv(VANTREL_BINARY, words.data());
-        _exit(127);
+        exec_command(command);
     }
 
     ProgramRun run;

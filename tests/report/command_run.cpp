@@ -2,6 +2,8 @@
 // streams sent to files, so nothing depends on a shell or on pipe sizes.
 #include "command_run.h"
 
+#include "common/emulator.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -51,6 +53,11 @@ CommandRun run_command(const std::vector<std::string>& arguments, const std::str
     run.err = read_file(err_path);
     std::filesystem::remove_all(directory);
     return run;
+}
+
+std::vector<std::string> report_command(const std::vector<std::string>& arguments)
+{
+    return command_for(REPORT_PROGRAM, arguments);
 }
 
 std::string make_temporary_directory()

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "command_run.h"
+#include "common/emulator.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ struct Case {
 
 void check_run(const Case& one)
 {
-    std::vector<std::string> arguments{REPORT_PROGRAM};
-    arguments.insert(arguments.end(), one.arguments.begin(), one.arguments.end());
-    const CommandRun run = run_command(arguments, one.input_path);
+    const CommandRun run = run_command(report_command(one.arguments), one.input_path);
     std::string what = "(no arguments)";
     if (!one.arguments.empty()) {
         what = one.arguments.front() + (one.arguments.size() > 1 ? " " + one.arguments[1] : "");
@@ -104,14 +103,14 @@ TEST(Program, ExitStatusAndMessages)
 TEST(Program, ReportsAFullOutputDeviceAsAFailure)
 {
     const CommandRun run
-        = run_command({"sh", "-c", std::string(REPORT_PROGRAM) + " \"$0\" > /dev/full", fixture("machine-a.txt")});
+        = run_command({"sh", "-c", shell_command_for(REPORT_PROGRAM) + " \"$0\" > /dev/full", fixture("machine-a.txt")});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "vantrel-report: cannot write the output: No space left on device\n");
 }
 
 TEST(Program, WritesTheChartToStandardOutputInsteadOfTheTable)
 {
-    const CommandRun run = run_command({REPORT_PROGRAM, "--svg", "-", fixture("machine-a.txt")});
+    const CommandRun run = run_command(report_command({"--svg", "-", fixture("machine-a.txt")}));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out.substr(0, 5), "<?xml");
     EXPECT_EQ(run.out.find("benchmark"), std::string::npos);
@@ -240,7 +239,7 @@ TEST(Program, ReplacesAChartOnlyWithAWholeOne)
     const std::string chart = directory + "/chart.svg";
     const std::string input = fixture("machine-a.txt");
     const auto report = [&](const std::string& shell_setup, const std::string& chart_name) {
-        return run_command({"sh", "-c", shell_setup + "; exec \"$0\" --svg \"$1\" \"$2\" > /dev/null", REPORT_PROGRAM,
+        return run_command({"sh", "-c", shell_setup + "; exec " + shell_command_for(REPORT_PROGRAM) + " --svg \"$1\" \"$2\" > /dev/null", REPORT_PROGRAM,
                             chart_name, input});
     };
 

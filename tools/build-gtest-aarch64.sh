@@ -2,17 +2,19 @@
 # Cross-builds GoogleTest from Debian's sources (package googletest) for
 # aarch64 and installs it under PREFIX; never touches anything outside it.
 #
-# Usage: tools/build-gtest-aarch64.sh PREFIX [gcc|clang]
-#   The tests' cross build then finds it with -DCMAKE_PREFIX_PATH=PREFIX.
-#   The library is the same for both compilers (libstdc++ of the GNU cross
-#   toolchain); the second word only chooses the compiler that builds it.
+# Usage: tools/build-gtest-aarch64.sh [PREFIX [gcc|clang]]
+#   PREFIX defaults to ~/.local/aarch64-linux-gnu, where the toolchain files
+#   cmake/aarch64-linux-gnu-*.cmake look for it; for another prefix, give the
+#   cross build -DVANTREL_AARCH64_PREFIX=PREFIX. The library is the same for
+#   both compilers (libstdc++ of the GNU cross toolchain); the second word only
+#   chooses the compiler that builds it. JOBS sets the parallel jobs (2).
 set -euo pipefail
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: $0 PREFIX [gcc|clang]" >&2
+if [ $# -gt 2 ]; then
+  echo "usage: $0 [PREFIX [gcc|clang]]" >&2
   exit 2
 fi
-prefix=$1
+prefix=${1:-$HOME/.local/aarch64-linux-gnu}
 compiler=${2:-gcc}
 source=${GTEST_SOURCE:-/usr/src/googletest}
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +31,8 @@ fi
 build=$(mktemp -d)
 trap 'rm -rf "$build"' EXIT
 cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >/dev/null
-cmake --build "$build" -j "${JOBS:-4}" >/dev/null
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON >"$build/configure.log" ||
+  { cat "$build/configure.log" >&2; exit 1; }
+cmake --build "$build" -j "${JOBS:-2}" >"$build/build.log" || { cat "$build/build.log" >&2; exit 1; }
 cmake --install "$build" >/dev/null
 echo "GoogleTest for aarch64 installed in $prefix"

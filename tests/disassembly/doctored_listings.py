@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Shows that the timed-loop proof fails where the machine code is wrong.
+
+Usage: doctored_listings.py [--objdump PROGRAM] VANTREL
+
+Takes the built program's own listing, which must pass, and changes one
+function at a time as a compiler might have built it wrongly: a pair store,
+a vector register, a fused multiply-add, a missing or reordered access, a
+call, a wrong offset or width. Each changed listing must fail with the
+fault it shows. Never writes the program or its listing back.
+
+Exit status: 0 when every doctored listing is caught, 1 when one is not or
+the program cannot be read, 77 (a skip) as for check_timed_loops.py.
+"""
+
+import argparse
+import re
+import sys
+
+import check_timed_loops
+import reader
+
+
+class Unmatched(Exception):
+    pass
+
+
+# Changes to a function's lines [(address, text)]: each acts on the first
+# line whose text matches `pattern`, and fails when there is none, so that a
+# compiler's new layout shows up as an error instead of a case that tests
+# nothing.
+def first(lines, pattern):
+    for n, (_, text) in enumerate(lines):
+        if re.search(pattern, text):
+            return n
+    raise Unmatched(f"no line matches {pattern!r}")
+
+
+def sub(pattern, replacement):
+    def change(lines):
+        n = first(lines, pattern)
+        lines[n] = (lines[n][0], re.sub(pattern, replacement, lines[n][1]))
+    return change
+
+
+def drop(pattern):
+    def change(lines):
+        n = first(lines, pattern)
+        lines[n] = (lines[n][0], "nop")
+    return change
+
+
+def swap_next(pattern):
+    """Swaps the first two lines that match."""
+    def change(lines):
+        a = first(lines, pattern)
+        b = a + 1 + first(lines[a + 1:], pattern)
+        lines[a], lines[b] = (lines[a][0], lines[b][1]), (lines[b][0], lines[a][1])
+    return change
+
+
+def insert_after(pattern, text):
+    def change(lines):
+        n = first(lines, pattern)
+        # An address between two instructions: only its order matters.
+        lines.insert(n + 1, (lines[n][0] + 1, text))
+    return change
+
+
+def duplicate(pattern):
+    def change(lines):
+        n = first(lines, pattern)
+        lines.insert(n + 1, (lines[n][0] + 1, lines[n][1]))
+    return change
+
+
+def both(*changes):
+    def change(lines):
+        for one in changes:
+            one(lines)
+    return change
+
+
+# (function title, what is wrong, change, words the fault must contain)
+X86_64 = [
+    ("write_passes(uint32_t)", "an 8-byte zero store", sub(r"^movl(\s+\$0x0,0x4\()", r"movq\1"),
+     "an 8-byte store of the immediate 0 to block+0x4"),
+    ("write_passes(uint32_t)", "a wrong offset", sub(r"^(movl\s+\$0x0,)0x8\(", r"\g<1>0xc("),
+     "expected a 4-byte store of the immediate 0 to block+0x8"),
+    ("add_passes(uint32_t)", "a missing store", drop(r"^mov\s+%e\w+,0x8\("), "31 stores, expected 32"),
+    ("read_passes(double)", "a packed load", sub(r"^movsd(\s+0x8\()", r"movupd\1"), "packed vector instruction"),
+    ("triad_passes(double)", "a fused multiply-add", sub(r"^mulsd\s+%xmm0,(%xmm\d+)", r"vfmadd231sd %xmm0,\1,\1"),
+     "FMA instruction"),
+    ("copy_passes(uint32_t)", "a call", insert_after(r".", "call   1000 <memcpy@plt>"), ": call `call"),
+]
+
+AARCH64 = [
+    ("write_passes(uint32_t)", "a pair store",
+     both(sub(r"^str\twzr, \[(x\d+), #4\]", r"stp\twzr, wzr, [\1, #4]"), drop(r"^str\twzr, \[x\d+, #8\]")),
+     "load or store of a register pair"),
+    ("write_passes(uint32_t)", "a wrong offset", sub(r"^(str\twzr, \[x\d+, )#8\]", r"\1#12]"),
+     "expected a 4-byte store of the zero register to block+0x8"),
+    ("write_passes(double)", "an 8-byte zero store", sub(r"^str\twzr(, \[x\d+, #4\])", r"str\txzr\1"),
+     "an 8-byte store of the zero register to block+0x4"),
+    ("read_passes(uint32_t)", "a byte load", sub(r"^ldr(\tw\w+, \[x\d+, #4\])", r"ldrb\1"),
+     "a 1-byte load of block+0x4 into a register of another width"),
+    ("read_passes(double)", "a q register", sub(r"^ldr\td(\d+)(, \[x\d+, #8\])", r"ldr\tq\1\2"),
+     "vector (Advanced SIMD or SVE) instruction"),
+    ("add_passes(uint32_t)", "a missing load", drop(r"^ldr\tw\d+, \[x\d+, #8\]"), "63 loads, expected 64"),
+    ("add_passes(uint32_t)", "a wrong value stored", sub(r"^add(\tw\d+, w\d+, w\d+)$", r"sub\1"),
+     "not the kernel's result of its loads"),
+    ("triad_passes(double)", "loads out of order",
+     swap_next(r"^ldr\td\d+, \[x\d+, #8\]"),
+     "expected an 8-byte load of b+0x8 into a floating-point register"),
+    ("triad_passes(double)", "a fused multiply-add", sub(r"^fmul\t(d\d+), (d\d+), (d\d+)", r"fmadd\t\1, \2, \3, \1"),
+     "fused multiply-add"),
+    ("scale_passes(double)", "the scalar read twice", duplicate(r"^ldr\td\d+, \[x\d+, #\d+\]"),
+     "the scalar is read 2 times before the loops, expected once"),
+    ("copy_passes(uint32_t)", "a call", insert_after(r".", "bl\t1000 <memcpy@plt>"), ": call `bl 1000"),
+]
+
+CASES = {"x86-64": X86_64, "aarch64": AARCH64}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--objdump", default="objdump", help="GNU objdump to disassemble with")
+    parser.add_argument("program", help="the vantrel executable")
+    args = parser.parse_args()
+
+    try:
+        isa = check_timed_loops.instruction_set(args.program)
+        if isa is None:
+            print(f"skipped: no instruction-set module for {args.program}")
+            return reader.SKIP
+        objdump = check_timed_loops.find_objdump(args.objdump)
+        text = reader.listing_text(isa, objdump, args.program)
+        image = reader.Image(objdump, args.program)
+    except (OSError, RuntimeError) as error:
+        print(error, file=sys.stderr)
+        return 1
+
+    listing = reader.functions(isa, text)
+    _, faults = reader.check_listing(isa, listing, image)
+    if faults:
+        print("FAIL the program's own listing must pass first:", *faults, sep="\n  ")
+        return 1
+
+    loops = {loop.title: loop for loop in reader.timed_loops(isa)}
+    lines = {}
+    for loop in loops.values():
+        lines[loop.title] = [(insn.address, insn.text) for insn in listing[loop.symbol]]
+    status = 0
+    for title, wrong, change, wanted in CASES[isa.NAME]:
+        doctored = list(lines[title])
+        try:
+            change(doctored)
+        except Unmatched as error:
+            print(f"FAIL {title}, {wrong}: cannot doctor the listing: {error}")
+            status = 1
+            continue
+        insns = [isa.parse(address, text) for address, text in doctored]
+        try:
+            found = reader.check_function(isa, loops[title], insns, image)
+        except reader.Fault as fault:
+            found = [str(fault)]
+        caught = [fault for fault in found if wanted in fault]
+        if caught:
+            print(f"caught {title}, {wrong}: {caught[0]}")
+        else:
+            print(f"FAIL {title}, {wrong}: not caught as \"{wanted}\"; faults: {found or 'none'}")
+            status = 1
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/emulator.h"
 #include "program/run_program.h"
 
 namespace {
@@ -137,17 +138,27 @@ TEST(Limits, RefusesWhatTheAddressSpaceLimitLeavesNoRoomFor)
     }
     RunSetup limited;
     limited.address_space_megabytes = 300;
+    // Under qemu the limit is the emulator's own (-R), which the program
+    // cannot read: there the allocation itself is refused, and `refused`
+    // is its message.
+    const bool emulated = !emulator_words().empty();
     const struct {
         std::vector<std::string> arguments;
         std::string needs; // empty: the run fits
+        std::string refused;
     } cases[] = {
-        {{"-i", "-m", "1000"}, "FIXsweep needs 1000 megabytes \\(1 x 1000\\)"},
-        {{"-f", "-m", "1000"}, "REALsweep needs 1000 megabytes \\(1 x 1000\\)"},
-        {{"-e", "-m", "120"}, "FIXflow needs 360 megabytes \\(3 x 120\\)"},
-        {{"-p", "-m", "1000"}, "REALflow needs 3000 megabytes \\(3 x 1000\\)"},
-        {{"-ep", "-m", "1000"}, "FIXflow needs 3000 megabytes \\(3 x 1000\\)"},
-        {{"-if", "-m", "250", "-g", "0"}, ""}, // one block at a time
-        {{"-e", "-m", "32", "-g", "0"}, ""},
+        {{"-i", "-m", "1000"}, "FIXsweep needs 1000 megabytes \\(1 x 1000\\)",
+         "FIXsweep cannot allocate its working block of 1000 megabytes"},
+        {{"-f", "-m", "1000"}, "REALsweep needs 1000 megabytes \\(1 x 1000\\)",
+         "REALsweep cannot allocate its working block of 1000 megabytes"},
+        {{"-e", "-m", "120"}, "FIXflow needs 360 megabytes \\(3 x 120\\)",
+         "FIXflow cannot allocate its array C of 120 megabytes"},
+        {{"-p", "-m", "1000"}, "REALflow needs 3000 megabytes \\(3 x 1000\\)",
+         "REALflow cannot allocate its array A of 1000 megabytes"},
+        {{"-ep", "-m", "1000"}, "FIXflow needs 3000 megabytes \\(3 x 1000\\)",
+         "FIXflow cannot allocate its array A of 1000 megabytes"},
+        {{"-if", "-m", "250", "-g", "0"}, "", ""}, // one block at a time
+        {{"-e", "-m", "32", "-g", "0"}, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + c.arguments[2]);
@@ -156,6 +167,11 @@ TEST(Limits, RefusesWhatTheAddressSpaceLimitLeavesNoRoomFor)
             EXPECT_EQ(run.exit_status, 0);
             EXPECT_EQ(run.err, "");
             EXPECT_NE(run.out.find("Mb/s"), std::string::npos);
+        } else if (emulated) {
+            EXPECT_EQ(run.signal, 0);
+            EXPECT_EQ(run.exit_status, 1);
+            EXPECT_EQ(run.out, banner + "4Gb per pass mode\n\n");
+            EXPECT_EQ(run.err, "vantrel: " + c.refused + "\n");
         } else {
             expect_refused_under(run, c.needs, "address-space limit", 300, "already mapped");
         }

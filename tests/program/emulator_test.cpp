@@ -41,7 +41,8 @@ TEST(Emulator, TheProgramRunsInsideTheEmulatorOfACrossBuild)
     EXPECT_EQ(!emulator_words().empty(), VANTREL_CROSS_BUILD != 0);
     // The program is built for the machine this test runs as (under the
     // emulator, /proc/self/exe is the emulated test itself).
-    const int machine = elf_machine(VANTREL_BINARY);
+    const std::string program = program_command({}).back();
+    const int machine = elf_machine(program);
     EXPECT_EQ(machine, elf_machine("/proc/self/exe"));
 
     // While the program runs, the process the kernel sees is the emulator on
@@ -68,7 +69,7 @@ TEST(Emulator, TheProgramRunsInsideTheEmulatorOfACrossBuild)
     close(terminal);
     ASSERT_NE(screen.find("4095Gb per pass mode"), std::string::npos) << screen;
     EXPECT_EQ(running, real_path(command.front()));
-    std::cout << VANTREL_BINARY << " (ELF machine " << machine << ") ran as " << running << "\n";
+    std::cout << program << " (ELF machine " << machine << ") ran as " << running << "\n";
 }
 
 } // namespace

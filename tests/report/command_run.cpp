@@ -60,6 +60,11 @@ std::vector<std::string> report_command(const std::vector<std::string>& argument
     return command_for(REPORT_PROGRAM, arguments);
 }
 
+std::string report_shell_command()
+{
+    return shell_command_for(REPORT_PROGRAM);
+}
+
 std::string make_temporary_directory()
 {
     std::string pattern = ::testing::TempDir() + "vantrel-report-XXXXXX";

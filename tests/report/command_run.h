@@ -12,13 +12,14 @@ struct CommandRun {
 };
 
 // `arguments[0]` is looked up on PATH unless it holds a '/'.
-// A built program is started with report_command's words (or, through a
-// shell, shell_command_for's of common/emulator.h): on a cross build the
-// emulator comes first.
 CommandRun run_command(const std::vector<std::string>& arguments, const std::string& input_path = "/dev/null");
 
-// The words that start the built vantrel-report with `arguments`.
+// The words that start the built vantrel-report with `arguments`, and the
+// same as shell text (quoted) for tests that need a shell's redirections. On
+// a cross build the emulator comes first; the tests start the program in no
+// other way.
 std::vector<std::string> report_command(const std::vector<std::string>& arguments = {});
+std::string report_shell_command();
 
 // A fresh empty directory for one test.
 std::string make_temporary_directory();

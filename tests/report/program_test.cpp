@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "command_run.h"
-#include "common/emulator.h"
 
 namespace {
 
@@ -103,7 +102,7 @@ TEST(Program, ExitStatusAndMessages)
 TEST(Program, ReportsAFullOutputDeviceAsAFailure)
 {
     const CommandRun run
-        = run_command({"sh", "-c", shell_command_for(REPORT_PROGRAM) + " \"$0\" > /dev/full", fixture("machine-a.txt")});
+        = run_command({"sh", "-c", report_shell_command() + " \"$0\" > /dev/full", fixture("machine-a.txt")});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "vantrel-report: cannot write the output: No space left on device\n");
 }
@@ -239,7 +238,7 @@ TEST(Program, ReplacesAChartOnlyWithAWholeOne)
     const std::string chart = directory + "/chart.svg";
     const std::string input = fixture("machine-a.txt");
     const auto report = [&](const std::string& shell_setup, const std::string& chart_name) {
-        return run_command({"sh", "-c", shell_setup + "; exec " + shell_command_for(REPORT_PROGRAM) + " --svg \"$1\" \"$2\" > /dev/null", REPORT_PROGRAM,
+        return run_command({"sh", "-c", shell_setup + "; exec " + report_shell_command() + " --svg \"$1\" \"$2\" > /dev/null", "vantrel-report",
                             chart_name, input});
     };
 

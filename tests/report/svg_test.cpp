@@ -253,7 +253,7 @@ TEST(SvgChart, DrawsEveryTimedRateWithItsErrorBar)
 
 TEST(SvgChart, ReadsTheMachineFileBesideEachInput)
 {
-    const CommandRun run = run_command({REPORT_PROGRAM, "--svg=-", fixture("chart-epyc.txt")});
+    const CommandRun run = run_command(report_command({"--svg=-", fixture("chart-epyc.txt")}));
     EXPECT_EQ(run.exit_status, 0) << run.err;
     const std::string path = make_temporary_directory() + "/chart.svg";
     write_file(path, run.out);

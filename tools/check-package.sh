@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a Debian package built by `cpack -G DEB`: it holds exactly what
 # `cmake --install` installs (every program and manual page), for the expected
-# architecture, and depends on the C and C++ runtime libraries.
+# architecture (its field and its programs), and depends on the C and C++
+# runtime libraries.
 # Usage: tools/check-package.sh PACKAGE.deb BUILD_DIR ARCHITECTURE
 set -euo pipefail
 if [ $# -ne 3 ]; then
@@ -23,6 +24,21 @@ if ! diff -u "$stage/installed" "$stage/packaged"; then
 fi
 
 status=0
+# Every program in it is built for that architecture: a cross build's
+# package must not hold programs of the machine that built it.
+case $architecture in
+  amd64) elf_machine=62 ;;
+  arm64) elf_machine=183 ;;
+  *) elf_machine="" ;;
+esac
+dpkg-deb -x "$package" "$stage/unpacked"
+for program in "$stage/unpacked/usr/bin/"*; do
+  machine=$(od -An -tu2 -j18 -N2 "$program" | tr -d ' ')
+  if [ -n "$elf_machine" ] && [ "$machine" != "$elf_machine" ]; then
+    echo "$package: ${program#"$stage/unpacked"} is for ELF machine $machine, not $architecture" >&2
+    status=1
+  fi
+done
 field() { dpkg-deb -f "$package" "$1"; }
 if [ "$(field Architecture)" != "$architecture" ]; then
   echo "$package is for $(field Architecture), not $architecture" >&2

@@ -176,6 +176,8 @@ TEST(Program, EmptyTimedRunsGiveNaNOrZero)
 {
     // With g = 0 nothing moves: NaN within one clock unit, 0.00 across one.
     const ProgramRun run = run_program({"-ifep", "-m", "1", "-g", "0"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.out.find("FL-POINT  AVERAGE:"), std::string::npos) << run.out; // it ran to its end
     std::string rates = std::regex_replace(run.out, std::regex("(NaN|0\\.00) Mb/s"), "");
     EXPECT_EQ(rates.find("Mb/s"), std::string::npos) << run.out;
 }

@@ -18,12 +18,18 @@
 
 namespace {
 
+// A signal to stop that was ignored when vantrel-record started (as under
+// nohup) is left ignored, and vantrel inherits that: the run goes on.
 sigset_t recording_signal_set()
 {
     sigset_t signals;
     sigemptyset(&signals);
-    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) {
-        sigaddset(&signals, signal);
+    sigaddset(&signals, SIGCHLD);
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        struct sigaction current { };
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            sigaddset(&signals, signal);
+        }
     }
     return signals;
 }

@@ -32,8 +32,8 @@ VantrelStart start_vantrel(const std::string& program, const std::vector<std::st
 void keep_off_cpu(std::uint32_t cpu, const CpuSet& allowed);
 
 // Blocks the signals that end or concern a recording (interrupt, quit,
-// terminate, hang-up and the child's end) and returns a descriptor that
-// reads them, or -1.
+// terminate and hang-up, unless ignored, and the child's end) and returns a
+// descriptor that reads them, or -1.
 int recording_signals_fd();
 
 // Takes one signal from that descriptor; 0 when none was there.

@@ -1,6 +1,6 @@
 // The files a recording saves: NAME-K.txt and NAME-K.machine, each written
-// under a temporary name and renamed into place only when complete, so a
-// saved name never holds a partial run.
+// under a temporary name and renamed into place only when written to the
+// end, so a saved name never holds a file still being written.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // vantrel-record from its command line to the saved files. Everything that
 // can be refused is refused before vantrel first runs; a run is saved only
-// when vantrel ended well, and its bytes are never changed.
+// when vantrel ended well or was interrupted after measuring something, and
+// its bytes are never changed.
 #include "record/record.h"
 
 #include <cerrno>
@@ -145,6 +146,57 @@ std::string run_name(std::uint32_t run, std::uint32_t runs)
     return "run " + std::to_string(run) + " of " + std::to_string(runs);
 }
 
+// vantrel ends by these signals only after writing every complete result
+// line and the label of the timed run under way: what it measured is whole.
+bool ends_with_its_output(int signal)
+{
+    return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+}
+
+std::size_t result_lines_in(const std::string& output)
+{
+    std::string unfinished;
+    return take_result_lines(unfinished, output);
+}
+
+// "; run 3 of 3 not started", "; runs 2 to 3 of 3 not started", or nothing
+// after the last run.
+std::string runs_not_started(std::uint32_t run, std::uint32_t runs)
+{
+    if (run == runs) {
+        return "";
+    }
+    const std::string of_runs = " of " + std::to_string(runs) + " not started";
+    return run + 1 == runs ? "; run " + std::to_string(runs) + of_runs
+                           : "; runs " + std::to_string(run + 1) + " to " + std::to_string(runs) + of_runs;
+}
+
+// Keeps an interrupted run that holds `results` complete result lines, as a
+// complete one is kept, and ends as the interruption calls for.
+int keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
+                     std::time_t date, const Ending& ending, PendingFile& output, const std::string& text,
+                     std::size_t results)
+{
+    const std::string cause = ending.interruption != 0
+        ? "stopped by " + signal_name(ending.interruption)
+        : "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")";
+    const std::string machine_path = saved_machine_path(options.name, run);
+    const std::string failure = save(output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)), machine_path);
+    if (failure.empty()) {
+        say(cause + "; " + run_name(run, options.runs) + " was interrupted: "
+            + (results == 1 ? "its one complete result line is"
+                            : "its " + std::to_string(results) + " complete result lines are")
+            + " kept in " + output.final_path + ", with " + machine_path + runs_not_started(run, options.runs));
+    } else {
+        discard_pending(output);
+        say(cause + "; " + failure + "; " + run_name(run, options.runs) + " not saved");
+    }
+    if (ending.interruption != 0) {
+        end_by_signal(ending.interruption);
+    }
+    return 128 + ending.killed_by;
+}
+
 // One run, from its pending file to its saved files; the exit status to end
 // with, or -1 to go on with the next run.
 int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
@@ -174,6 +226,13 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
         discard_pending(output);
         say(start.failure);
         return start.failure_status;
+    }
+    if (ending.failure.empty() && ends_with_its_output(ending.killed_by)) {
+        const std::string text = file_text(output.temporary_path);
+        const std::size_t results = result_lines_in(text);
+        if (results > 0) {
+            return keep_interrupted(options, vantrel, cpu, run, date, ending, output, text, results);
+        }
     }
     if (ending.interruption != 0) {
         discard_pending(output);

@@ -1,6 +1,6 @@
 // vantrel-record run as a user runs it, with standard error not a
 // terminal: the saved outputs against a direct run of vantrel, the machine
-// files, the CPU pinning, and every refusal and failure.
+// files, the CPU pinning, interrupted runs, and every refusal and failure.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +8,8 @@
 #include <regex>
 #include <sched.h>
 #include <signal.h>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -283,6 +285,11 @@ TEST(Record, PassesOnAFailingVantrelsMessageAndStatus)
          128 + SIGKILL,
          "vantrel-record: vantrel was killed by SIGKILL",
          "; run 1 of 1 not saved\n"},
+        // Ended by a signal before its first result: nothing worth keeping.
+        {{"--vantrel", fixtures + "/terminated-vantrel", "DIR/box", "-f"},
+         128 + SIGTERM,
+         "vantrel-record: vantrel was killed by SIGTERM (Terminated); run 1 of 1 not saved\n",
+         ""},
         // The real vantrel refusing a working block larger than it allows.
         {{"DIR/box", "-i", "-m", "99999"},
          1,
@@ -327,16 +334,18 @@ TEST(Record, NeverReplacesASavedRunUnlessForced)
     EXPECT_TRUE(read_file(name + "-2.machine").starts_with("cpu"));
 }
 
-TEST(Record, SavesNothingOfAnInterruptedRun)
+// Starts vantrel-record as a user's shell would, with standard error into
+// `err_path` and the signals that stop it at their defaults (a test run in
+// the background may have them ignored), but `ignored` ignored.
+pid_t start_recorder(const std::vector<std::string>& arguments, const std::string& err_path, int ignored = 0)
 {
-    ScratchDirectory dir;
-    ScratchDirectory logs;
-    // A first timed run that lasts minutes on any machine.
-    const std::vector<std::string> command = recorder_command({dir.path + "/long", "-i", "-m", "1", "-g", "4095"});
+    const std::vector<std::string> command = recorder_command(arguments);
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        if (std::freopen((logs.path + "/err").c_str(), "w", stderr) == nullptr) _exit(126);
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            signal(signal_number, signal_number == ignored ? SIG_IGN : SIG_DFL);
+        }
+        if (std::freopen(err_path.c_str(), "w", stderr) == nullptr) _exit(126);
         std::vector<char*> words;
         for (const std::string& word : command)
             words.push_back(const_cast<char*>(word.c_str()));
@@ -344,6 +353,175 @@ TEST(Record, SavesNothingOfAnInterruptedRun)
         execv(words[0], words.data());
         _exit(127);
     }
+    return child;
+}
+
+// The signal that ended a child, or 0 when it exited.
+int ending_signal(pid_t child)
+{
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+std::size_t result_line_count(const std::string& output)
+{
+    const std::regex result_line(" Mb/s\n");
+    return static_cast<std::size_t>(
+        std::distance(std::sregex_iterator(output.begin(), output.end(), result_line), std::sregex_iterator()));
+}
+
+// The CPU seconds a process has used so far, from its /proc stat line, and
+// its parent; a negative time once it is gone.
+struct ProcessTimes {
+    double cpu_seconds = -1;
+    pid_t parent = 0;
+};
+
+ProcessTimes process_times(pid_t pid)
+{
+    ProcessTimes times;
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) {
+        return times;
+    }
+    // After the name: state, parent, then ten more fields before the user
+    // and system times, counted in clock ticks.
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string skipped;
+    long long user_ticks = 0;
+    long long system_ticks = 0;
+    fields >> skipped >> times.parent;
+    for (int field = 0; field < 9; ++field) {
+        fields >> skipped;
+    }
+    if (fields >> user_ticks >> system_ticks) {
+        times.cpu_seconds = static_cast<double>(user_ticks + system_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return times;
+}
+
+// Waits, for minutes if need be, until a child of `parent` (the vantrel it
+// runs) has used `cpu_seconds`; false if none ever does.
+bool wait_for_child_cpu_seconds(pid_t parent, double cpu_seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            const ProcessTimes times = process_times(std::stoi(name));
+            if (times.parent == parent && times.cpu_seconds >= cpu_seconds) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+double children_cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+TEST(Record, KeepsWhatAnInterruptedRunMeasured)
+{
+    // Written into a file, vantrel's output stays in its buffer until it
+    // ends, so the run's progress is read from the CPU time it has used: a
+    // run of -g 1 tells what the whole run of -g 4 will take, and a quarter
+    // of that is well past its first timed run (one of 22) and far from its
+    // end, however loaded the machine.
+    std::vector<std::string> direct_command = built_program(VANTREL_PROGRAM);
+    direct_command.insert(direct_command.end(), {"-i", "-m", "1", "-g", "1"});
+    const double cpu_seconds_before = children_cpu_seconds();
+    ASSERT_EQ(run_child(direct_command).exit_status, 0);
+    const double quarter_run_cpu_seconds = children_cpu_seconds() - cpu_seconds_before;
+
+    struct Interruption {
+        int signal;
+        std::uint32_t runs;
+        std::string signal_name;
+        std::string not_started;
+    };
+    const Interruption interruptions[] = {
+        {SIGTERM, 3, "SIGTERM", "; runs 2 to 3 of 3 not started"},
+        {SIGHUP, 1, "SIGHUP", ""},
+    };
+    for (const Interruption& interruption : interruptions) {
+        SCOPED_TRACE(interruption.signal_name);
+        ScratchDirectory dir;
+        ScratchDirectory logs;
+        const std::string name = dir.path + "/box";
+        const pid_t recorder = start_recorder(
+            {"--runs", std::to_string(interruption.runs), name, "-i", "-m", "1", "-g", "4"}, logs.path + "/err");
+        ASSERT_GT(recorder, 0);
+        const bool measuring = wait_for_child_cpu_seconds(recorder, quarter_run_cpu_seconds);
+        kill(recorder, measuring ? interruption.signal : SIGKILL);
+        EXPECT_EQ(ending_signal(recorder), interruption.signal);
+        ASSERT_TRUE(measuring) << read_file(logs.path + "/err");
+
+        ASSERT_EQ(file_names(dir.path), (std::vector<std::string>{"box-1.machine", "box-1.txt"}))
+            << read_file(logs.path + "/err");
+        const std::string saved = read_file(name + "-1.txt");
+        const std::size_t results = result_line_count(saved);
+        EXPECT_TRUE(saved.starts_with("Vantrel (DOS) v")) << saved;
+        // vantrel's last words: the label of the timed run it was stopped in.
+        EXPECT_TRUE(std::regex_search(saved, std::regex(" Mb/s\nINTEGER \\| (WRITING|READING) +[0-9]+ Kb block: $")))
+            << saved;
+        const std::string lines_kept = results == 1 ? "its one complete result line is"
+                                                    : "its " + std::to_string(results) + " complete result lines are";
+        EXPECT_EQ(read_file(logs.path + "/err"),
+                  "vantrel-record: stopped by " + interruption.signal_name + "; run 1 of "
+                      + std::to_string(interruption.runs) + " was interrupted: " + lines_kept + " kept in " + name
+                      + "-1.txt, with " + name + "-1.machine" + interruption.not_started + "\n");
+        const auto machine = machine_lines(read_file(name + "-1.machine"));
+        EXPECT_TRUE(value_of(machine, "command").ends_with(" -i -m 1 -g 4"));
+
+        // The report takes it as vantrel's own interrupted output.
+        std::vector<std::string> report = built_program(REPORT_PROGRAM);
+        report.push_back(name + "-1.txt");
+        const ChildRun reported = run_child(report);
+        EXPECT_EQ(reported.exit_status, 0) << reported.err;
+        EXPECT_TRUE(
+            reported.err.starts_with("vantrel-report: " + name + "-1.txt: vantrel was interrupted during FIXsweep "))
+            << reported.err;
+        const std::string lines_used = results == 1 ? "the one complete result line is used\n"
+                                                    : std::to_string(results) + " complete result lines are used\n";
+        EXPECT_TRUE(reported.err.ends_with(lines_used)) << reported.err;
+    }
+}
+
+TEST(Record, KeepsTheRunOfAVantrelEndedByASignalOfItsOwn)
+{
+    ScratchDirectory dir;
+    const std::string name = dir.path + "/box";
+    const std::string stand_in = fixtures + "/terminated-vantrel";
+    const ChildRun run = run_recorder({"--runs", "2", "--vantrel", stand_in, name, "-i"});
+    EXPECT_EQ(run.exit_status, 128 + SIGTERM);
+    EXPECT_EQ(run.err,
+              "vantrel-record: vantrel was killed by SIGTERM (Terminated); run 1 of 2 was interrupted: its one "
+              "complete result line is kept in "
+                  + name + "-1.txt, with " + name + "-1.machine; run 2 of 2 not started\n");
+    EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"box-1.machine", "box-1.txt"}));
+    EXPECT_EQ(read_file(name + "-1.txt"), run_child({stand_in, "-i"}).out);
+}
+
+TEST(Record, RemovesAnInterruptedRunThatMeasuredNothing)
+{
+    ScratchDirectory dir;
+    ScratchDirectory logs;
+    // A first timed run that lasts minutes on any machine.
+    const pid_t recorder = start_recorder({dir.path + "/long", "-i", "-m", "1", "-g", "4095"}, logs.path + "/err");
+    ASSERT_GT(recorder, 0);
     // The run is under way once its output file exists, under its
     // temporary name.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -353,12 +531,25 @@ TEST(Record, SavesNothingOfAnInterruptedRun)
     ASSERT_EQ(file_names(dir.path).size(), 1U);
     EXPECT_TRUE(file_names(dir.path)[0].ends_with(".partial"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let vantrel start
-    kill(child, SIGINT);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    kill(recorder, SIGINT);
+    EXPECT_EQ(ending_signal(recorder), SIGINT);
     EXPECT_EQ(read_file(logs.path + "/err"), "vantrel-record: stopped by SIGINT; run 1 of 1 not saved\n");
     EXPECT_TRUE(file_names(dir.path).empty());
+}
+
+TEST(Record, LeavesASignalIgnoredWhenItStartsIgnored)
+{
+    ScratchDirectory dir;
+    ScratchDirectory logs;
+    // The stand-in sends its parent a hang-up, as if under nohup.
+    const pid_t recorder = start_recorder({"--vantrel", fixtures + "/hangup-vantrel", dir.path + "/box", "-i"},
+                                          logs.path + "/err", SIGHUP);
+    ASSERT_GT(recorder, 0);
+    int status = 0;
+    waitpid(recorder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(logs.path + "/err"), "");
+    EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"box-1.machine", "box-1.txt"}));
 }
 
 TEST(Record, HelpAndVersion)

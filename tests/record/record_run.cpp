@@ -3,6 +3,7 @@
 #include "record_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -139,6 +141,20 @@ std::vector<std::string> file_names(const std::string& directory)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool wait_for_result_line(const std::string& directory)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : file_names(directory)) {
+            if (name.ends_with(".partial") && read_file(directory + "/" + name).find(" Mb/s\n") != std::string::npos) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 std::string rates_hidden(const std::string& output)

@@ -46,5 +46,10 @@ struct ScratchDirectory {
 std::string read_file(const std::string& path);
 std::vector<std::string> file_names(const std::string& directory); // sorted
 
+// Waits, for minutes if need be, until the run under way in `directory`
+// has written a complete result line into its temporary output; false if it
+// never does.
+bool wait_for_result_line(const std::string& directory);
+
 // The output with every rate replaced by "#", for comparing layouts.
 std::string rates_hidden(const std::string& output);

@@ -2,9 +2,12 @@
 // through, and saved outputs still exactly what vantrel writes into a file
 // although it ran on a pseudo-terminal.
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,12 +18,14 @@ namespace {
 
 struct TerminalRun {
     std::string screen; // everything written to the terminal
-    int exit_status = -1;
+    int exit_status = -1; // -1 when a signal ended it
+    int signal = 0;
 };
 
 // Runs vantrel-record with a terminal as its standard output and error,
-// until it ends and the terminal has nothing more to read.
-TerminalRun run_on_terminal(const std::vector<std::string>& arguments)
+// until it ends and the terminal has nothing more to read; `meanwhile`, if
+// given, is called with its process id beside the reading.
+TerminalRun run_on_terminal(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& meanwhile = {})
 {
     const std::vector<std::string> command = recorder_command(arguments);
     TerminalRun run;
@@ -30,6 +35,10 @@ TerminalRun run_on_terminal(const std::vector<std::string>& arguments)
         return run;
     }
     if (child == 0) {
+        // As a shell on a terminal starts it, whatever this test inherited.
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            signal(signal_number, SIG_DFL);
+        }
         std::vector<char*> words;
         for (const std::string& word : command) {
             words.push_back(const_cast<char*>(word.c_str()));
@@ -37,6 +46,10 @@ TerminalRun run_on_terminal(const std::vector<std::string>& arguments)
         words.push_back(nullptr);
         execv(words[0], words.data());
         _exit(127);
+    }
+    std::thread beside;
+    if (meanwhile) {
+        beside = std::thread(meanwhile, child);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -48,10 +61,14 @@ TerminalRun run_on_terminal(const std::vector<std::string>& arguments)
         if (count <= 0) break; // EIO: the recorder has closed the terminal
         run.screen.append(buffer, static_cast<std::size_t>(count));
     }
+    if (beside.joinable()) {
+        beside.join();
+    }
     close(terminal);
     int status = 0;
     waitpid(child, &status, 0);
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
 }
 
@@ -83,6 +100,30 @@ TEST(Terminal, ShowsProgressAndSavesTheBytesVantrelWritesIntoAFile)
         EXPECT_EQ(text.find('\r'), std::string::npos);
         EXPECT_EQ(rates_hidden(text), rates_hidden(direct.out)) << saved;
     }
+}
+
+TEST(Terminal, KeepsWhatAnInterruptedRunMeasured)
+{
+    ScratchDirectory dir;
+    const std::string name = dir.path + "/tty";
+    bool measuring = false;
+    const TerminalRun run = run_on_terminal({"--runs", "2", name, "-i", "-m", "1", "-g", "8"}, [&](pid_t recorder) {
+        measuring = wait_for_result_line(dir.path);
+        kill(recorder, measuring ? SIGINT : SIGKILL);
+    });
+    ASSERT_TRUE(measuring) << run.screen;
+    EXPECT_EQ(run.signal, SIGINT) << run.screen;
+    for (const std::string& seen :
+         {std::string("\033[Kvantrel-record: stopped by SIGINT; run 1 of 2 was interrupted: its "),
+          " kept in " + name + "-1.txt, with " + name + "-1.machine; run 2 of 2 not started"}) {
+        EXPECT_NE(run.screen.find(seen), std::string::npos) << seen << " not in\n" << run.screen;
+    }
+    // What vantrel wrote to its terminal until it was stopped, unchanged.
+    const std::string text = read_file(name + "-1.txt");
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_NE(text.find(" Mb/s\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(" Kb block: ")) << text;
+    EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"tty-1.machine", "tty-1.txt"}));
 }
 
 TEST(Terminal, PassesVantrelsMessagesThrough)

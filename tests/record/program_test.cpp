@@ -39,6 +39,17 @@ CpuSet own_cpus()
     return cpus;
 }
 
+// The CPU vantrel-record runs vantrel on by default: the last one this
+// process may use that is online.
+std::uint32_t last_usable_cpu()
+{
+    CpuSet usable = own_cpus();
+    if (const auto online = read_cpu_list(read_file("/sys/devices/system/cpu/online"))) {
+        std::erase_if(usable, [&](std::uint32_t cpu) { return online->count(cpu) == 0; });
+    }
+    return usable.empty() ? 0 : *usable.rbegin();
+}
+
 // The machine file read by the rules its readers follow: every line is
 // "key: value" with a value, and the known keys come in this order.
 std::vector<std::pair<std::string, std::string>> machine_lines(const std::string& text)
@@ -126,12 +137,7 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     EXPECT_EQ(value_of(lines, "compiler").empty(), through_script);
 
     // The CPU: the last one this process may use that is online.
-    CpuSet usable = own_cpus();
-    if (const auto online = read_cpu_list(read_file("/sys/devices/system/cpu/online"))) {
-        std::erase_if(usable, [&](std::uint32_t cpu) { return online->count(cpu) == 0; });
-    }
-    ASSERT_FALSE(usable.empty());
-    EXPECT_EQ(value_of(lines, "cpu"), std::to_string(*usable.rbegin()));
+    EXPECT_EQ(value_of(lines, "cpu"), std::to_string(last_usable_cpu()));
 
     // The date is the run's start in UTC, to the second.
     const std::string date = value_of(lines, "date");
@@ -437,13 +443,13 @@ TEST(Record, KeepsWhatAnInterruptedRunMeasured)
 {
     // Written into a file, vantrel's output stays in its buffer until it
     // ends, so the run's progress is read from the CPU time it has used: a
-    // run of -g 1 tells what the whole run of -g 4 will take, and a quarter
-    // of that is well past its first timed run (one of 22) and far from its
-    // end, however loaded the machine.
+    // run of -g 1 on the same CPU tells what the whole run of -g 4 will
+    // take, and a quarter of that is well past its first timed run (one of
+    // 22) and far from its end, however loaded the machine.
     std::vector<std::string> direct_command = built_program(VANTREL_PROGRAM);
     direct_command.insert(direct_command.end(), {"-i", "-m", "1", "-g", "1"});
     const double cpu_seconds_before = children_cpu_seconds();
-    ASSERT_EQ(run_child(direct_command).exit_status, 0);
+    ASSERT_EQ(run_child(direct_command, {std::nullopt, CpuSet{last_usable_cpu()}}).exit_status, 0);
     const double quarter_run_cpu_seconds = children_cpu_seconds() - cpu_seconds_before;
 
     struct Interruption {
@@ -474,8 +480,9 @@ TEST(Record, KeepsWhatAnInterruptedRunMeasured)
         const std::string saved = read_file(name + "-1.txt");
         const std::size_t results = result_line_count(saved);
         EXPECT_TRUE(saved.starts_with("Vantrel (DOS) v")) << saved;
-        // vantrel's last words: the label of the timed run it was stopped in.
-        EXPECT_TRUE(std::regex_search(saved, std::regex(" Mb/s\nINTEGER \\| (WRITING|READING) +[0-9]+ Kb block: $")))
+        // vantrel's last words: the label of the timed run it was stopped in,
+        // unless the signal came between two timed runs.
+        EXPECT_TRUE(std::regex_search(saved, std::regex(" Mb/s\n(INTEGER \\| (WRITING|READING) +[0-9]+ Kb block: )?$")))
             << saved;
         const std::string lines_kept = results == 1 ? "its one complete result line is"
                                                     : "its " + std::to_string(results) + " complete result lines are";

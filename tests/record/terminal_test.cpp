@@ -6,6 +6,7 @@
 #include <functional>
 #include <poll.h>
 #include <pty.h>
+#include <regex>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -118,11 +119,13 @@ TEST(Terminal, KeepsWhatAnInterruptedRunMeasured)
           " kept in " + name + "-1.txt, with " + name + "-1.machine; run 2 of 2 not started"}) {
         EXPECT_NE(run.screen.find(seen), std::string::npos) << seen << " not in\n" << run.screen;
     }
-    // What vantrel wrote to its terminal until it was stopped, unchanged.
+    // What vantrel wrote to its terminal until it was stopped, unchanged: its
+    // last words the label of the timed run under way, unless the signal
+    // came between two timed runs.
     const std::string text = read_file(name + "-1.txt");
     EXPECT_EQ(text.find('\r'), std::string::npos);
-    EXPECT_NE(text.find(" Mb/s\n"), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with(" Kb block: ")) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(" Mb/s\n(INTEGER \\| (WRITING|READING) +[0-9]+ Kb block: )?$")))
+        << text;
     EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"tty-1.machine", "tty-1.txt"}));
 }
 

@@ -156,8 +156,10 @@ awk -F '\t' -v rounds="$rounds" '
     }
     if (names == 0) { print "no result lines found"; exit 1 }
     if (missing) print "\n" missing " lines without a rate in every round (raise -g, or see the probe output)"
-    if (below == "") print "\nEvery median is at least 0.98 of the median of its probe row."
-    else print "\nMedians below 0.98 of the median of their probe row:" below
+    if (below != "") print "\nMedians below 0.98 of the median of their probe row:" below
+    else if (missing == names) print "\nNo line had a rate in every round: nothing was compared."
+    else if (missing) print "\nEvery median compared is at least 0.98 of the median of its probe row."
+    else print "\nEvery median is at least 0.98 of the median of its probe row."
     # A run that shared its core with other work is slow, never fast: when a
     # median falls short but the fastest rounds match, the shortfall is noise.
     print "(ratio of maxima: the fastest round of each, the least disturbed by other work)"

@@ -48,13 +48,17 @@ inline void read_step(volatile double* step)
 }
 
 // The shape of every timed loop of the sweeps: repetitions tested before
-// each walk, the element bound before each step and never inside one.
+// each walk, the end of the block before each step and never inside one.
+// The walk moves a pointer, which every access of a step takes as its base:
+// computing each step's address from an index costs a few percent at the
+// rates of the first cache level.
 template <typename Element, typename Step>
 inline void run_passes(volatile Element* block, std::uint32_t elements, std::uint32_t repetitions, Step step)
 {
+    volatile Element* const end = block + elements;
     for (std::uint32_t repetition = 0; repetition < repetitions; ++repetition) {
-        for (std::uint32_t i = 0; i < elements; i += step_elements) {
-            step(block + i);
+        for (volatile Element* at = block; at < end; at += step_elements) {
+            step(at);
         }
     }
 }

@@ -74,6 +74,17 @@ def duplicate(pattern):
     return change
 
 
+def walk_further(load_pattern, advance):
+    """Moves the pointer a step walks by a little more, just before the step's
+    bound is tested: the pointer is the base of the first load."""
+    def change(lines):
+        n = first(lines, load_pattern)
+        pointer = re.search(load_pattern, lines[n][1]).group(1)
+        m = n + 1 + first(lines[n + 1:], r"^cmp\s")
+        lines.insert(m, (lines[m - 1][0] + 1, advance.format(pointer=pointer)))
+    return change
+
+
 def both(*changes):
     def change(lines):
         for one in changes:
@@ -81,28 +92,39 @@ def both(*changes):
     return change
 
 
+# A step walked by a pointer may move it on after its first access, and
+# then reach the rest below it: block+0x8 is at -0xf8 from block+0x100.
+next_offset = {"0x8": "0xc", "-0xf8": "-0xf4", "8": "12", "-248": "-244"}
+
 # (function title, what is wrong, change, words the fault must contain)
 X86_64 = [
-    ("write_passes(uint32_t)", "an 8-byte zero store", sub(r"^movl(\s+\$0x0,0x4\()", r"movq\1"),
+    ("write_passes(uint32_t)", "an 8-byte zero store", sub(r"^movl(\s+\$0x0,(?:0x4|-0xfc)\()", r"movq\1"),
      "an 8-byte store of the immediate 0 to block+0x4"),
-    ("write_passes(uint32_t)", "a wrong offset", sub(r"^(movl\s+\$0x0,)0x8\(", r"\g<1>0xc("),
+    ("write_passes(uint32_t)", "a wrong offset", sub(r"^(movl\s+\$0x0,)(0x8|-0xf8)\(", lambda m: m[1] + next_offset[m[2]] + "("),
      "expected a 4-byte store of the immediate 0 to block+0x8"),
     ("add_passes(uint32_t)", "a missing store", drop(r"^mov\s+%e\w+,0x8\("), "31 stores, expected 32"),
     ("read_passes(double)", "a packed load", sub(r"^movsd(\s+0x8\()", r"movupd\1"), "packed vector instruction"),
     ("triad_passes(double)", "a fused multiply-add", sub(r"^mulsd\s+%xmm0,(%xmm\d+)", r"vfmadd231sd %xmm0,\1,\1"),
      "FMA instruction"),
     ("copy_passes(uint32_t)", "a call", insert_after(r".", "call   1000 <memcpy@plt>"), ": call `call"),
+    ("read_passes(uint32_t)", "a walk that starts past the block's start",
+     sub(r"^mov\s+%rdi,(%r\w+)$", r"lea    0x4(%rdi),\1"),
+     "expected a 4-byte load of block+0x0 into a general-purpose register"),
+    ("read_passes(uint32_t)", "a walk that skips memory between steps",
+     walk_further(r"^mov\s+\((%r\w+)\),%e\w+$", "add    $0x4,{pointer}"),
+     "the next step starts 0x104 bytes further, expected 256"),
 ]
 
 AARCH64 = [
     ("write_passes(uint32_t)", "a pair store",
-     both(sub(r"^str\twzr, \[(x\d+), #4\]", r"stp\twzr, wzr, [\1, #4]"), drop(r"^str\twzr, \[x\d+, #8\]")),
+     both(sub(r"^stu?r\twzr, \[(x\d+), (#4|#-252)\]", r"stp\twzr, wzr, [\1, \2]"),
+          drop(r"^stu?r\twzr, \[x\d+, #(8|-248)\]")),
      "load or store of a register pair"),
-    ("write_passes(uint32_t)", "a wrong offset", sub(r"^(str\twzr, \[x\d+, )#8\]", r"\1#12]"),
+    ("write_passes(uint32_t)", "a wrong offset", sub(r"^(stu?r\twzr, \[x\d+, )#(8|-248)\]", lambda m: f"{m[1]}#{next_offset[m[2]]}]"),
      "expected a 4-byte store of the zero register to block+0x8"),
     ("write_passes(double)", "an 8-byte zero store", sub(r"^str\twzr(, \[x\d+, #4\])", r"str\txzr\1"),
      "an 8-byte store of the zero register to block+0x4"),
-    ("read_passes(uint32_t)", "a byte load", sub(r"^ldr(\tw\w+, \[x\d+, #4\])", r"ldrb\1"),
+    ("read_passes(uint32_t)", "a byte load", sub(r"^(ldu?r)(\tw\w+, \[x\d+, #(?:4|-252)\])", r"\1b\2"),
      "a 1-byte load of block+0x4 into a register of another width"),
     ("read_passes(double)", "a q register", sub(r"^ldr\td(\d+)(, \[x\d+, #8\])", r"ldr\tq\1\2"),
      "vector (Advanced SIMD or SVE) instruction"),
@@ -117,6 +139,12 @@ AARCH64 = [
     ("scale_passes(double)", "the scalar read twice", duplicate(r"^ldr\td\d+, \[x\d+, #\d+\]"),
      "the scalar is read 2 times before the loops, expected once"),
     ("copy_passes(uint32_t)", "a call", insert_after(r".", "bl\t1000 <memcpy@plt>"), ": call `bl 1000"),
+    ("read_passes(uint32_t)", "a walk that starts past the block's start",
+     sub(r"^mov\t(x\d+), x0$", r"add\t\1, x0, #0x4"),
+     "expected a 4-byte load of block+0x0 into a general-purpose register"),
+    ("read_passes(uint32_t)", "a walk that skips memory between steps",
+     walk_further(r"^ldr\tw\w+, \[(x\d+)\]$", "add\t{pointer}, {pointer}, #0x4"),
+     "the next step starts 0x104 bytes further, expected 256"),
 ]
 
 CASES = {"x86-64": X86_64, "aarch64": AARCH64}

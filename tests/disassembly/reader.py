@@ -422,12 +422,17 @@ def check_step(isa, loop, insns, inner, nest, read_scalar):
 
     # A register the loops change holds, at a step, the value it had when the
     # step began; any other, the value it had when the loops were entered.
+    # A changing register that first points into an array is a pointer
+    # walked through it: its value is that first pointer plus how far it has
+    # moved, so that its accesses still read as array + index + offset.
     written = set()
     for insn in insns[nest[0]:nest[1] + 1]:
         scratch = scratch_state(isa)
         isa.execute(insn, scratch, [], lambda access: opaque())
         written |= scratch.written
-    state = State({r: Lin.sym(("head", r)) if r in written else first.gpr[r] for r in isa.GPRS},
+    pointers = {r: first.gpr[r] for r in written & set(isa.GPRS) if points_into(first.gpr[r], loop.arrays)}
+    state = State({r: pointers.get(r, Lin()) + Lin.sym(("head", r)) if r in written else first.gpr[r]
+                   for r in isa.GPRS},
                   {x: ("head", x) if x in written else first.fp[x] for x in isa.FPRS})
     accesses = []
     for insn in insns[start:end]:
@@ -460,8 +465,11 @@ def check_step(isa, loop, insns, inner, nest, read_scalar):
                              f"step's first element: its index term is {Lin(access.index)}, not {index}"]
     advance, start_index = Lin(), Lin()
     for symbol, coefficient in index.terms.items():
-        advance = advance + coefficient * (state.gpr[symbol[1]] - Lin.sym(symbol))
-        start_index = start_index + coefficient * first.gpr[symbol[1]]
+        at_head = pointers.get(symbol[1], Lin()) + Lin.sym(symbol)
+        advance = advance + coefficient * (state.gpr[symbol[1]] - at_head)
+        # A walked pointer starts where it first points, which its accesses'
+        # offsets have already been checked against.
+        start_index = start_index + coefficient * (Lin() if symbol[1] in pointers else first.gpr[symbol[1]])
     if not advance.is_const() or advance.const != loop.advance:
         faults.append(f"{step_name}: the next step starts {advance} bytes further, expected {loop.advance}")
     if not start_index.is_const() or start_index.const != 0:
@@ -480,6 +488,12 @@ def check_step(isa, loop, insns, inner, nest, read_scalar):
                 faults.append(f"{step_name}: element {access.offset // access.width} stores a value that is "
                               f"not the kernel's result of its loads: {access.insn}")
     return faults
+
+
+def points_into(value, arrays):
+    """Whether a value is an array's first element plus a constant."""
+    return isinstance(value, Lin) and len(value.terms) == 1 and \
+        all(s[0] == "entry" and s[1] in arrays and c == 1 for s, c in value.terms.items())
 
 
 def resolve(access, arrays):

@@ -49,8 +49,7 @@ if [ -n "$kept" ]; then
     exit 2
   fi
   outputs=$kept
-  rounds=$(find "$outputs" -maxdepth 1 -name 'probe-*.csv' | wc -l)
-  if [ "$rounds" -eq 0 ] || [ ! -f "$outputs/settings.txt" ]; then
+  if [ ! -f "$outputs/settings.txt" ]; then
     echo "$0: no outputs of $0 -o in $outputs" >&2
     exit 1
   fi
@@ -78,7 +77,7 @@ else
   if [ -n "$keep" ]; then
     mkdir -p "$keep"
     outputs=$keep
-    rm -f "$outputs"/probe-*.csv "$outputs"/sweeps-*.txt "$outputs"/kernels-*.txt
+    rm -f "$outputs"/probe-*.csv "$outputs"/sweeps-*.txt "$outputs"/kernels-*.txt "$outputs"/round-*.part
   else
     outputs=$(mktemp -d)
     trap 'rm -rf "$outputs"' EXIT
@@ -92,13 +91,24 @@ else
   # both and not on one of them.
   for round in $(seq "$rounds"); do
     echo "round $round of $rounds on core $core" >&2
-    taskset -c "$core" "$probe" -c -r 3 > "$outputs/probe-$round.csv"
-    taskset -c "$core" "$binary" -if -m "$sweep_mb" -g "$sweep_gb" > "$outputs/sweeps-$round.txt"
-    taskset -c "$core" "$binary" -ep -g "$kernel_gb" > "$outputs/kernels-$round.txt"
+    # A round's outputs get their names once the whole round is in, so that
+    # -a on the outputs of an unfinished measurement sees whole rounds only.
+    taskset -c "$core" "$probe" -c -r 3 > "$outputs/round-$round-probe.part"
+    taskset -c "$core" "$binary" -if -m "$sweep_mb" -g "$sweep_gb" > "$outputs/round-$round-sweeps.part"
+    taskset -c "$core" "$binary" -ep -g "$kernel_gb" > "$outputs/round-$round-kernels.part"
+    mv "$outputs/round-$round-sweeps.part" "$outputs/sweeps-$round.txt"
+    mv "$outputs/round-$round-kernels.part" "$outputs/kernels-$round.txt"
+    mv "$outputs/round-$round-probe.part" "$outputs/probe-$round.csv"
   done
+fi
+rounds=$(find "$outputs" -maxdepth 1 -name 'probe-*.csv' | wc -l)
+if [ "$rounds" -eq 0 ]; then
+  echo "$0: no whole round in $outputs yet" >&2
+  exit 1
 fi
 
 cat "$outputs/settings.txt"
+echo "whole rounds: $rounds"
 echo
 # Every line the comparison needs becomes "name<TAB>probe row<TAB>rate", for
 # vantrel and for the probe alike; the medians are then taken per name.

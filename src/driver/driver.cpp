@@ -40,7 +40,7 @@ bool refused(const Options& options)
 {
     std::string refusal = out_of_range_message(options);
     if (refusal.empty()) {
-        if (const auto room = tightest(memory_rooms())) {
+        if (const auto room = tightest(memory_rooms(SystemRoots{}))) {
             refusal = memory_shortfall_message(options, *room);
         }
     }

@@ -23,6 +23,8 @@
 #include "record/system_facts.h"
 #include "record/terminal.h"
 #include "record/watch.h"
+#include "support/files.h"
+#include "system/cpus.h"
 
 namespace {
 
@@ -228,7 +230,7 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
         return start.failure_status;
     }
     if (ending.failure.empty() && ends_with_its_output(ending.killed_by)) {
-        const std::string text = file_text(output.temporary_path);
+        const std::string text = read_whole_file(output.temporary_path).value.value_or("");
         const std::size_t results = result_lines_in(text);
         if (results > 0) {
             return keep_interrupted(options, vantrel, cpu, run, date, ending, output, text, results);
@@ -256,7 +258,8 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
         return ending.exit_status;
     }
     // Written straight into the file, the output's banner is read back.
-    const std::string head = progress.shown ? ending.head : file_text(output.temporary_path).substr(0, 256);
+    const std::string head
+        = progress.shown ? ending.head : read_whole_file(output.temporary_path).value.value_or("").substr(0, 256);
     const std::string machine_path = saved_machine_path(options.name, run);
     const std::string failure = save(output, run_facts(options, vantrel, cpu, date, head), machine_path);
     if (!failure.empty()) {

@@ -4,19 +4,20 @@
 
 #include <cstdarg>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "common/output.h"
+#include "support/failure.h"
+#include "support/text.h"
 
 void fail(const char* format, ...)
 {
-    std::fputs("vantrel: ", stderr);
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
+    const std::string message = format_list(format, arguments);
     va_end(arguments);
-    std::fputc('\n', stderr);
+    report_error("vantrel", message);
     (void)finish_output(); // what was printed before stays, as at any exit
     std::exit(1);
 }

@@ -10,6 +10,7 @@
 #include "driver/options.h"
 #include "driver/usage.h"
 #include "kernels/flow.h"
+#include "support/failure.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -27,7 +28,7 @@ void print_usage()
 int finish(int status)
 {
     if (const int error = finish_output(); error != 0) {
-        std::fprintf(stderr, "vantrel: cannot write the output: %s\n", std::strerror(error));
+        report_error("vantrel", std::string("cannot write the output: ") + std::strerror(error));
         return 1;
     }
     return status;

@@ -47,22 +47,6 @@ PendingFile create_pending(const std::string& final_path)
     return file;
 }
 
-bool write_all(int fd, const std::string& text)
-{
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 std::string commit_pending(PendingFile& file)
 {
     const int fd = file.fd;

@@ -25,9 +25,6 @@ struct PendingFile {
 // chosen its name); the failure names `final_path` and the reason.
 PendingFile create_pending(const std::string& final_path);
 
-// Writes all of `text`; false on a failure, with errno set.
-bool write_all(int fd, const std::string& text);
-
 // Closes and renames the file into place; an empty text on success, else
 // why it failed (the temporary file is then removed).
 std::string commit_pending(PendingFile& file);

@@ -23,6 +23,7 @@
 #include "record/system_facts.h"
 #include "record/terminal.h"
 #include "record/watch.h"
+#include "support/failure.h"
 #include "support/files.h"
 #include "system/cpus.h"
 
@@ -33,14 +34,11 @@ constexpr int cannot_record = 1;
 constexpr int usage_error = 2;
 constexpr int vantrel_missing = 127;
 
-void say(const std::string& message)
-{
-    std::fprintf(stderr, "vantrel-record: %s\n", message.c_str());
-}
+constexpr std::string_view program_name = "vantrel-record";
 
 int refuse_usage(const std::string& message)
 {
-    say(message);
+    report_error(program_name, message);
     std::fprintf(stderr, "Try 'vantrel-record --help' for more information.\n");
     return usage_error;
 }
@@ -127,8 +125,8 @@ std::string save(PendingFile& output, const MachineFacts& facts, const std::stri
     if (!machine.failure.empty()) {
         return machine.failure;
     }
-    if (!write_all(machine.fd, machine_text(facts))) {
-        std::string failure = "cannot write " + machine_path + ": " + std::strerror(errno);
+    if (const int error = write_all(machine.fd, machine_text(facts)); error != 0) {
+        std::string failure = "cannot write " + machine_path + ": " + std::strerror(error);
         discard_pending(machine);
         return failure;
     }
@@ -185,13 +183,15 @@ int keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::
     const std::string machine_path = saved_machine_path(options.name, run);
     const std::string failure = save(output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)), machine_path);
     if (failure.empty()) {
-        say(cause + "; " + run_name(run, options.runs) + " was interrupted: "
-            + (results == 1 ? "its one complete result line is"
-                            : "its " + std::to_string(results) + " complete result lines are")
-            + " kept in " + output.final_path + ", with " + machine_path + runs_not_started(run, options.runs));
+        report_error(program_name,
+                     cause + "; " + run_name(run, options.runs) + " was interrupted: "
+                         + (results == 1 ? "its one complete result line is"
+                                         : "its " + std::to_string(results) + " complete result lines are")
+                         + " kept in " + output.final_path + ", with " + machine_path
+                         + runs_not_started(run, options.runs));
     } else {
         discard_pending(output);
-        say(cause + "; " + failure + "; " + run_name(run, options.runs) + " not saved");
+        report_error(program_name, cause + "; " + failure + "; " + run_name(run, options.runs) + " not saved");
     }
     if (ending.interruption != 0) {
         end_by_signal(ending.interruption);
@@ -206,7 +206,7 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
 {
     PendingFile output = create_pending(saved_output_path(options.name, run));
     if (!output.failure.empty()) {
-        say(output.failure);
+        report_error(program_name, output.failure);
         return cannot_record;
     }
     progress.point.run = run;
@@ -226,7 +226,7 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     const std::string not_saved = "; " + run_name(run, options.runs) + " not saved";
     if (!start.failure.empty()) {
         discard_pending(output);
-        say(start.failure);
+        report_error(program_name, start.failure);
         return start.failure_status;
     }
     if (ending.failure.empty() && ends_with_its_output(ending.killed_by)) {
@@ -238,23 +238,24 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     }
     if (ending.interruption != 0) {
         discard_pending(output);
-        say("stopped by " + signal_name(ending.interruption) + not_saved);
+        report_error(program_name, "stopped by " + signal_name(ending.interruption) + not_saved);
         end_by_signal(ending.interruption);
     }
     if (!ending.failure.empty()) {
         discard_pending(output);
-        say(ending.failure + not_saved);
+        report_error(program_name, ending.failure + not_saved);
         return cannot_record;
     }
     if (ending.killed_by != 0) {
         discard_pending(output);
-        say("vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")"
-            + not_saved);
+        report_error(program_name,
+                     "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")"
+                         + not_saved);
         return 128 + ending.killed_by;
     }
     if (ending.exit_status != 0) {
         discard_pending(output);
-        say("vantrel failed with exit status " + std::to_string(ending.exit_status) + not_saved);
+        report_error(program_name, "vantrel failed with exit status " + std::to_string(ending.exit_status) + not_saved);
         return ending.exit_status;
     }
     // Written straight into the file, the output's banner is read back.
@@ -264,11 +265,11 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     const std::string failure = save(output, run_facts(options, vantrel, cpu, date, head), machine_path);
     if (!failure.empty()) {
         discard_pending(output);
-        say(failure + not_saved);
+        report_error(program_name, failure + not_saved);
         return cannot_record;
     }
     if (progress.shown) {
-        say("saved " + output.final_path + " and " + machine_path);
+        report_error(program_name, "saved " + output.final_path + " and " + machine_path);
     }
     return -1;
 }
@@ -308,26 +309,27 @@ int run_record(int count, const char* const words[])
 
     const Vantrel vantrel = find_vantrel(options.vantrel_path);
     if (!vantrel.failure.empty()) {
-        say(vantrel.failure);
+        report_error(program_name, vantrel.failure);
         return vantrel_missing;
     }
     const CpuFacts cpus = read_cpu_facts(SystemRoots{});
     const CpuChoice choice = choose_cpu(options.cpu, cpus);
     if (!choice.cpu) {
-        say(choice.refusal + (options.cpu ? "; choose another with --cpu N" : ""));
+        report_error(program_name, choice.refusal + (options.cpu ? "; choose another with --cpu N" : ""));
         return cannot_record;
     }
     if (!options.force) {
         const std::string existing = first_existing_saved_file(options.name, options.runs);
         if (!existing.empty()) {
-            say(existing + " exists; choose another NAME, or add --force to replace the saved runs");
+            report_error(program_name,
+                         existing + " exists; choose another NAME, or add --force to replace the saved runs");
             return cannot_record;
         }
     }
     keep_off_cpu(*choice.cpu, cpus.allowed);
     const int signal_fd = recording_signals_fd();
     if (signal_fd < 0) {
-        say(std::string("cannot watch for signals: ") + std::strerror(errno));
+        report_error(program_name, std::string("cannot watch for signals: ") + std::strerror(errno));
         return cannot_record;
     }
 

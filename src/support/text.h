@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdarg>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// printf-style text into a string.
+// printf-style text into a string, from the arguments or from a va_list.
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format_list(const char* pattern, va_list arguments) __attribute__((format(printf, 1, 0)));
 
 // The text without the blanks and tabs at either end.
 std::string_view trimmed(std::string_view text);

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/output.h"
 #include "driver/limits.h"
 #include "driver/options.h"
 #include "driver/usage.h"
 #include "kernels/flow.h"
+#include "runtime/output.h"
 #include "support/failure.h"
 #include "sweep/sweep.h"
 

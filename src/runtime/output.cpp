@@ -1,7 +1,7 @@
 // vantrel's standard output: text held in a fixed buffer and written with
 // write(2), so that a signal handler can still write what is pending. Never
 // called between the two clock readings of a timed run.
-#include "common/output.h"
+#include "runtime/output.h"
 
 #include <atomic>
 #include <cerrno>

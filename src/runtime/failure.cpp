@@ -1,13 +1,13 @@
 // How the program gives up: one line on standard error and exit status 1.
 // Never called between the two clock readings of a timed run.
-#include "common/failure.h"
+#include "runtime/failure.h"
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
 
-#include "common/output.h"
+#include "runtime/output.h"
 #include "support/failure.h"
 #include "support/text.h"
 

@@ -52,12 +52,11 @@ std::string real_path(const std::string& path)
 struct Vantrel {
     std::string path;
     bool this_build = false; // the vantrel built with vantrel-record
-    std::string failure;
 };
 
 // The vantrel asked for, else the one installed beside vantrel-record (the
 // one of its own build), else the first on PATH.
-Vantrel find_vantrel(const std::string& requested)
+Result<Vantrel> find_vantrel(const std::string& requested)
 {
     const std::string own_dir = own_directory();
     const std::string beside = own_dir.empty() ? "" : own_dir + "/vantrel";
@@ -65,21 +64,25 @@ Vantrel find_vantrel(const std::string& requested)
     if (!requested.empty()) {
         vantrel.path = find_on_path(requested);
         if (vantrel.path.empty() || access(vantrel.path.c_str(), X_OK) != 0) {
-            vantrel.failure = "cannot run " + requested + ": "
-                + (vantrel.path.empty() ? "not found on PATH" : std::strerror(errno));
+            return {
+                std::nullopt,
+                {"cannot run " + requested + ": " + (vantrel.path.empty() ? "not found on PATH" : std::strerror(errno)),
+                 vantrel_missing}};
         }
     } else if (!beside.empty() && access(beside.c_str(), X_OK) == 0) {
         vantrel.path = beside;
     } else {
         vantrel.path = find_on_path("vantrel");
         if (vantrel.path.empty()) {
-            vantrel.failure = "cannot find vantrel: it is neither beside vantrel-record (in " + own_dir
-                + ") nor on PATH; name it with --vantrel PATH";
+            return {std::nullopt,
+                    {"cannot find vantrel: it is neither beside vantrel-record (in " + own_dir
+                         + ") nor on PATH; name it with --vantrel PATH",
+                     vantrel_missing}};
         }
     }
     const std::string resolved = real_path(vantrel.path);
     vantrel.this_build = !resolved.empty() && !beside.empty() && resolved == real_path(beside);
-    return vantrel;
+    return {vantrel, {}};
 }
 
 // "SIGINT" for SIGINT, "signal 40" for one without a name.
@@ -119,23 +122,23 @@ MachineFacts run_facts(const RecordOptions& options, const Vantrel& vantrel, std
 
 // Saves the machine file, then puts the output in place under its name: a
 // NAME-K.txt never stands without its NAME-K.machine.
-std::string save(PendingFile& output, const MachineFacts& facts, const std::string& machine_path)
+Outcome save(PendingFile& output, const MachineFacts& facts, const std::string& machine_path)
 {
     PendingFile machine = create_pending(machine_path);
     if (!machine.failure.empty()) {
-        return machine.failure;
+        return Failure{machine.failure};
     }
     if (const int error = write_all(machine.fd, machine_text(facts)); error != 0) {
-        std::string failure = "cannot write " + machine_path + ": " + std::strerror(error);
+        Failure failure{"cannot write " + machine_path + ": " + std::strerror(error)};
         discard_pending(machine);
         return failure;
     }
-    std::string failure = commit_pending(machine);
-    if (failure.empty()) {
-        failure = commit_pending(output);
-        if (!failure.empty()) {
-            unlink(machine_path.c_str());
-        }
+    if (Outcome failure = commit_pending(machine)) {
+        return failure;
+    }
+    Outcome failure = commit_pending(output);
+    if (failure) {
+        unlink(machine_path.c_str());
     }
     return failure;
 }
@@ -181,8 +184,8 @@ int keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::
         ? "stopped by " + signal_name(ending.interruption)
         : "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")";
     const std::string machine_path = saved_machine_path(options.name, run);
-    const std::string failure = save(output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)), machine_path);
-    if (failure.empty()) {
+    const Outcome failure = save(output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)), machine_path);
+    if (!failure) {
         report_error(program_name,
                      cause + "; " + run_name(run, options.runs) + " was interrupted: "
                          + (results == 1 ? "its one complete result line is"
@@ -191,7 +194,7 @@ int keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::
                          + runs_not_started(run, options.runs));
     } else {
         discard_pending(output);
-        report_error(program_name, cause + "; " + failure + "; " + run_name(run, options.runs) + " not saved");
+        report_error(program_name, cause + "; " + failure->message + "; " + run_name(run, options.runs) + " not saved");
     }
     if (ending.interruption != 0) {
         end_by_signal(ending.interruption);
@@ -262,10 +265,9 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     const std::string head
         = progress.shown ? ending.head : read_whole_file(output.temporary_path).value.value_or("").substr(0, 256);
     const std::string machine_path = saved_machine_path(options.name, run);
-    const std::string failure = save(output, run_facts(options, vantrel, cpu, date, head), machine_path);
-    if (!failure.empty()) {
+    if (const Outcome failure = save(output, run_facts(options, vantrel, cpu, date, head), machine_path)) {
         discard_pending(output);
-        report_error(program_name, failure + not_saved);
+        report_error(program_name, failure->message + not_saved);
         return cannot_record;
     }
     if (progress.shown) {
@@ -307,11 +309,11 @@ int run_record(int count, const char* const words[])
                             "without -h");
     }
 
-    const Vantrel vantrel = find_vantrel(options.vantrel_path);
-    if (!vantrel.failure.empty()) {
-        report_error(program_name, vantrel.failure);
-        return vantrel_missing;
+    const Result<Vantrel> found = find_vantrel(options.vantrel_path);
+    if (!found.value) {
+        return reported(program_name, found.failure);
     }
+    const Vantrel& vantrel = *found.value;
     const CpuFacts cpus = read_cpu_facts(SystemRoots{});
     const CpuChoice choice = choose_cpu(options.cpu, cpus);
     if (!choice.cpu) {

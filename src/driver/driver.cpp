@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/output.h"
 #include "driver/limits.h"
 #include "driver/options.h"
 #include "driver/usage.h"
 #include "kernels/flow.h"
+#include "runtime/output.h"
+#include "support/failure.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -27,7 +28,7 @@ void print_usage()
 int finish(int status)
 {
     if (const int error = finish_output(); error != 0) {
-        std::fprintf(stderr, "vantrel: cannot write the output: %s\n", std::strerror(error));
+        report_error("vantrel", std::string("cannot write the output: ") + std::strerror(error));
         return 1;
     }
     return status;
@@ -40,7 +41,7 @@ bool refused(const Options& options)
 {
     std::string refusal = out_of_range_message(options);
     if (refusal.empty()) {
-        if (const auto room = tightest(memory_rooms())) {
+        if (const auto room = tightest(memory_rooms(SystemRoots{}))) {
             refusal = memory_shortfall_message(options, *room);
         }
     }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "common/access.h"
-#include "common/failure.h"
-#include "common/output.h"
+#include "runtime/access.h"
+#include "runtime/failure.h"
+#include "runtime/output.h"
 #include "timing/rate.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The machine a run was recorded on, as the "key: value" text saved beside
-// its output, and the pure readers of the system's own texts behind it.
-// Nothing here opens a file: callers hand in what they read.
+// its output, and the run's date and vantrel version in it. Nothing here
+// opens a file: callers hand in what they read.
 #pragma once
 
 #include <cstdint>
@@ -36,21 +36,6 @@ struct MachineFacts {
 // The machine file: one "key: value" line per fact found, in a fixed order;
 // the data and unified caches by level, instruction caches left out.
 std::string machine_text(const MachineFacts& facts);
-
-// The model of `cpu` from /proc/cpuinfo: its "model name" (x86 and some ARM
-// kernels), else "Model name", else its implementer and part numbers (ARM);
-// the first processor's when `cpu` has no block of its own.
-std::string cpu_model_from_cpuinfo(const std::string& cpuinfo, std::uint32_t cpu);
-
-// MemTotal of /proc/meminfo in megabytes, rounded down.
-std::optional<std::uint64_t> memory_mb_from_meminfo(const std::string& meminfo);
-
-// The bracketed choice of a sysfs setting: "always [madvise] never" gives
-// "madvise".
-std::string bracketed_choice(const std::string& text);
-
-// A sysfs cache size in Kb: "48K" gives 48, "2M" gives 2048.
-std::optional<std::uint64_t> cache_size_kb(const std::string& text);
 
 // A time as UTC in ISO 8601: 2026-12-22T07:35:47Z.
 std::string utc_date_text(std::int64_t seconds_since_epoch);

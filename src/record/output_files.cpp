@@ -47,32 +47,16 @@ PendingFile create_pending(const std::string& final_path)
     return file;
 }
 
-bool write_all(int fd, const std::string& text)
-{
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-std::string commit_pending(PendingFile& file)
+Outcome commit_pending(PendingFile& file)
 {
     const int fd = file.fd;
     file.fd = -1;
     if (close(fd) != 0 || std::rename(file.temporary_path.c_str(), file.final_path.c_str()) != 0) {
-        std::string failure = "cannot write " + file.final_path + ": " + std::strerror(errno);
+        Failure failure{"cannot write " + file.final_path + ": " + std::strerror(errno)};
         unlink(file.temporary_path.c_str());
         return failure;
     }
-    return "";
+    return std::nullopt;
 }
 
 void discard_pending(PendingFile& file)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/failure.h"
+
 std::string saved_output_path(const std::string& name, std::uint32_t run);
 std::string saved_machine_path(const std::string& name, std::uint32_t run);
 
@@ -25,12 +27,9 @@ struct PendingFile {
 // chosen its name); the failure names `final_path` and the reason.
 PendingFile create_pending(const std::string& final_path);
 
-// Writes all of `text`; false on a failure, with errno set.
-bool write_all(int fd, const std::string& text);
-
-// Closes and renames the file into place; an empty text on success, else
-// why it failed (the temporary file is then removed).
-std::string commit_pending(PendingFile& file);
+// Closes and renames the file into place; on a failure the temporary file
+// is removed.
+Outcome commit_pending(PendingFile& file);
 
 // Closes and removes the temporary file.
 void discard_pending(PendingFile& file);

@@ -23,6 +23,9 @@
 #include "record/system_facts.h"
 #include "record/terminal.h"
 #include "record/watch.h"
+#include "support/failure.h"
+#include "support/files.h"
+#include "system/cpus.h"
 
 namespace {
 
@@ -31,14 +34,11 @@ constexpr int cannot_record = 1;
 constexpr int usage_error = 2;
 constexpr int vantrel_missing = 127;
 
-void say(const std::string& message)
-{
-    std::fprintf(stderr, "vantrel-record: %s\n", message.c_str());
-}
+constexpr std::string_view program_name = "vantrel-record";
 
 int refuse_usage(const std::string& message)
 {
-    say(message);
+    report_error(program_name, message);
     std::fprintf(stderr, "Try 'vantrel-record --help' for more information.\n");
     return usage_error;
 }
@@ -52,12 +52,11 @@ std::string real_path(const std::string& path)
 struct Vantrel {
     std::string path;
     bool this_build = false; // the vantrel built with vantrel-record
-    std::string failure;
 };
 
 // The vantrel asked for, else the one installed beside vantrel-record (the
 // one of its own build), else the first on PATH.
-Vantrel find_vantrel(const std::string& requested)
+Result<Vantrel> find_vantrel(const std::string& requested)
 {
     const std::string own_dir = own_directory();
     const std::string beside = own_dir.empty() ? "" : own_dir + "/vantrel";
@@ -65,21 +64,25 @@ Vantrel find_vantrel(const std::string& requested)
     if (!requested.empty()) {
         vantrel.path = find_on_path(requested);
         if (vantrel.path.empty() || access(vantrel.path.c_str(), X_OK) != 0) {
-            vantrel.failure = "cannot run " + requested + ": "
-                + (vantrel.path.empty() ? "not found on PATH" : std::strerror(errno));
+            return {
+                std::nullopt,
+                {"cannot run " + requested + ": " + (vantrel.path.empty() ? "not found on PATH" : std::strerror(errno)),
+                 vantrel_missing}};
         }
     } else if (!beside.empty() && access(beside.c_str(), X_OK) == 0) {
         vantrel.path = beside;
     } else {
         vantrel.path = find_on_path("vantrel");
         if (vantrel.path.empty()) {
-            vantrel.failure = "cannot find vantrel: it is neither beside vantrel-record (in " + own_dir
-                + ") nor on PATH; name it with --vantrel PATH";
+            return {std::nullopt,
+                    {"cannot find vantrel: it is neither beside vantrel-record (in " + own_dir
+                         + ") nor on PATH; name it with --vantrel PATH",
+                     vantrel_missing}};
         }
     }
     const std::string resolved = real_path(vantrel.path);
     vantrel.this_build = !resolved.empty() && !beside.empty() && resolved == real_path(beside);
-    return vantrel;
+    return {vantrel, {}};
 }
 
 // "SIGINT" for SIGINT, "signal 40" for one without a name.
@@ -119,23 +122,23 @@ MachineFacts run_facts(const RecordOptions& options, const Vantrel& vantrel, std
 
 // Saves the machine file, then puts the output in place under its name: a
 // NAME-K.txt never stands without its NAME-K.machine.
-std::string save(PendingFile& output, const MachineFacts& facts, const std::string& machine_path)
+Outcome save(PendingFile& output, const MachineFacts& facts, const std::string& machine_path)
 {
     PendingFile machine = create_pending(machine_path);
     if (!machine.failure.empty()) {
-        return machine.failure;
+        return Failure{machine.failure};
     }
-    if (!write_all(machine.fd, machine_text(facts))) {
-        std::string failure = "cannot write " + machine_path + ": " + std::strerror(errno);
+    if (const int error = write_all(machine.fd, machine_text(facts)); error != 0) {
+        Failure failure{"cannot write " + machine_path + ": " + std::strerror(error)};
         discard_pending(machine);
         return failure;
     }
-    std::string failure = commit_pending(machine);
-    if (failure.empty()) {
-        failure = commit_pending(output);
-        if (!failure.empty()) {
-            unlink(machine_path.c_str());
-        }
+    if (Outcome failure = commit_pending(machine)) {
+        return failure;
+    }
+    Outcome failure = commit_pending(output);
+    if (failure) {
+        unlink(machine_path.c_str());
     }
     return failure;
 }
@@ -181,15 +184,17 @@ int keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::
         ? "stopped by " + signal_name(ending.interruption)
         : "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")";
     const std::string machine_path = saved_machine_path(options.name, run);
-    const std::string failure = save(output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)), machine_path);
-    if (failure.empty()) {
-        say(cause + "; " + run_name(run, options.runs) + " was interrupted: "
-            + (results == 1 ? "its one complete result line is"
-                            : "its " + std::to_string(results) + " complete result lines are")
-            + " kept in " + output.final_path + ", with " + machine_path + runs_not_started(run, options.runs));
+    const Outcome failure = save(output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)), machine_path);
+    if (!failure) {
+        report_error(program_name,
+                     cause + "; " + run_name(run, options.runs) + " was interrupted: "
+                         + (results == 1 ? "its one complete result line is"
+                                         : "its " + std::to_string(results) + " complete result lines are")
+                         + " kept in " + output.final_path + ", with " + machine_path
+                         + runs_not_started(run, options.runs));
     } else {
         discard_pending(output);
-        say(cause + "; " + failure + "; " + run_name(run, options.runs) + " not saved");
+        report_error(program_name, cause + "; " + failure->message + "; " + run_name(run, options.runs) + " not saved");
     }
     if (ending.interruption != 0) {
         end_by_signal(ending.interruption);
@@ -204,7 +209,7 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
 {
     PendingFile output = create_pending(saved_output_path(options.name, run));
     if (!output.failure.empty()) {
-        say(output.failure);
+        report_error(program_name, output.failure);
         return cannot_record;
     }
     progress.point.run = run;
@@ -224,11 +229,11 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     const std::string not_saved = "; " + run_name(run, options.runs) + " not saved";
     if (!start.failure.empty()) {
         discard_pending(output);
-        say(start.failure);
+        report_error(program_name, start.failure);
         return start.failure_status;
     }
     if (ending.failure.empty() && ends_with_its_output(ending.killed_by)) {
-        const std::string text = file_text(output.temporary_path);
+        const std::string text = read_whole_file(output.temporary_path).value.value_or("");
         const std::size_t results = result_lines_in(text);
         if (results > 0) {
             return keep_interrupted(options, vantrel, cpu, run, date, ending, output, text, results);
@@ -236,36 +241,37 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     }
     if (ending.interruption != 0) {
         discard_pending(output);
-        say("stopped by " + signal_name(ending.interruption) + not_saved);
+        report_error(program_name, "stopped by " + signal_name(ending.interruption) + not_saved);
         end_by_signal(ending.interruption);
     }
     if (!ending.failure.empty()) {
         discard_pending(output);
-        say(ending.failure + not_saved);
+        report_error(program_name, ending.failure + not_saved);
         return cannot_record;
     }
     if (ending.killed_by != 0) {
         discard_pending(output);
-        say("vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")"
-            + not_saved);
+        report_error(program_name,
+                     "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")"
+                         + not_saved);
         return 128 + ending.killed_by;
     }
     if (ending.exit_status != 0) {
         discard_pending(output);
-        say("vantrel failed with exit status " + std::to_string(ending.exit_status) + not_saved);
+        report_error(program_name, "vantrel failed with exit status " + std::to_string(ending.exit_status) + not_saved);
         return ending.exit_status;
     }
     // Written straight into the file, the output's banner is read back.
-    const std::string head = progress.shown ? ending.head : file_text(output.temporary_path).substr(0, 256);
+    const std::string head
+        = progress.shown ? ending.head : read_whole_file(output.temporary_path).value.value_or("").substr(0, 256);
     const std::string machine_path = saved_machine_path(options.name, run);
-    const std::string failure = save(output, run_facts(options, vantrel, cpu, date, head), machine_path);
-    if (!failure.empty()) {
+    if (const Outcome failure = save(output, run_facts(options, vantrel, cpu, date, head), machine_path)) {
         discard_pending(output);
-        say(failure + not_saved);
+        report_error(program_name, failure->message + not_saved);
         return cannot_record;
     }
     if (progress.shown) {
-        say("saved " + output.final_path + " and " + machine_path);
+        report_error(program_name, "saved " + output.final_path + " and " + machine_path);
     }
     return -1;
 }
@@ -303,28 +309,29 @@ int run_record(int count, const char* const words[])
                             "without -h");
     }
 
-    const Vantrel vantrel = find_vantrel(options.vantrel_path);
-    if (!vantrel.failure.empty()) {
-        say(vantrel.failure);
-        return vantrel_missing;
+    const Result<Vantrel> found = find_vantrel(options.vantrel_path);
+    if (!found.value) {
+        return reported(program_name, found.failure);
     }
+    const Vantrel& vantrel = *found.value;
     const CpuFacts cpus = read_cpu_facts(SystemRoots{});
     const CpuChoice choice = choose_cpu(options.cpu, cpus);
     if (!choice.cpu) {
-        say(choice.refusal + (options.cpu ? "; choose another with --cpu N" : ""));
+        report_error(program_name, choice.refusal + (options.cpu ? "; choose another with --cpu N" : ""));
         return cannot_record;
     }
     if (!options.force) {
         const std::string existing = first_existing_saved_file(options.name, options.runs);
         if (!existing.empty()) {
-            say(existing + " exists; choose another NAME, or add --force to replace the saved runs");
+            report_error(program_name,
+                         existing + " exists; choose another NAME, or add --force to replace the saved runs");
             return cannot_record;
         }
     }
     keep_off_cpu(*choice.cpu, cpus.allowed);
     const int signal_fd = recording_signals_fd();
     if (signal_fd < 0) {
-        say(std::string("cannot watch for signals: ") + std::strerror(errno));
+        report_error(program_name, std::string("cannot watch for signals: ") + std::strerror(errno));
         return cannot_record;
     }
 

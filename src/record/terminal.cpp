@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "support/files.h"
+
 namespace {
 
 // Columns of the terminal on standard error; 80 when it does not say.
@@ -34,13 +36,6 @@ bool error_is_terminal()
 
 void show_status(const std::string& text)
 {
-    const std::string bytes = status_bytes(text, error_columns());
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = write(STDERR_FILENO, bytes.data() + written, bytes.size() - written);
-        if (count <= 0) {
-            return; // a progress line that cannot be drawn is no failure
-        }
-        written += static_cast<std::size_t>(count);
-    }
+    // A progress line that cannot be drawn is no failure.
+    (void)write_all(STDERR_FILENO, status_bytes(text, error_columns()));
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "record/terminal.h"
+#include "support/files.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ bool pass_on(int fd, bool is_output, PendingFile& output, Progress& progress, En
         if (ending.head.size() < 256) {
             ending.head += text.substr(0, 256);
         }
-        if (ending.failure.empty() && !write_all(output.fd, text)) {
-            ending.failure = "cannot write " + output.final_path + ": " + std::strerror(errno);
+        const int error = ending.failure.empty() ? write_all(output.fd, text) : 0;
+        if (error != 0) {
+            ending.failure = "cannot write " + output.final_path + ": " + std::strerror(error);
             kill(pid, SIGTERM);
         }
         take_output(progress, text);
@@ -57,7 +59,7 @@ bool pass_on(int fd, bool is_output, PendingFile& output, Progress& progress, En
         if (progress.shown) {
             show_status("");
         }
-        [[maybe_unused]] const bool shown = write_all(STDERR_FILENO, text);
+        (void)write_all(STDERR_FILENO, text); // vantrel's messages, passed on
     }
     draw(progress);
     return true;

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,8 @@
 #include "report/svg.h"
 #include "report/table.h"
 #include "report/text.h"
+#include "support/failure.h"
+#include "support/files.h"
 
 #ifndef VANTREL_VERSION
 #define VANTREL_VERSION "unknown"
@@ -29,10 +30,11 @@
 
 namespace {
 
-void complain(const std::string& message)
-{
-    std::fprintf(stderr, "vantrel-report: %s\n", message.c_str());
-}
+constexpr std::string_view program_name = "vantrel-report";
+
+// Exit statuses of the report's own refusals.
+constexpr int cannot_report = 1;
+constexpr int usage_error = 2;
 
 // The machine file beside an input, when there is one. A line it cannot
 // use is a warning, not a fault: the run's rates stand without it.
@@ -43,57 +45,37 @@ std::optional<Machine> read_machine_beside(const std::string& input_name)
     if (path.empty() || !std::filesystem::exists(path, ignored)) {
         return std::nullopt;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    if (!file || !(text << file.rdbuf()) || file.bad()) {
-        complain("warning: cannot read " + display_name(path) + "; its run is shown without its machine");
+    const Result<std::string> text = read_whole_file(path);
+    if (!text.value) {
+        report_error(program_name,
+                     "warning: cannot read " + display_name(path) + "; its run is shown without its machine");
         return std::nullopt;
     }
-    const MachineReading reading = read_machine(text.str());
+    const MachineReading reading = read_machine(*text.value);
     for (const MachineWarning& warning : reading.warnings) {
-        complain(concat({display_name(path), ":", std::to_string(warning.line_number), ": warning: ",
-                         warning.message}));
+        report_error(
+            program_name,
+            concat({display_name(path), ":", std::to_string(warning.line_number), ": warning: ", warning.message}));
     }
     return reading.machine;
 }
 
-// Every input is read and every failing one named, before anything is
-// written. An interrupted run is used, and said to be interrupted.
-bool read_inputs(const std::vector<std::string>& names, std::vector<SavedRun>& runs,
-                 std::vector<std::optional<Machine>>& machines)
+// One input read whole; an interrupted run is used, and said to be
+// interrupted.
+Result<SavedRun> read_input(const std::string& name)
 {
-    bool all_read = true;
-    for (const std::string& name : names) {
-        ParseOutcome outcome;
-        if (name == "-") {
-            outcome = parse_run(std::cin, name);
-        } else {
-            std::error_code ignored;
-            if (std::filesystem::is_directory(name, ignored)) {
-                complain("cannot read " + display_name(name) + ": " + std::strerror(EISDIR));
-                all_read = false;
-                continue;
-            }
-            std::ifstream file(name, std::ios::binary);
-            if (!file) {
-                complain("cannot open " + display_name(name) + ": " + std::strerror(errno));
-                all_read = false;
-                continue;
-            }
-            outcome = parse_run(file, name);
-        }
-        if (outcome.error) {
-            complain(error_text(name, *outcome.error));
-            all_read = false;
-            continue;
-        }
-        if (outcome.run.interrupted_at) {
-            complain(interruption_text(outcome.run));
-        }
-        runs.push_back(std::move(outcome.run));
-        machines.push_back(read_machine_beside(name));
+    if (name == "-") {
+        return parse_run(std::cin, name);
     }
-    return all_read;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(name, ignored)) {
+        return {std::nullopt, {"cannot read " + display_name(name) + ": " + std::strerror(EISDIR)}};
+    }
+    std::ifstream file(name, std::ios::binary);
+    if (!file) {
+        return {std::nullopt, {"cannot open " + display_name(name) + ": " + std::strerror(errno)}};
+    }
+    return parse_run(file, name);
 }
 
 bool same_file(const struct stat& one, const struct stat& other)
@@ -105,31 +87,33 @@ bool same_file(const struct stat& one, const struct stat& other)
 // output the table goes to: either would lose what was there. Files are
 // compared as the system knows them (device and inode), so another spelling
 // of a name and a hard link are caught; a chart file that does not exist yet
-// is none of them. Empty when the chart may be written.
-std::string clobber_refusal(const ReportOptions& options)
+// is none of them. A usage error: the command line asks for it.
+Outcome clobber_refusal(const ReportOptions& options)
 {
     if (!options.svg_path || *options.svg_path == "-") {
-        return "";
+        return std::nullopt;
     }
     const std::string& chart = *options.svg_path;
     struct stat chart_file { };
     if (stat(chart.c_str(), &chart_file) != 0) {
-        return "";
+        return std::nullopt;
     }
     const std::string refusal = "--svg " + display_name(chart) + " is ";
     for (const std::string& input : options.inputs) {
         struct stat input_file { };
         const int found = input == "-" ? fstat(STDIN_FILENO, &input_file) : stat(input.c_str(), &input_file);
         if (found == 0 && same_file(chart_file, input_file)) {
-            return refusal + "the input " + input_label(input) + "; the chart would overwrite it";
+            return Failure{refusal + "the input " + input_label(input) + "; the chart would overwrite it", usage_error};
         }
     }
     struct stat output { };
     if (fstat(STDOUT_FILENO, &output) == 0 && same_file(chart_file, output)) {
-        return refusal + "the standard output, where the " + (options.csv ? "CSV goes" : "table goes")
-            + (options.csv ? "; give the chart a file of its own" : "; give --svg - to write the chart instead");
+        return Failure{
+            refusal + "the standard output, where the " + (options.csv ? "CSV goes" : "table goes")
+                + (options.csv ? "; give the chart a file of its own" : "; give --svg - to write the chart instead"),
+            usage_error};
     }
-    return "";
+    return std::nullopt;
 }
 
 bool write_text(std::FILE* stream, const std::string& text)
@@ -141,16 +125,7 @@ bool write_text(std::FILE* stream, const std::string& text)
 // `durable`, and closes it: 0, or the errno of the first step that failed.
 int write_and_close(int file, const std::string& text, bool durable)
 {
-    int failure = 0;
-    std::size_t written = 0;
-    while (failure == 0 && written < text.size()) {
-        const ssize_t count = write(file, text.data() + written, text.size() - written);
-        if (count > 0) {
-            written += static_cast<std::size_t>(count);
-        } else if (count == 0 || errno != EINTR) {
-            failure = count == 0 ? EIO : errno;
-        }
-    }
+    int failure = write_all(file, text);
     if (failure == 0 && durable && fsync(file) != 0) {
         failure = errno;
     }
@@ -169,9 +144,8 @@ mode_t new_file_mode()
     return 0666 & ~mask;
 }
 
-// Writes the chart into the file at `path`: empty, or the message of what
-// failed.
-std::string write_chart_file(const std::string& path, const std::string& text)
+// Writes the chart into the file at `path`.
+Outcome write_chart_file(const std::string& path, const std::string& text)
 {
     const std::string shown = display_name(path);
     struct stat existing { };
@@ -180,7 +154,10 @@ std::string write_chart_file(const std::string& path, const std::string& text)
     if (exists && !S_ISREG(existing.st_mode)) {
         const int file = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         const int failure = file < 0 ? errno : write_and_close(file, text, false);
-        return failure == 0 ? "" : concat({"cannot write ", shown, ": ", std::strerror(failure)});
+        if (failure == 0) {
+            return std::nullopt;
+        }
+        return Failure{concat({"cannot write ", shown, ": ", std::strerror(failure)})};
     }
     // Through a symbolic link, the file it names is replaced, not the link.
     std::string destination = path;
@@ -197,7 +174,8 @@ std::string write_chart_file(const std::string& path, const std::string& text)
     std::string temporary = destination + ".XXXXXX";
     const int file = mkstemp(temporary.data());
     if (file < 0) {
-        return concat({"cannot write ", shown, ": cannot create a file in its directory: ", std::strerror(errno)});
+        return Failure{
+            concat({"cannot write ", shown, ": cannot create a file in its directory: ", std::strerror(errno)})};
     }
     // mkstemp makes a file only its owner may read; the chart keeps the old
     // file's permissions, or gets those of any new file.
@@ -213,11 +191,11 @@ std::string write_chart_file(const std::string& path, const std::string& text)
         step = "cannot put it in place: ";
     }
     if (failure == 0) {
-        return "";
+        return std::nullopt;
     }
     unlink(temporary.c_str());
-    return concat({"cannot write ", shown, ": ", step, std::strerror(failure),
-                   exists ? concat({"; ", shown, " is left as it was"}) : ""});
+    return Failure{concat({"cannot write ", shown, ": ", step, std::strerror(failure),
+                           exists ? concat({"; ", shown, " is left as it was"}) : ""})};
 }
 
 // Standard output is checked once at the end, as its buffer is written out
@@ -226,8 +204,8 @@ int finish(int status)
 {
     const bool failed = std::ferror(stdout) != 0;
     if (std::fclose(stdout) != 0 || failed) {
-        complain(std::string("cannot write the output: ") + std::strerror(errno));
-        return 1;
+        report_error(program_name, std::string("cannot write the output: ") + std::strerror(errno));
+        return cannot_report;
     }
     return status;
 }
@@ -242,9 +220,9 @@ int run_report(int count, const char* const words[])
     const ReportOptionReading reading = read_report_options(count, words);
     const ReportOptions& options = reading.options;
     if (!reading.usage_error.empty()) {
-        complain(reading.usage_error);
+        report_error(program_name, reading.usage_error);
         std::fprintf(stderr, "Try 'vantrel-report --help' for more information.\n");
-        return 2;
+        return usage_error;
     }
     if (options.help) {
         write_text(stdout, report_usage_text());
@@ -255,21 +233,34 @@ int run_report(int count, const char* const words[])
         return finish(0);
     }
 
-    const std::string refusal = clobber_refusal(options);
-    if (!refusal.empty()) {
-        complain(refusal);
-        return 2;
+    if (const Outcome refusal = clobber_refusal(options)) {
+        return reported(program_name, *refusal);
     }
 
+    // Every input is read and every failing one named, before anything is
+    // written.
     std::vector<SavedRun> runs;
     std::vector<std::optional<Machine>> machines;
-    if (!read_inputs(options.inputs, runs, machines)) {
-        return 1;
+    bool all_read = true;
+    for (const std::string& name : options.inputs) {
+        Result<SavedRun> input = read_input(name);
+        if (!input.value) {
+            report_error(program_name, input.failure.message);
+            all_read = false;
+            continue;
+        }
+        if (input.value->interrupted_at) {
+            report_error(program_name, interruption_text(*input.value));
+        }
+        runs.push_back(std::move(*input.value));
+        machines.push_back(read_machine_beside(name));
+    }
+    if (!all_read) {
+        return cannot_report;
     }
     const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
 
-    const Comparison comparison
-        = build_comparison(runs, series, machines, options.repeats, options.tolerance_percent);
+    const Comparison comparison = build_comparison(runs, series, machines, options.repeats, options.tolerance_percent);
 
     int status = 0;
     if (options.svg_path) {
@@ -278,13 +269,10 @@ int run_report(int count, const char* const words[])
             write_text(stdout, chart);
             return finish(0);
         }
-        const std::string failure = write_chart_file(*options.svg_path, chart);
-        if (!failure.empty()) {
-            complain(failure);
-            status = 1;
+        if (const Outcome failure = write_chart_file(*options.svg_path, chart)) {
+            status = reported(program_name, *failure);
         }
     }
-    write_text(stdout,
-               options.csv ? csv_text(comparison) : report_text(comparison));
+    write_text(stdout, options.csv ? csv_text(comparison) : report_text(comparison));
     return finish(status);
 }

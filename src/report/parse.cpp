@@ -68,10 +68,15 @@ std::optional<RowKey> kernel_under_way(const RowKey& last_result)
 
 } // namespace
 
-ParseOutcome parse_run(std::istream& input, const std::string& name)
+Result<SavedRun> parse_run(std::istream& input, const std::string& name)
 {
-    ParseOutcome outcome;
-    outcome.run.name = name;
+    SavedRun run;
+    run.name = name;
+    // "NAME:LINE: message", or "NAME: message" for a fault of the whole input.
+    const auto refused = [&](std::size_t line_number, const std::string& message) {
+        const std::string place = line_number == 0 ? "" : std::to_string(line_number) + ":";
+        return Result<SavedRun>{std::nullopt, {concat({input_label(name), ":", place, " ", message})}};
+    };
     std::map<RowKey, std::size_t> first_lines;
     std::optional<RowKey> last_result;
     std::string line;
@@ -83,10 +88,9 @@ ParseOutcome parse_run(std::istream& input, const std::string& name)
         }
         ++line_number;
         if (end == LineEnd::too_long) {
-            outcome.error = ParseError{
+            return refused(
                 line_number,
-                concat({"not vantrel output: a line longer than ", std::to_string(longest_line_bytes), " bytes"})};
-            return outcome;
+                concat({"not vantrel output: a line longer than ", std::to_string(longest_line_bytes), " bytes"}));
         }
         // A line ending of CR LF, as a terminal log saves it, is still one line end.
         std::string_view text = line;
@@ -97,20 +101,19 @@ ParseOutcome parse_run(std::istream& input, const std::string& name)
         if (reading.kind == LineKind::result || reading.kind == LineKind::label) {
             const auto [first, fresh] = first_lines.emplace(reading.key, line_number);
             if (!fresh) {
-                outcome.error = ParseError{line_number,
-                                           concat({row_text(reading.key), " again, first on line ",
-                                                   std::to_string(first->second), "; save each run in its own file"})};
-                return outcome;
+                return refused(line_number,
+                               concat({row_text(reading.key), " again, first on line ", std::to_string(first->second),
+                                       "; save each run in its own file"}));
             }
         }
         switch (reading.kind) {
         case LineKind::result:
-            outcome.run.rates_mb_per_s[reading.key] = reading.rate_mb_per_s;
-            outcome.run.rate_texts[reading.key] = reading.rate_text;
+            run.rates_mb_per_s[reading.key] = reading.rate_mb_per_s;
+            run.rate_texts[reading.key] = reading.rate_text;
             last_result = reading.key;
             break;
         case LineKind::gigabytes_per_pass: {
-            auto& seen = outcome.run.gigabytes_per_pass;
+            auto& seen = run.gigabytes_per_pass;
             if (std::find(seen.begin(), seen.end(), reading.gigabytes_per_pass) == seen.end()) {
                 seen.push_back(reading.gigabytes_per_pass);
             }
@@ -122,33 +125,32 @@ ParseOutcome parse_run(std::istream& input, const std::string& name)
             // label of the timed run under way, with or without a line end.
             // Anywhere but at the very end, a label alone is a cut line.
             if (input.peek() == std::istream::traits_type::eof()) {
-                outcome.run.interrupted_at = reading.key;
+                run.interrupted_at = reading.key;
                 break;
             }
             [[fallthrough]];
         case LineKind::truncated:
-            outcome.error = ParseError{
+            return refused(
                 line_number,
-                concat({"truncated line ", quoted(text), " (an interrupted run?); remove it to use the rest"})};
-            return outcome;
-        case LineKind::foreign:
-            outcome.error = ParseError{line_number, concat({"not vantrel output: ", quoted(text)})};
-            return outcome;
+                concat({"truncated line ", quoted(text), " (an interrupted run?); remove it to use the rest"}));
+        case LineKind::foreign: return refused(line_number, concat({"not vantrel output: ", quoted(text)}));
         }
     }
     if (input.bad()) {
-        outcome.error = ParseError{0, "read error"};
-    } else if (outcome.run.rates_mb_per_s.empty() && outcome.run.interrupted_at) {
-        outcome.error = ParseError{0,
-                                   concat({"vantrel was interrupted during ", row_text(*outcome.run.interrupted_at),
-                                           ", before its first result: nothing to compare"})};
-    } else if (outcome.run.rates_mb_per_s.empty()) {
-        outcome.error = ParseError{
-            0, line_number == 0 ? "empty input: not vantrel output" : "no result line: not vantrel output"};
-    } else if (!outcome.run.interrupted_at) {
-        outcome.run.interrupted_at = kernel_under_way(*last_result);
+        return refused(0, "read error");
     }
-    return outcome;
+    if (run.rates_mb_per_s.empty() && run.interrupted_at) {
+        return refused(0,
+                       concat({"vantrel was interrupted during ", row_text(*run.interrupted_at),
+                               ", before its first result: nothing to compare"}));
+    }
+    if (run.rates_mb_per_s.empty()) {
+        return refused(0, line_number == 0 ? "empty input: not vantrel output" : "no result line: not vantrel output");
+    }
+    if (!run.interrupted_at) {
+        run.interrupted_at = kernel_under_way(*last_result);
+    }
+    return {std::move(run), {}};
 }
 
 std::string interruption_text(const SavedRun& run)
@@ -161,13 +163,4 @@ std::string interruption_text(const SavedRun& run)
         {input_label(run.name), ": vantrel was interrupted during ", row_text(*run.interrupted_at), "; ",
          lines == 1 ? "the one complete result line is" : std::to_string(lines) + " complete result lines are",
          " used"});
-}
-
-std::string error_text(const std::string& name, const ParseError& error)
-{
-    std::string text = input_label(name) + ":";
-    if (error.line_number != 0) {
-        text += std::to_string(error.line_number) + ":";
-    }
-    return text + " " + error.message;
 }

@@ -3,31 +3,20 @@
 #pragma once
 
 #include <istream>
-#include <optional>
 #include <string>
 
 #include "report/measurement.h"
-
-struct ParseError {
-    std::size_t line_number = 0; // 0 when no one line is at fault
-    std::string message;
-};
-
-struct ParseOutcome {
-    SavedRun run;
-    std::optional<ParseError> error;
-};
+#include "support/failure.h"
 
 // Longer than any line vantrel writes, with room to spare.
 constexpr std::size_t longest_line_bytes = 4096;
 
 // A run vantrel was interrupted in keeps its complete lines: a sweep's last
 // line is then its label alone, and a kernel's set of lines is cut short.
-ParseOutcome parse_run(std::istream& input, const std::string& name);
+// A failure says "NAME:LINE: message", or "NAME: message" for a fault of the
+// whole input.
+Result<SavedRun> parse_run(std::istream& input, const std::string& name);
 
 // "NAME: vantrel was interrupted during FIXsweep writing 64 Kb; 12 complete
 // result lines are used", or empty for a run that was not.
 std::string interruption_text(const SavedRun& run);
-
-// "NAME:LINE: message", or "NAME: message" for a fault of the whole input.
-std::string error_text(const std::string& name, const ParseError& error);

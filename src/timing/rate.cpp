@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/output.h"
+#include "runtime/output.h"
 
 Extended compute_rate(std::uint32_t megabytes_moved, std::uint32_t start, std::uint32_t end)
 {

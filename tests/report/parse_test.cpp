@@ -14,13 +14,13 @@
 
 namespace {
 
-ParseOutcome parse_text(const std::string& text, const std::string& name = "run.txt")
+Result<SavedRun> parse_text(const std::string& text, const std::string& name = "run.txt")
 {
     std::istringstream input(text);
     return parse_run(input, name);
 }
 
-ParseOutcome parse_fixture(const std::string& name)
+Result<SavedRun> parse_fixture(const std::string& name)
 {
     std::ifstream file(fixture(name), std::ios::binary);
     EXPECT_TRUE(file) << name;
@@ -148,9 +148,9 @@ TEST(ReadLine, SortsEveryOtherLine)
 
 TEST(ParseRun, KeepsEveryResultLineOfASavedRun)
 {
-    const ParseOutcome outcome = parse_fixture("machine-a.txt");
-    ASSERT_FALSE(outcome.error) << outcome.error->message;
-    const SavedRun& run = outcome.run;
+    const Result<SavedRun> outcome = parse_fixture("machine-a.txt");
+    ASSERT_TRUE(outcome.value) << outcome.failure.message;
+    const SavedRun& run = *outcome.value;
     EXPECT_EQ(run.name, "machine-a.txt");
     EXPECT_EQ(run.gigabytes_per_pass, std::vector<std::int64_t>{4});
     EXPECT_EQ(run.rates_mb_per_s.size(), 22u);
@@ -165,11 +165,11 @@ TEST(ParseRun, TakesLineEndingsAsTheyComeButNotPartOfALine)
 {
     // A log saved through a terminal ends its lines in CR LF, and an edited
     // file may lack the last line end; the lines themselves are whole.
-    const ParseOutcome outcome
+    const Result<SavedRun> outcome
         = parse_text("4Gb per pass mode\r\n\r\nINTEGER   Copy:      1.50 Mb/s\r\nINTEGER   Add:       2.50 Mb/s");
-    ASSERT_FALSE(outcome.error) << outcome.error->message;
-    EXPECT_EQ(outcome.run.rates_mb_per_s.size(), 2u);
-    EXPECT_EQ(outcome.run.rates_mb_per_s.at({Benchmark::fix_flow, Operation::add, 0}), 2.5);
+    ASSERT_TRUE(outcome.value) << outcome.failure.message;
+    EXPECT_EQ(outcome.value->rates_mb_per_s.size(), 2u);
+    EXPECT_EQ(outcome.value->rates_mb_per_s.at({Benchmark::fix_flow, Operation::add, 0}), 2.5);
 }
 
 TEST(ParseRun, UsesARunVantrelWasInterruptedIn)
@@ -198,27 +198,27 @@ TEST(ParseRun, UsesARunVantrelWasInterruptedIn)
         {"INTEGER   Triad:     1.50 Mb/s\n---\nINTEGER   AVERAGE:   1.50 Mb/s\n\n", 2, std::nullopt},
     };
     for (const Case& one : cases) {
-        const ParseOutcome outcome = parse_text(one.text);
-        ASSERT_FALSE(outcome.error) << one.text << "\n" << outcome.error->message;
-        EXPECT_EQ(outcome.run.rates_mb_per_s.size(), one.result_lines) << one.text;
-        EXPECT_EQ(outcome.run.interrupted_at, one.interrupted_at) << one.text;
+        const Result<SavedRun> outcome = parse_text(one.text);
+        ASSERT_TRUE(outcome.value) << one.text << "\n" << outcome.failure.message;
+        EXPECT_EQ(outcome.value->rates_mb_per_s.size(), one.result_lines) << one.text;
+        EXPECT_EQ(outcome.value->interrupted_at, one.interrupted_at) << one.text;
     }
 
-    const ParseOutcome cut = parse_fixture("interrupted.txt");
-    ASSERT_FALSE(cut.error) << cut.error->message;
-    EXPECT_EQ(interruption_text(cut.run),
+    const Result<SavedRun> cut = parse_fixture("interrupted.txt");
+    ASSERT_TRUE(cut.value) << cut.failure.message;
+    EXPECT_EQ(interruption_text(*cut.value),
               "interrupted.txt: vantrel was interrupted during FIXsweep reading 128 Kb; 18 complete result lines are "
               "used");
-    EXPECT_EQ(interruption_text(parse_text("INTEGER   Copy:      1.50 Mb/s\n", "\x1b.txt").run),
+    EXPECT_EQ(interruption_text(parse_text("INTEGER   Copy:      1.50 Mb/s\n", "\x1b.txt").value.value_or(SavedRun{})),
               "\\033.txt: vantrel was interrupted during FIXflow scale; the one complete result line is used");
-    EXPECT_EQ(interruption_text(parse_text(lines).run), "");
+    EXPECT_EQ(interruption_text(parse_text(lines).value.value_or(SavedRun{})), "");
 }
 
 TEST(ParseRun, NamesTheFileAndLineOfAFault)
 {
     struct Case {
-        ParseOutcome outcome;
-        const char* message; // as error_text gives it
+        Result<SavedRun> outcome;
+        const char* message; // as the failure says it
     };
     const Case cases[] = {
         {parse_fixture("truncated.txt"),
@@ -257,8 +257,8 @@ TEST(ParseRun, NamesTheFileAndLineOfAFault)
         {parse_text("INTEGER   Copy:      1.50 Mb/s\n\x01\x1b[0m\n"), "run.txt:2: not vantrel output: \"??[0m\""},
     };
     for (const Case& one : cases) {
-        ASSERT_TRUE(one.outcome.error) << one.message;
-        EXPECT_EQ(error_text(one.outcome.run.name, *one.outcome.error), one.message);
+        ASSERT_FALSE(one.outcome.value) << one.message;
+        EXPECT_EQ(one.outcome.failure.message, one.message);
     }
 }
 

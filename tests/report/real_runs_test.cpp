@@ -32,9 +32,9 @@ std::vector<SavedRun> fixture_runs(const std::vector<std::string>& names)
     std::vector<SavedRun> runs;
     for (const std::string& name : names) {
         std::istringstream text(read_file(fixture(name)));
-        ParseOutcome outcome = parse_run(text, name);
-        EXPECT_FALSE(outcome.error) << name;
-        runs.push_back(outcome.run);
+        Result<SavedRun> outcome = parse_run(text, name);
+        EXPECT_TRUE(outcome.value) << name;
+        runs.push_back(outcome.value.value_or(SavedRun{}));
     }
     return runs;
 }

@@ -243,17 +243,17 @@ SavedRun stepped_run(const std::string& name, const std::vector<unsigned>& units
         block_kb *= 2;
     }
     std::istringstream input(text);
-    ParseOutcome outcome = parse_run(input, name);
-    EXPECT_FALSE(outcome.error) << outcome.error->message;
-    return outcome.run;
+    Result<SavedRun> outcome = parse_run(input, name);
+    EXPECT_TRUE(outcome.value) << outcome.failure.message;
+    return outcome.value.value_or(SavedRun{});
 }
 
 SavedRun parsed_fixture(const std::string& name)
 {
     std::istringstream input(read_file(fixture(name)));
-    ParseOutcome outcome = parse_run(input, name);
-    EXPECT_FALSE(outcome.error) << name;
-    return outcome.run;
+    Result<SavedRun> outcome = parse_run(input, name);
+    EXPECT_TRUE(outcome.value) << name;
+    return outcome.value.value_or(SavedRun{});
 }
 
 // The largest block size of a sweep panel ("FIXsweep-writing") in any run.

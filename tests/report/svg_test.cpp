@@ -40,9 +40,9 @@ TEST(XmlText, EscapesMarkupAndReplacesWhatXmlCannotHold)
 SavedRun parsed_fixture(const std::string& name)
 {
     std::istringstream input(read_file(fixture(name)));
-    ParseOutcome outcome = parse_run(input, name);
-    EXPECT_FALSE(outcome.error) << name;
-    return outcome.run;
+    Result<SavedRun> outcome = parse_run(input, name);
+    EXPECT_TRUE(outcome.value) << name;
+    return outcome.value.value_or(SavedRun{});
 }
 
 // The chart in a directory of its own; the test removes it with remove_chart.

@@ -17,9 +17,9 @@ namespace {
 SavedRun parsed(const std::string& name, const std::string& text)
 {
     std::istringstream input(text);
-    ParseOutcome outcome = parse_run(input, name);
-    EXPECT_FALSE(outcome.error) << name << ": " << outcome.error->message;
-    return outcome.run;
+    Result<SavedRun> outcome = parse_run(input, name);
+    EXPECT_TRUE(outcome.value) << name << ": " << outcome.failure.message;
+    return outcome.value.value_or(SavedRun{});
 }
 
 SavedRun parsed_fixture(const std::string& name)

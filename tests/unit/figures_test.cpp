@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/output.h"
 #include "kernels/flow.h"
+#include "runtime/output.h"
 #include "sweep/sweep.h"
 #include "timing/clock.h"
 

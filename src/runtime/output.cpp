@@ -1,7 +1,7 @@
 // vantrel's standard output: text held in a fixed buffer and written with
 // write(2), so that a signal handler can still write what is pending. Never
 // called between the two clock readings of a timed run.
-#include "common/output.h"
+#include "runtime/output.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+
+#include "support/files.h"
 
 namespace {
 
@@ -37,24 +39,6 @@ sigset_t ending_signal_set()
     return set;
 }
 
-// Every byte, or the errno of the write that failed. Safe in a signal
-// handler: write(2) is all it calls.
-int write_all(const char* text, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(STDOUT_FILENO, text, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        text += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
 // Writes with the ending signals held back, so that a handler never writes
 // a second time what a write under way has already written in part.
 void write_held(const char* text, std::size_t size)
@@ -62,7 +46,7 @@ void write_held(const char* text, std::size_t size)
     const sigset_t ending = ending_signal_set();
     sigset_t previous;
     sigprocmask(SIG_BLOCK, &ending, &previous);
-    const int error = write_all(text, size);
+    const int error = write_all(STDOUT_FILENO, text, size);
     if (text == pending_text) {
         pending_bytes.store(0, std::memory_order_release);
     }
@@ -82,7 +66,7 @@ void flush()
 
 extern "C" void write_pending_and_end(int signal_number)
 {
-    (void)write_all(pending_text, pending_bytes.load(std::memory_order_acquire));
+    (void)write_all(STDOUT_FILENO, pending_text, pending_bytes.load(std::memory_order_acquire));
     // End by the same signal, so that whoever waits for the program (the
     // shell's 130, 143 or 129) sees what ended it.
     struct sigaction default_action { };

@@ -1,22 +1,23 @@
 // How the program gives up: one line on standard error and exit status 1.
 // Never called between the two clock readings of a timed run.
-#include "common/failure.h"
+#include "runtime/failure.h"
 
 #include <cstdarg>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
-#include "common/output.h"
+#include "runtime/output.h"
+#include "support/failure.h"
+#include "support/text.h"
 
 void fail(const char* format, ...)
 {
-    std::fputs("vantrel: ", stderr);
     va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
+    const std::string message = format_list(format, arguments);
     va_end(arguments);
-    std::fputc('\n', stderr);
+    report_error("vantrel", message);
     (void)finish_output(); // what was printed before stays, as at any exit
     std::exit(1);
 }

@@ -1,0 +1,23 @@
+// How every program says that something failed. Writes to standard error
+// only, and never ends the program itself.
+#include "support/failure.h"
+
+#include <unistd.h>
+
+#include "support/files.h"
+
+void report_error(std::string_view program, std::string_view message)
+{
+    // One write for the whole line, so that lines of processes sharing the
+    // terminal never interleave within a line.
+    std::string line;
+    line.reserve(program.size() + message.size() + 3);
+    line.append(program).append(": ").append(message).append("\n");
+    (void)write_all(STDERR_FILENO, line);
+}
+
+int reported(std::string_view program, const Failure& failure)
+{
+    report_error(program, failure.message);
+    return failure.exit_status;
+}

@@ -1,0 +1,54 @@
+// Small readers and writers of plain text that every program needs: lines,
+// words, numbers and printf-style formatting. Pure: no I/O of any kind.
+#pragma once
+
+#include <algorithm>
+#include <charconv>
+#include <cstdarg>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// printf-style text into a string, from the arguments or from a va_list.
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format_list(const char* pattern, va_list arguments) __attribute__((format(printf, 1, 0)));
+
+// The text without the blanks and tabs at either end.
+std::string_view trimmed(std::string_view text);
+
+// The words of a line, separated by one or more blanks.
+std::vector<std::string_view> words_of(std::string_view line);
+
+// Whether `word` is one of the comma-separated items of `list`.
+bool has_item(std::string_view list, std::string_view word);
+
+// Calls `each` with every line of `text`, without its line end.
+template <typename Each>
+void for_each_line(std::string_view text, Each each)
+{
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        each(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+}
+
+// The whole of `text` read as a decimal number of the type asked for;
+// nothing for an empty text, any other byte or a number that does not fit.
+template <typename Number>
+std::optional<Number> whole_number_of(std::string_view text)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A decimal number at the start of `text` after blanks and tabs, up to the
+// first byte that is not a digit; nothing when there are no digits or the
+// number does not fit in 64 bits.
+std::optional<std::uint64_t> leading_number(std::string_view text);

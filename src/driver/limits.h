@@ -1,5 +1,5 @@
-// What the benchmarks can take and the memory they may have, checked before
-// anything runs so that a long run never fails half way; only memory_rooms reads files.
+// The memory the benchmarks may have, checked before anything runs so that
+// a long run never fails half way; only memory_rooms reads files.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.h"
-
-// The line for the first -m or -g value that a chosen benchmark cannot
-// take, in the order the benchmarks run; empty when every value fits.
-std::string out_of_range_message(const Options& options);
+#include "format/options.h"
 
 // One bound on the memory a run may take: what the system has available,
 // what a control group's limit leaves, or what the address-space limit

@@ -83,12 +83,12 @@ std::vector<Cache> read_caches(const SystemRoots& roots, std::uint32_t cpu)
         Cache cache;
         const std::string level = first_line(file_text(dir + "/level"));
         const std::optional<std::uint64_t> size_kb = cache_size_kb(file_text(dir + "/size"));
-        cache.type = first_line(file_text(dir + "/type"));
+        const std::optional<CacheType> type = cache_type_from_sysfs(first_line(file_text(dir + "/type")));
         const auto [end, failure] = std::from_chars(level.data(), level.data() + level.size(), cache.level);
-        if (level.empty() || failure != std::errc() || end != level.data() + level.size() || !size_kb
-            || cache.type.empty()) {
+        if (level.empty() || failure != std::errc() || end != level.data() + level.size() || !size_kb || !type) {
             continue;
         }
+        cache.type = *type;
         cache.size_kb = *size_kb;
         if (const auto sharing = read_cpu_list(file_text(dir + "/shared_cpu_list"))) {
             cache.shared_by_cpus = static_cast<std::uint32_t>(sharing->size());

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "format/version.h"
 #include "report/comparison.h"
 #include "report/csv.h"
 #include "report/machine.h"
@@ -22,10 +23,6 @@
 #include "report/svg.h"
 #include "report/table.h"
 #include "report/text.h"
-
-#ifndef VANTREL_VERSION
-#define VANTREL_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -36,7 +33,7 @@ void complain(const std::string& message)
 
 // The machine file beside an input, when there is one. A line it cannot
 // use is a warning, not a fault: the run's rates stand without it.
-std::optional<Machine> read_machine_beside(const std::string& input_name)
+std::optional<MachineFacts> read_machine_beside(const std::string& input_name)
 {
     const std::string path = machine_path(input_name);
     std::error_code ignored;
@@ -49,7 +46,7 @@ std::optional<Machine> read_machine_beside(const std::string& input_name)
         complain("warning: cannot read " + display_name(path) + "; its run is shown without its machine");
         return std::nullopt;
     }
-    const MachineReading reading = read_machine(text.str());
+    const MachineReading reading = read_machine_file(text.str());
     for (const MachineWarning& warning : reading.warnings) {
         complain(concat({display_name(path), ":", std::to_string(warning.line_number), ": warning: ",
                          warning.message}));
@@ -60,7 +57,7 @@ std::optional<Machine> read_machine_beside(const std::string& input_name)
 // Every input is read and every failing one named, before anything is
 // written. An interrupted run is used, and said to be interrupted.
 bool read_inputs(const std::vector<std::string>& names, std::vector<SavedRun>& runs,
-                 std::vector<std::optional<Machine>>& machines)
+                 std::vector<std::optional<MachineFacts>>& machines)
 {
     bool all_read = true;
     for (const std::string& name : names) {
@@ -251,7 +248,7 @@ int run_report(int count, const char* const words[])
         return finish(0);
     }
     if (options.version) {
-        write_text(stdout, std::string("vantrel-report ") + VANTREL_VERSION + "\n");
+        write_text(stdout, std::string("vantrel-report ") + vantrel_version + "\n");
         return finish(0);
     }
 
@@ -262,7 +259,7 @@ int run_report(int count, const char* const words[])
     }
 
     std::vector<SavedRun> runs;
-    std::vector<std::optional<Machine>> machines;
+    std::vector<std::optional<MachineFacts>> machines;
     if (!read_inputs(options.inputs, runs, machines)) {
         return 1;
     }

@@ -1,6 +1,5 @@
-// The machine file and the system texts behind it: CPU lists and the choice
-// of CPU, /proc and sysfs texts, a fixture tree read as the system's, and
-// the text in its fixed order.
+// The system texts behind the machine file: CPU lists and the choice of
+// CPU, /proc and sysfs texts, and a fixture tree read as the system's.
 #include <gtest/gtest.h>
 
 #include "record/cpus.h"
@@ -45,48 +44,6 @@ TEST(CpuChoice, TakesTheLastUsableCpuOrRefusesAnImpossibleOne)
               "no online CPU is among the CPUs this process may use");
 }
 
-TEST(MachineText, WritesTheFoundFactsInTheirOrder)
-{
-    MachineFacts facts;
-    facts.cpu_model = "AMD EPYC 7763 64-Core Processor";
-    facts.cpu = 7;
-    // Out of order, with an instruction cache and a private L2.
-    facts.caches = {{3, "Unified", 32768, 16}, {1, "Instruction", 32, 2}, {1, "Data", 32, 2}, {2, "Unified", 512, 1}};
-    facts.memory_mb = 15724;
-    facts.kernel = "6.1.0-18-amd64";
-    facts.transparent_huge_pages = "madvise";
-    facts.governor = "performance";
-    facts.date = "2026-12-22T07:35:47Z";
-    facts.vantrel_version = "1.21";
-    facts.compiler = "GNU 12.2.0";
-    facts.build_flags = "-O3 -DNDEBUG -ffp-contract=off";
-    facts.command = "/usr/bin/vantrel -i -g 32";
-    EXPECT_EQ(machine_text(facts),
-              "cpu model: AMD EPYC 7763 64-Core Processor\n"
-              "cpu: 7\n"
-              "l1d cache: 32 Kb, shared by 2 cpus\n"
-              "l2 cache: 512 Kb, shared by 1 cpu\n"
-              "l3 cache: 32768 Kb, shared by 16 cpus\n"
-              "memory: 15724 Mb\n"
-              "kernel: 6.1.0-18-amd64\n"
-              "transparent huge pages: madvise\n"
-              "governor: performance\n"
-              "date: 2026-12-22T07:35:47Z\n"
-              "vantrel version: 1.21\n"
-              "compiler: GNU 12.2.0\n"
-              "build flags: -O3 -DNDEBUG -ffp-contract=off\n"
-              "command: /usr/bin/vantrel -i -g 32\n");
-}
-
-TEST(MachineText, LeavesOutWhatWasNotFoundAndKeepsEachValueOnItsLine)
-{
-    MachineFacts facts;
-    facts.governor = "   ";
-    facts.date = "2026-12-22T07:35:47Z";
-    facts.command = "vantrel -i \nkernel: forged\tword";
-    EXPECT_EQ(machine_text(facts), "date: 2026-12-22T07:35:47Z\ncommand: vantrel -i  kernel: forged word\n");
-}
-
 TEST(SystemTexts, CpuModelMemoryAndSettings)
 {
     const std::string cpuinfo = file_text(fixtures + "/proc/cpuinfo");
@@ -117,8 +74,6 @@ TEST(SystemTexts, CpuModelMemoryAndSettings)
     }
 
     EXPECT_EQ(utc_date_text(1797924947), "2026-12-22T07:35:47Z");
-    EXPECT_EQ(version_from_banner("Vantrel (DOS) v1.21 - write and read rates of one core\n\n4Gb"), "1.21");
-    EXPECT_EQ(version_from_banner("Usage: vantrel\n"), "");
 }
 
 TEST(SystemFacts, ReadFromAFixtureTree)
@@ -128,13 +83,13 @@ TEST(SystemFacts, ReadFromAFixtureTree)
     // but left out of the text.
     const std::vector<Cache> caches = read_caches(roots, 2);
     ASSERT_EQ(caches.size(), 4U);
-    EXPECT_EQ(caches[1].type, "Instruction");
+    EXPECT_EQ(caches[1].type, CacheType::instruction);
     EXPECT_EQ(caches[3].size_kb, 32768U);
 
     MachineFacts facts = read_system_facts(roots, 2);
     EXPECT_FALSE(facts.kernel.empty()); // uname's, not the fixture's
     facts.kernel = "6.1.0";
-    EXPECT_EQ(machine_text(facts),
+    EXPECT_EQ(machine_file_text(facts),
               "cpu model: 13th Gen Intel(R) Core(TM) i7-1360P E-core\n"
               "cpu: 2\n"
               "l1d cache: 48 Kb, shared by 2 cpus\n"

@@ -4,8 +4,8 @@
 # It never decides the figures itself: both programs measure, this only compares.
 #
 # Usage: bench/probe-compare.sh [-n rounds] [-c core] [-g sweep_gb] [-m sweep_mb]
-#                               [-k kernel_gb] [-o dir] PROBE [VANTREL]
-#        bench/probe-compare.sh -a dir      (the table again, from kept outputs)
+#                               [-k kernel_gb] [-o dir] [-r report] PROBE [VANTREL]
+#        bench/probe-compare.sh [-r report] -a dir  (the table again, from kept outputs)
 #   PROBE    the reference probe (a program or script taking -c -r 3 and
 #            printing "probe,<test>,<size>,<median>,..." lines)
 #   VANTREL  the program to measure (default: build/src/vantrel)
@@ -19,6 +19,8 @@
 #            default size, the probe's 16 MiB
 #   -o DIR   keep every run's output in DIR
 #   -a DIR   measure nothing: print the table of the outputs kept in DIR
+#   -r FILE  the vantrel-report that reads vantrel's outputs (default: the
+#            one built beside the default VANTREL, else vantrel-report on PATH)
 set -euo pipefail
 rounds=5
 core=
@@ -27,9 +29,10 @@ sweep_mb=1
 kernel_gb=16
 keep=
 kept=
-usage="usage: $0 [-n rounds] [-c core] [-g sweep_gb] [-m sweep_mb] [-k kernel_gb] [-o dir] PROBE [VANTREL]
-       $0 -a dir"
-while getopts "n:c:g:m:k:o:a:" option; do
+report=
+usage="usage: $0 [-n rounds] [-c core] [-g sweep_gb] [-m sweep_mb] [-k kernel_gb] [-o dir] [-r report] PROBE [VANTREL]
+       $0 [-r report] -a dir"
+while getopts "n:c:g:m:k:o:a:r:" option; do
   case $option in
     n) rounds=$OPTARG ;;
     c) core=$OPTARG ;;
@@ -38,10 +41,19 @@ while getopts "n:c:g:m:k:o:a:" option; do
     k) kernel_gb=$OPTARG ;;
     o) keep=$OPTARG ;;
     a) kept=$OPTARG ;;
+    r) report=$OPTARG ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
+
+# vantrel's outputs are read by vantrel-report, which knows their lines.
+if [ -z "$report" ]; then
+  report="$(dirname "$0")/../build/src/report/vantrel-report"
+  [ -x "$report" ] || report=$(command -v vantrel-report || true)
+fi
+[ -n "$report" ] && [ -x "$report" ] || { echo "$0: no vantrel-report found; build it or give -r" >&2; exit 1; }
+report=$(cd "$(dirname "$report")" && pwd)/$(basename "$report")
 
 if [ -n "$kept" ]; then
   if [ $# -ne 0 ]; then
@@ -112,26 +124,27 @@ echo "whole rounds: $rounds"
 echo
 # Every line the comparison needs becomes "name<TAB>probe row<TAB>rate", for
 # vantrel and for the probe alike; the medians are then taken per name.
-awk '
+# vantrel's lines come from the report's CSV:
+# input,benchmark,operation,block_kb,rate_mb_per_s,...
+results=$(cd "$outputs" && "$report" --csv sweeps-*.txt kernels-*.txt)
+printf '%s\n' "$results" |
+awk -F ',' '
   BEGIN { OFS = "\t"
-    kernel["Copy"] = "copy"; kernel["Scale"] = "scale"; kernel["Add"] = "add"; kernel["Triad"] = "triad"
-    reference["INTEGER WRITING"] = "store4"; reference["INTEGER READING"] = "load4"
-    reference["FL-POINT WRITING"] = "store4"; reference["FL-POINT READING"] = "load8"
-    benchmark["INTEGER"] = "FIXsweep"; benchmark["FL-POINT"] = "REALsweep" }
+    reference["FIXsweep writing"] = "store4"; reference["FIXsweep reading"] = "load4"
+    reference["REALsweep writing"] = "store4"; reference["REALsweep reading"] = "load8"
+    type["FIXflow"] = "_i32"; type["REALflow"] = "_f64" }
   FILENAME ~ /probe-[0-9]+\.csv$/ {
-    split($0, field, ",")
-    if (field[1] == "probe") print "probe", field[2] " " field[3], field[4]
+    if ($1 == "probe") print "probe", $2 " " $3, $4
     next }
-  # "INTEGER | WRITING      1 Kb block: 24441.70 Mb/s"
-  $2 == "|" && $5 == "Kb" && $4 + 0 <= 16 {
-    name = sprintf("%-9s %s %5d Kb", benchmark[$1], tolower($3), $4)
-    print name, reference[$1 " " $3] " 1KiB", $(NF - 1) }
-  # "FL-POINT  Copy:      16205.91 Mb/s"
-  $2 ~ /^(Copy|Scale|Add|Triad):$/ {
-    operation = substr($2, 1, length($2) - 1)
-    name = sprintf("%-9s %s", ($1 == "INTEGER" ? "FIXflow" : "REALflow"), operation)
-    print name, kernel[operation] ($1 == "INTEGER" ? "_i32" : "_f64") " 3x16MiB", $(NF - 1) }
-' "$outputs"/probe-*.csv "$outputs"/sweeps-*.txt "$outputs"/kernels-*.txt |
+  # "sweeps-1.txt,FIXsweep,writing,1,24441.70,..."
+  ($2 " " $3) in reference && $4 + 0 <= 16 {
+    name = sprintf("%-9s %s %5d Kb", $2, $3, $4)
+    print name, reference[$2 " " $3] " 1KiB", $5 }
+  # "kernels-1.txt,REALflow,copy,,16205.91,..."
+  ($2 in type) && $3 ~ /^(copy|scale|add|triad)$/ {
+    name = sprintf("%-9s %s", $2, toupper(substr($3, 1, 1)) substr($3, 2))
+    print name, $3 type[$2] " 3x16MiB", $5 }
+' "$outputs"/probe-*.csv - |
 awk -F '\t' -v rounds="$rounds" '
   function median(key, n,    a, b, t, sorted) {
     for (a = 1; a <= n; a++) sorted[a] = values[key, a]

@@ -6,21 +6,17 @@
 #include <cstring>
 
 #include "driver/limits.h"
-#include "driver/options.h"
-#include "driver/usage.h"
+#include "format/options.h"
+#include "format/ranges.h"
+#include "format/result_lines.h"
+#include "format/usage.h"
+#include "format/version.h"
 #include "kernels/flow.h"
 #include "runtime/output.h"
 #include "support/failure.h"
 #include "sweep/sweep.h"
 
 namespace {
-
-void print_usage()
-{
-    const auto& line = usage_lines;
-    print("%s\n%s\n%s\n%s\n%s\n%s\n%s\n%s\n\n%s\n%s\n", line[0], line[1], line[2], line[3], line[4], line[5], line[6],
-          line[7], line[8], line[9]);
-}
 
 // Output that could not be written is a failure: the exit status says so,
 // as the standard tools do. A reader that closed a pipe early has already
@@ -64,7 +60,7 @@ int run_driver(int count, const char* const words[])
     start_output();
     end_output_on_signals();
 
-    print("%s%s%s%s%s\n\n", "Vantrel (", "DOS", ") v", "1.21", " - write and read rates of one core");
+    print("%s\n\n", banner_line(vantrel_version).c_str());
 
     const OptionReading reading = read_options(count, words);
     for (const std::string& diagnostic : reading.diagnostics) {
@@ -72,14 +68,14 @@ int run_driver(int count, const char* const words[])
     }
     const Options& options = reading.options;
     if (options.help) {
-        print_usage();
+        print("%s", usage_text().c_str());
         return finish(0);
     }
 
-    print("%ldGb per pass mode\n\n", static_cast<long>(options.gigabytes_per_pass));
+    print("%s\n\n", gigabytes_per_pass_line(options.gigabytes_per_pass).c_str());
 
-    if (!options.fix_sweep && !options.real_sweep && !options.fix_flow && !options.real_flow) {
-        print("%s\n%s\n", "Please choose at least one benchmark to run!", "For brief help, run with -h");
+    if (!chooses_a_benchmark(options)) {
+        print("%s\n%s\n", no_benchmark_lines[0].data(), no_benchmark_lines[1].data());
         return finish(1);
     }
     if (refused(options)) {

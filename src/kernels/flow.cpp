@@ -8,6 +8,8 @@
 #include "runtime/access.h"
 #include "runtime/failure.h"
 #include "runtime/output.h"
+#include "format/facts.h"
+#include "format/result_lines.h"
 #include "timing/rate.h"
 
 namespace {
@@ -21,14 +23,16 @@ const volatile double real_scalar = 3.141593;
 // The per-element bodies. Each load is a statement of its own, so the loads
 // come in the order written (the operands of + are unsequenced), and all of
 // an element's loads come before its store.
-// Copy, C = A: loads A, stores C; two arrays, g × 2048 megabytes moved.
+// Copy, C = A: loads A, stores C; two arrays, g × copy_scale_megabytes_per_gigabyte
+// megabytes moved.
 template <typename Element>
 inline void copy_element(volatile Element* a, volatile Element* c)
 {
     store(c, load(a));
 }
 
-// Scale, B = s × C: loads C, stores B; two arrays, g × 2048 megabytes moved.
+// Scale, B = s × C: loads C, stores B; two arrays, g ×
+// copy_scale_megabytes_per_gigabyte megabytes moved.
 template <typename Element, typename Scalar>
 inline void scale_element(volatile Element* b, volatile Element* c, Scalar s)
 {
@@ -36,7 +40,8 @@ inline void scale_element(volatile Element* b, volatile Element* c, Scalar s)
     store(b, static_cast<Element>(s * from_c));
 }
 
-// Add, C = A + B: loads A then B, stores C; three arrays, g × 3072 megabytes.
+// Add, C = A + B: loads A then B, stores C; three arrays, g ×
+// add_triad_megabytes_per_gigabyte megabytes moved.
 template <typename Element>
 inline void add_element(volatile Element* a, volatile Element* b, volatile Element* c)
 {
@@ -45,8 +50,8 @@ inline void add_element(volatile Element* a, volatile Element* b, volatile Eleme
     store(c, static_cast<Element>(from_a + from_b));
 }
 
-// Triad, A = C + s × B: loads B then C, stores A; three arrays, g × 3072
-// megabytes moved.
+// Triad, A = C + s × B: loads B then C, stores A; three arrays, g ×
+// add_triad_megabytes_per_gigabyte megabytes moved.
 template <typename Element, typename Scalar>
 inline void triad_element(volatile Element* a, volatile Element* b, volatile Element* c, Scalar s)
 {
@@ -90,14 +95,14 @@ Extended timed_kernel(kernel_passes<Element> kernel, const Arrays<Element>& arra
     return timed_rate(megabytes_moved, [&] { kernel(arrays.a, arrays.b, arrays.c, arrays.elements, repetitions); });
 }
 
-void print_kernel_line(const char* label, const char* kernel, double rate)
+void print_kernel_line(Benchmark benchmark, Operation kernel, double rate)
 {
-    print("%s%-11s%s Mb/s\n", label, kernel, rate_text(rate).c_str());
+    print("%s\n", result_line({benchmark, kernel, 0}, rate).c_str());
 }
 
 // Fills A, then times the four kernels and prints their lines and average.
 template <typename Element>
-void flow_on_arrays(Element* a, Element* b, Element* c, std::uint32_t m, std::uint32_t g, const char* label)
+void flow_on_arrays(Element* a, Element* b, Element* c, std::uint32_t m, std::uint32_t g, Benchmark benchmark)
 {
     const std::uint32_t repetitions = flow_repetitions(g, m);
     constexpr auto elements_per_megabyte = static_cast<std::uint32_t>(1048576 / sizeof(Element));
@@ -106,23 +111,23 @@ void flow_on_arrays(Element* a, Element* b, Element* c, std::uint32_t m, std::ui
 
     // Copy and Scale touch two arrays, Add and Triad three; the figures are
     // nominal, whatever the repetitions actually moved.
-    const std::uint32_t two_arrays = g << 11;
-    const std::uint32_t three_arrays = g * 3072;
+    const std::uint32_t two_arrays = g * copy_scale_megabytes_per_gigabyte;
+    const std::uint32_t three_arrays = g * add_triad_megabytes_per_gigabyte;
     const double copy = extended_to_double(timed_kernel<Element>(copy_passes, arrays, repetitions, two_arrays));
-    print_kernel_line(label, "Copy:", copy);
+    print_kernel_line(benchmark, Operation::copy, copy);
     const double scale = extended_to_double(timed_kernel<Element>(scale_passes, arrays, repetitions, two_arrays));
-    print_kernel_line(label, "Scale:", scale);
+    print_kernel_line(benchmark, Operation::scale, scale);
     const double add = extended_to_double(timed_kernel<Element>(add_passes, arrays, repetitions, three_arrays));
-    print_kernel_line(label, "Add:", add);
+    print_kernel_line(benchmark, Operation::add, add);
     const Extended triad = timed_kernel<Element>(triad_passes, arrays, repetitions, three_arrays);
-    print_kernel_line(label, "Triad:", extended_to_double(triad));
-    print("---\n");
-    print_kernel_line(label, "AVERAGE:", flow_average(copy, scale, add, triad));
+    print_kernel_line(benchmark, Operation::triad, extended_to_double(triad));
+    print("%s\n", flow_rule_line.data());
+    print_kernel_line(benchmark, Operation::average, flow_average(copy, scale, add, triad));
     print("\n");
 }
 
 template <typename Element>
-void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, const char* benchmark, const char* label)
+void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, Benchmark benchmark)
 {
     const auto m = static_cast<std::uint32_t>(megabytes_per_array);
     const auto g = static_cast<std::uint32_t>(gigabytes_per_pass);
@@ -134,16 +139,13 @@ void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, con
         const char* missing = allocation_failed(a, m) ? "A" : allocation_failed(b, m) ? "B" : "C";
         std::free(b);
         std::free(a);
-        fail("%s cannot allocate its array %s of %u megabytes", benchmark, missing, m);
+        fail("%s cannot allocate its array %s of %u megabytes", benchmark_name(benchmark), missing, m);
     }
-    flow_on_arrays(a, b, c, m, g, label);
+    flow_on_arrays(a, b, c, m, g, benchmark);
     std::free(c);
     std::free(b);
     std::free(a);
 }
-
-constexpr const char* fix_flow_label = "INTEGER   ";
-constexpr const char* real_flow_label = "FL-POINT  ";
 
 } // namespace
 
@@ -217,22 +219,22 @@ double flow_average(double copy, double scale, double add, Extended triad)
 
 void fix_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
 {
-    flow<std::uint32_t>(megabytes_per_array, gigabytes_per_pass, "FIXflow", fix_flow_label);
+    flow<std::uint32_t>(megabytes_per_array, gigabytes_per_pass, Benchmark::fix_flow);
 }
 
 void real_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
 {
-    flow<double>(megabytes_per_array, gigabytes_per_pass, "REALflow", real_flow_label);
+    flow<double>(megabytes_per_array, gigabytes_per_pass, Benchmark::real_flow);
 }
 
 void fix_flow_on_arrays(std::uint32_t* a, std::uint32_t* b, std::uint32_t* c, std::uint32_t megabytes_per_array,
                         std::uint32_t gigabytes_per_pass)
 {
-    flow_on_arrays(a, b, c, megabytes_per_array, gigabytes_per_pass, fix_flow_label);
+    flow_on_arrays(a, b, c, megabytes_per_array, gigabytes_per_pass, Benchmark::fix_flow);
 }
 
 void real_flow_on_arrays(double* a, double* b, double* c, std::uint32_t megabytes_per_array,
                          std::uint32_t gigabytes_per_pass)
 {
-    flow_on_arrays(a, b, c, megabytes_per_array, gigabytes_per_pass, real_flow_label);
+    flow_on_arrays(a, b, c, megabytes_per_array, gigabytes_per_pass, Benchmark::real_flow);
 }

@@ -6,8 +6,9 @@
 
 #include "timing/extended.h"
 
-// Each takes m from 1 to 4095 and g from 0 to 1398101 (the driver refuses
-// others) and prints four kernel lines, "---", the average and an empty line.
+// Each takes m and g within the flows' limits (format/ranges.h; the driver
+// refuses others) and prints four kernel lines, "---", the average and an
+// empty line.
 void fix_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
 void real_flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
 

@@ -5,30 +5,32 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/options.h"
+#include "format/options.h"
+#include "format/ranges.h"
+#include "format/result_lines.h"
 
 namespace {
 
 // The sweeps time every block size from 1 Kb to the working block, writing
-// first, then reading; g gigabytes each.
-void add_sweep(std::vector<TimedRun>& plan, const Options& options, const char* benchmark)
-{
-    const auto block_kb_limit = static_cast<std::uint64_t>(options.megabytes_per_array) << 10;
-    const auto megabytes = static_cast<std::uint64_t>(options.gigabytes_per_pass) << 10;
-    for (const char* operation : {" writing ", " reading "}) {
-        for (std::uint64_t block_kb = 1; block_kb <= block_kb_limit; block_kb <<= 1) {
-            plan.push_back({benchmark + (operation + std::to_string(block_kb)) + " Kb block", megabytes});
-        }
-    }
-}
-
-// Copy and Scale move two arrays' worth of g gigabytes, Add and Triad three.
-void add_flow(std::vector<TimedRun>& plan, const Options& options, const char* benchmark)
+// first, then reading; the kernels run Copy, Scale, Add and Triad. Each
+// moves what its result line is rated from.
+void add_benchmark(std::vector<TimedRun>& plan, const Options& options, Benchmark benchmark)
 {
     const auto gigabytes = static_cast<std::uint64_t>(options.gigabytes_per_pass);
-    const std::pair<const char*, std::uint64_t> kernels[] = {{" Copy", 2}, {" Scale", 2}, {" Add", 3}, {" Triad", 3}};
-    for (const auto& [kernel, arrays] : kernels) {
-        plan.push_back({std::string(benchmark) + kernel, arrays * gigabytes << 10});
+    const std::string name = benchmark_name(benchmark);
+    if (is_sweep(benchmark)) {
+        const auto block_kb_limit = static_cast<std::uint64_t>(options.megabytes_per_array) << 10;
+        for (const Operation operation : {Operation::writing, Operation::reading}) {
+            const std::uint64_t megabytes = gigabytes * megabytes_per_gigabyte_of(operation);
+            for (std::uint64_t block_kb = 1; block_kb <= block_kb_limit; block_kb <<= 1) {
+                plan.push_back(
+                    {name + " " + operation_name(operation) + " " + std::to_string(block_kb) + " Kb block", megabytes});
+            }
+        }
+        return;
+    }
+    for (const Operation operation : {Operation::copy, Operation::scale, Operation::add, Operation::triad}) {
+        plan.push_back({name + " " + kernel_name(operation), gigabytes * megabytes_per_gigabyte_of(operation)});
     }
 }
 
@@ -56,17 +58,8 @@ std::vector<TimedRun> timed_runs(const std::vector<std::string>& vantrel_words)
     if (options.help || options.gigabytes_per_pass < 0 || options.megabytes_per_array < 0) {
         return plan;
     }
-    if (options.fix_sweep) {
-        add_sweep(plan, options, "FIXsweep");
-    }
-    if (options.real_sweep) {
-        add_sweep(plan, options, "REALsweep");
-    }
-    if (options.fix_flow) {
-        add_flow(plan, options, "FIXflow");
-    }
-    if (options.real_flow) {
-        add_flow(plan, options, "REALflow");
+    for (const Benchmark benchmark : chosen_benchmarks(options)) {
+        add_benchmark(plan, options, benchmark);
     }
     return plan;
 }
@@ -74,7 +67,7 @@ std::vector<TimedRun> timed_runs(const std::vector<std::string>& vantrel_words)
 bool runs_a_benchmark(const std::vector<std::string>& vantrel_words)
 {
     const Options options = vantrel_options(vantrel_words);
-    return !options.help && (options.fix_sweep || options.real_sweep || options.fix_flow || options.real_flow);
+    return !options.help && chooses_a_benchmark(options);
 }
 
 double work_of(const std::vector<TimedRun>& plan, std::size_t first, std::size_t last)
@@ -93,7 +86,7 @@ std::size_t take_result_lines(std::string& pending, std::string_view text)
     std::size_t line_start = 0;
     for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', line_start)) {
         const std::string_view line = std::string_view(pending).substr(line_start, end - line_start);
-        if (line.ends_with(" Mb/s") && line.find("AVERAGE:") == std::string_view::npos) {
+        if (is_timed_result(read_line(line))) {
             ++results;
         }
         line_start = end + 1;

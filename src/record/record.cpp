@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "format/machine_file.h"
+#include "format/result_lines.h"
+#include "format/version.h"
 #include "record/build_info.h"
 #include "record/child.h"
 #include "record/machine.h"
@@ -110,7 +113,7 @@ MachineFacts run_facts(const RecordOptions& options, const Vantrel& vantrel, std
     MachineFacts facts = read_system_facts(SystemRoots{}, cpu);
     facts.date = utc_date_text(date);
     if (vantrel.this_build) {
-        facts.vantrel_version = built_vantrel_version;
+        facts.vantrel_version = vantrel_version;
         facts.compiler = built_compiler;
         facts.build_flags = built_timed_loop_flags;
     } else {
@@ -128,7 +131,7 @@ Outcome save(PendingFile& output, const MachineFacts& facts, const std::string& 
     if (!machine.failure.empty()) {
         return Failure{machine.failure};
     }
-    if (const int error = write_all(machine.fd, machine_text(facts)); error != 0) {
+    if (const int error = write_all(machine.fd, machine_file_text(facts)); error != 0) {
         Failure failure{"cannot write " + machine_path + ": " + std::strerror(error)};
         discard_pending(machine);
         return failure;
@@ -293,7 +296,7 @@ int run_record(int count, const char* const words[])
         return std::fflush(stdout) == 0 ? 0 : cannot_record;
     }
     if (options.version) {
-        std::printf("vantrel-record %s\n", built_vantrel_version);
+        std::printf("vantrel-record %s\n", vantrel_version);
         return std::fflush(stdout) == 0 ? 0 : cannot_record;
     }
     if (!reading.error.empty()) {

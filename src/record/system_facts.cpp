@@ -2,6 +2,7 @@
 // every call made by the system module; this only fills the record's facts.
 #include "record/system_facts.h"
 
+#include "record/machine.h"
 #include "system/machine.h"
 
 MachineFacts read_system_facts(const SystemRoots& roots, std::uint32_t cpu)
@@ -10,7 +11,11 @@ MachineFacts read_system_facts(const SystemRoots& roots, std::uint32_t cpu)
     facts.cpu_model = read_cpu_model(roots, cpu);
     facts.cpu = cpu;
     for (const CpuCache& cache : read_cpu_caches(roots, cpu)) {
-        facts.caches.push_back({cache.level, cache.type, cache.size_kb, cache.shared_by_cpus});
+        if (const std::optional<CacheType> type = cache_type_from_sysfs(cache.type)) {
+            const std::optional<std::uint32_t> shared_by_cpus
+                = cache.shared_by_cpus == 0 ? std::nullopt : std::optional(cache.shared_by_cpus);
+            facts.caches.push_back({cache.level, *type, cache.size_kb, shared_by_cpus});
+        }
     }
     facts.memory_mb = read_total_memory_megabytes(roots);
     facts.kernel = kernel_release();

@@ -7,23 +7,11 @@
 #include <cmath>
 #include <limits>
 
+#include "format/facts.h"
+#include "format/rate_text.h"
 #include "timing/rate.h"
 
 namespace {
-
-std::optional<std::int64_t> megabytes_per_gigabyte(const RowKey& key)
-{
-    if (is_sweep(key.benchmark)) {
-        return 1024;
-    }
-    switch (key.operation) {
-    case Operation::copy:
-    case Operation::scale: return 2048;
-    case Operation::add:
-    case Operation::triad: return 3072;
-    default: return std::nullopt;
-    }
-}
 
 // The rate vantrel prints for a run of `elapsed_units`, as a double.
 double printed_rate(std::uint32_t megabytes, std::uint32_t elapsed_units)
@@ -35,12 +23,12 @@ double printed_rate(std::uint32_t megabytes, std::uint32_t elapsed_units)
 
 std::optional<std::uint32_t> megabytes_moved(const RowKey& key, std::int64_t gigabytes_per_pass)
 {
-    const std::optional<std::int64_t> factor = megabytes_per_gigabyte(key);
-    if (!factor || gigabytes_per_pass < 0
-        || gigabytes_per_pass > std::numeric_limits<std::uint32_t>::max() / *factor) {
+    const std::int64_t factor = megabytes_per_gigabyte_of(key.operation);
+    if (factor == 0 || gigabytes_per_pass < 0
+        || gigabytes_per_pass > std::numeric_limits<std::uint32_t>::max() / factor) {
         return std::nullopt;
     }
-    return static_cast<std::uint32_t>(gigabytes_per_pass * *factor);
+    return static_cast<std::uint32_t>(gigabytes_per_pass * factor);
 }
 
 std::optional<ClockReading> read_clock_units(std::uint32_t megabytes_moved, const std::string& rate_text_read)
@@ -60,7 +48,7 @@ std::optional<ClockReading> read_clock_units(std::uint32_t megabytes_moved, cons
     }
     // The printed text is rounded to two decimals, so the nearest count may
     // be one off where counts are far apart in rate: try its neighbours too.
-    const double nearest = std::round(static_cast<double>(megabytes_moved) * 91 / rate_mb_per_s);
+    const double nearest = std::round(static_cast<double>(megabytes_moved) * clock_units_per_second / rate_mb_per_s);
     if (!(nearest >= 1 && nearest <= std::numeric_limits<std::uint32_t>::max() - 2)) {
         return std::nullopt;
     }

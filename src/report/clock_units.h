@@ -21,9 +21,9 @@ struct ClockReading {
     RateBounds bounds;
 };
 
-// The figure vantrel rates a line from: g × 1024 megabytes per sweep line,
-// g × 2048 for Copy and Scale, g × 3072 for Add and Triad. The average has
-// no timed run of its own, and a g the figure cannot hold gives none.
+// The figure vantrel rates a line from: g × megabytes_per_gigabyte_of its
+// operation (format/result_lines.h). The average has no timed run of its
+// own, and a g the figure cannot hold gives none.
 std::optional<std::uint32_t> megabytes_moved(const RowKey& key, std::int64_t gigabytes_per_pass);
 
 // The elapsed units whose rate, computed and printed as vantrel does,

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "format/version.h"
 #include "report/comparison.h"
 #include "report/csv.h"
 #include "report/machine.h"
@@ -24,10 +25,6 @@
 #include "support/failure.h"
 #include "support/files.h"
 
-#ifndef VANTREL_VERSION
-#define VANTREL_VERSION "unknown"
-#endif
-
 namespace {
 
 constexpr std::string_view program_name = "vantrel-report";
@@ -38,7 +35,7 @@ constexpr int usage_error = 2;
 
 // The machine file beside an input, when there is one. A line it cannot
 // use is a warning, not a fault: the run's rates stand without it.
-std::optional<Machine> read_machine_beside(const std::string& input_name)
+std::optional<MachineFacts> read_machine_beside(const std::string& input_name)
 {
     const std::string path = machine_path(input_name);
     std::error_code ignored;
@@ -51,7 +48,7 @@ std::optional<Machine> read_machine_beside(const std::string& input_name)
                      "warning: cannot read " + display_name(path) + "; its run is shown without its machine");
         return std::nullopt;
     }
-    const MachineReading reading = read_machine(*text.value);
+    const MachineReading reading = read_machine_file(*text.value);
     for (const MachineWarning& warning : reading.warnings) {
         report_error(
             program_name,
@@ -229,7 +226,7 @@ int run_report(int count, const char* const words[])
         return finish(0);
     }
     if (options.version) {
-        write_text(stdout, std::string("vantrel-report ") + VANTREL_VERSION + "\n");
+        write_text(stdout, std::string("vantrel-report ") + vantrel_version + "\n");
         return finish(0);
     }
 
@@ -240,7 +237,7 @@ int run_report(int count, const char* const words[])
     // Every input is read and every failing one named, before anything is
     // written.
     std::vector<SavedRun> runs;
-    std::vector<std::optional<Machine>> machines;
+    std::vector<std::optional<MachineFacts>> machines;
     bool all_read = true;
     for (const std::string& name : options.inputs) {
         Result<SavedRun> input = read_input(name);

@@ -189,7 +189,7 @@ std::string series_tag(std::size_t index)
 }
 
 Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector<Series>& series,
-                            const std::vector<std::optional<Machine>>& machines, bool repeats,
+                            const std::vector<std::optional<MachineFacts>>& machines, bool repeats,
                             double tolerance_percent)
 {
     Comparison comparison;

@@ -46,7 +46,7 @@ struct InputView {
     std::optional<std::int64_t> gigabytes_per_pass; // when the run has one pass size
     std::vector<InputRate> rates; // one per row of the comparison
     std::optional<RowKey> interrupted_at;
-    std::optional<Machine> machine; // from NAME.machine, when it stands beside the input
+    std::optional<MachineFacts> machine; // from NAME.machine, when it stands beside the input
     CoarseLines coarse;
     std::optional<KernelCacheWarning> kernel_warning;
 };
@@ -88,7 +88,7 @@ struct Comparison {
 
 // `machines` holds one entry per run, empty where no machine file was read.
 Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector<Series>& series,
-                            const std::vector<std::optional<Machine>>& machines, bool repeats,
+                            const std::vector<std::optional<MachineFacts>>& machines, bool repeats,
                             double tolerance_percent);
 
 // The series' label: "[1]", "[2]", ...

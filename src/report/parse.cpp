@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "report/line_match.h"
+#include "format/result_lines.h"
 #include "report/text.h"
 
 namespace {

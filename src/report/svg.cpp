@@ -6,8 +6,10 @@
 
 #include <algorithm>
 
+#include "format/facts.h"
 #include "report/svg_draw.h"
 #include "report/svg_panels.h"
+#include "report/text.h"
 #include "report/xml_text.h"
 
 namespace {
@@ -25,7 +27,7 @@ struct CaptionLine {
 };
 
 // CPU model, CPU used, cache sizes and date, as far as the file gives them.
-std::string machine_text(const Machine& machine)
+std::string machine_text(const MachineFacts& machine)
 {
     std::vector<std::string> parts;
     std::string processor = machine.cpu_model;
@@ -36,7 +38,7 @@ std::string machine_text(const Machine& machine)
         parts.push_back(processor);
     }
     std::string caches;
-    for (const CacheLevel& cache : machine.caches) {
+    for (const Cache& cache : machine.caches) {
         caches += (caches.empty() ? "" : ", ") + cache_text(cache);
     }
     if (!caches.empty()) {
@@ -116,8 +118,9 @@ std::string svg_chart(const Comparison& comparison)
                                       [](const InputView& input) { return input.machine.has_value(); });
 
     // How to read the chart, a line each so that none runs past its edge.
-    std::vector<std::string> notes{"Rates in Mb/s (1 Mb = 1048576 bytes, 1 Kb = 1024 bytes). Error bars: the rates "
-                                   "of a timed run one clock unit (1/91 s) longer and shorter.",
+    std::vector<std::string> notes{concat({"Rates in Mb/s (1 Mb = 1048576 bytes, 1 Kb = 1024 bytes). Error bars: the "
+                                           "rates of a timed run one clock unit (1/",
+                                           std::to_string(clock_units_per_second), " s) longer and shorter."}),
                                    ""};
     append(notes[1],
            "Dashed lines: the block size after which a sweep's rate steps down, by more than %g%% and beyond the "

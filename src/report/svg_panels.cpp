@@ -74,12 +74,12 @@ std::vector<Mark> cache_marks(const Comparison& comparison, const BlockAxis& blo
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
         bool has_machine = false;
         for (const std::size_t run : comparison.series[index].series.runs) {
-            const std::optional<Machine>& machine = comparison.inputs[run].machine;
+            const std::optional<MachineFacts>& machine = comparison.inputs[run].machine;
             if (!machine) {
                 continue;
             }
             has_machine = true;
-            for (const CacheLevel& cache : machine->caches) {
+            for (const Cache& cache : machine->caches) {
                 if (cache.size_kb < first_block_kb || cache.size_kb > last_block_kb) {
                     continue; // the caption names it
                 }
@@ -159,10 +159,10 @@ void draw_block_ticks(std::string& out, const RateAxis& axis, const BlockAxis& b
 
 } // namespace
 
-std::string cache_text(const CacheLevel& cache)
+std::string cache_text(const Cache& cache)
 {
-    return concat(
-        {"L", std::to_string(cache.level), cache.data_only ? "d " : " ", std::to_string(cache.size_kb), " Kb"});
+    return concat({"L", std::to_string(cache.level), cache.type == CacheType::data ? "d " : " ",
+                   std::to_string(cache.size_kb), " Kb"});
 }
 
 void draw_sweep_panel(std::string& out, double panel_left, double panel_top, const Comparison& comparison,

@@ -25,5 +25,5 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
 // its error bar, across `panel_width`.
 void draw_kernel_panel(std::string& out, double panel_top, double panel_width, const Comparison& comparison);
 
-// "L1d 48 Kb", "L2 2048 Kb": how a cache level is named on the chart.
-std::string cache_text(const CacheLevel& cache);
+// "L1d 48 Kb", "L2 1280 Kb": how a cache level is named on the chart.
+std::string cache_text(const Cache& cache);

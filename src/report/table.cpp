@@ -56,7 +56,7 @@ std::string block_text(const RowKey& key)
 }
 
 // CPU model, CPU used and date, as far as the file gives them.
-std::string machine_text(const Machine& machine)
+std::string machine_text(const MachineFacts& machine)
 {
     std::string text = machine.cpu_model;
     if (machine.cpu) {

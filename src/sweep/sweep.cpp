@@ -7,6 +7,8 @@
 #include "runtime/access.h"
 #include "runtime/failure.h"
 #include "runtime/output.h"
+#include "format/facts.h"
+#include "format/result_lines.h"
 #include "timing/rate.h"
 
 namespace {
@@ -70,30 +72,31 @@ using passes = void (*)(volatile Element*, std::uint32_t, std::uint32_t);
 // then one timed run of `timed_loop`, then its rate.
 template <typename Element>
 void sweep_block_sizes(volatile Element* block, std::uint32_t megabytes_per_array, std::uint32_t gigabytes_per_pass,
-                       const char* label, passes<Element> timed_loop)
+                       RowKey row, passes<Element> timed_loop)
 {
     constexpr auto elements_per_kb = static_cast<std::uint32_t>(1024 / sizeof(Element));
-    const std::uint32_t megabytes_moved = gigabytes_per_pass << 10;
+    const std::uint32_t megabytes_moved = gigabytes_per_pass * sweep_megabytes_per_gigabyte;
     for (std::uint32_t block_kb = 1; block_kb <= megabytes_per_array << 10; block_kb <<= 1) {
-        print(label, static_cast<long>(block_kb));
+        row.block_kb = block_kb;
+        print("%s", result_label(row).c_str());
         const std::uint32_t repetitions = sweep_repetitions(gigabytes_per_pass, block_kb);
         const std::uint32_t elements = block_kb * elements_per_kb;
-        print_rate(timed_rate(megabytes_moved, [&] { timed_loop(block, elements, repetitions); }));
+        const Extended rate = timed_rate(megabytes_moved, [&] { timed_loop(block, elements, repetitions); });
+        print("%s\n", rate_ending(extended_to_double(rate)).c_str());
     }
 }
 
 template <typename Element>
-void sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, const char* benchmark,
-           const char* writing_label, const char* reading_label)
+void sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, Benchmark benchmark)
 {
     const auto m = static_cast<std::uint32_t>(megabytes_per_array);
     const auto g = static_cast<std::uint32_t>(gigabytes_per_pass);
     auto* block = static_cast<Element*>(allocate_megabytes(m));
     if (allocation_failed(block, m)) {
-        fail("%s cannot allocate its working block of %u megabytes", benchmark, m);
+        fail("%s cannot allocate its working block of %u megabytes", benchmark_name(benchmark), m);
     }
-    sweep_block_sizes<Element>(block, m, g, writing_label, write_passes);
-    sweep_block_sizes<Element>(block, m, g, reading_label, read_passes);
+    sweep_block_sizes<Element>(block, m, g, {benchmark, Operation::writing, 0}, write_passes);
+    sweep_block_sizes<Element>(block, m, g, {benchmark, Operation::reading, 0}, read_passes);
     std::free(block);
 }
 
@@ -128,12 +131,10 @@ std::uint32_t sweep_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t 
 
 void fix_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
 {
-    sweep<std::uint32_t>(megabytes_per_array, gigabytes_per_pass, "FIXsweep",
-                         "INTEGER | WRITING %6ld Kb block: ", "INTEGER | READING %6ld Kb block: ");
+    sweep<std::uint32_t>(megabytes_per_array, gigabytes_per_pass, Benchmark::fix_sweep);
 }
 
 void real_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass)
 {
-    sweep<double>(megabytes_per_array, gigabytes_per_pass, "REALsweep",
-                  "FL-POINT | WRITING %6ld Kb block: ", "FL-POINT | READING %6ld Kb block: ");
+    sweep<double>(megabytes_per_array, gigabytes_per_pass, Benchmark::real_sweep);
 }

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// Each takes m and g as the driver read them, which must lie from 0 to 4095
-// (the driver refuses others), and prints 2 lines per block size.
+// Each takes m and g as the driver read them, within the sweeps' limits
+// (format/ranges.h; the driver refuses others), and prints 2 lines per block
+// size.
 void fix_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
 void real_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
 

@@ -12,7 +12,7 @@
 
 #include <sanitizer/asan_interface.h>
 
-#include "driver/options.h"
+#include "format/options.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -1,5 +1,5 @@
-// The machine file and what goes in it: the choice of CPU, the text in its
-// fixed order, and the system's facts gathered from a fixture tree.
+// What goes in the machine file: the choice of CPU, the run's date, and the
+// system's facts gathered from a fixture tree.
 #include <gtest/gtest.h>
 
 #include "record/cpus.h"
@@ -32,53 +32,9 @@ TEST(CpuChoice, TakesTheLastUsableCpuOrRefusesAnImpossibleOne)
               "no online CPU is among the CPUs this process may use");
 }
 
-TEST(MachineText, WritesTheFoundFactsInTheirOrder)
-{
-    MachineFacts facts;
-    facts.cpu_model = "AMD EPYC 7763 64-Core Processor";
-    facts.cpu = 7;
-    // Out of order, with an instruction cache and a private L2.
-    facts.caches = {{3, "Unified", 32768, 16}, {1, "Instruction", 32, 2}, {1, "Data", 32, 2}, {2, "Unified", 512, 1}};
-    facts.memory_mb = 15724;
-    facts.kernel = "6.1.0-18-amd64";
-    facts.transparent_huge_pages = "madvise";
-    facts.governor = "performance";
-    facts.date = "2026-12-22T07:35:47Z";
-    facts.vantrel_version = "1.21";
-    facts.compiler = "GNU 12.2.0";
-    facts.build_flags = "-O3 -DNDEBUG -ffp-contract=off";
-    facts.command = "/usr/bin/vantrel -i -g 32";
-    EXPECT_EQ(machine_text(facts),
-              "cpu model: AMD EPYC 7763 64-Core Processor\n"
-              "cpu: 7\n"
-              "l1d cache: 32 Kb, shared by 2 cpus\n"
-              "l2 cache: 512 Kb, shared by 1 cpu\n"
-              "l3 cache: 32768 Kb, shared by 16 cpus\n"
-              "memory: 15724 Mb\n"
-              "kernel: 6.1.0-18-amd64\n"
-              "transparent huge pages: madvise\n"
-              "governor: performance\n"
-              "date: 2026-12-22T07:35:47Z\n"
-              "vantrel version: 1.21\n"
-              "compiler: GNU 12.2.0\n"
-              "build flags: -O3 -DNDEBUG -ffp-contract=off\n"
-              "command: /usr/bin/vantrel -i -g 32\n");
-}
-
-TEST(MachineText, LeavesOutWhatWasNotFoundAndKeepsEachValueOnItsLine)
-{
-    MachineFacts facts;
-    facts.governor = "   ";
-    facts.date = "2026-12-22T07:35:47Z";
-    facts.command = "vantrel -i \nkernel: forged\tword";
-    EXPECT_EQ(machine_text(facts), "date: 2026-12-22T07:35:47Z\ncommand: vantrel -i  kernel: forged word\n");
-}
-
-TEST(RunTexts, DateAndVersion)
+TEST(RunTexts, Date)
 {
     EXPECT_EQ(utc_date_text(1797924947), "2026-12-22T07:35:47Z");
-    EXPECT_EQ(version_from_banner("Vantrel (DOS) v1.21 - write and read rates of one core\n\n4Gb"), "1.21");
-    EXPECT_EQ(version_from_banner("Usage: vantrel\n"), "");
 }
 
 TEST(SystemFacts, ReadFromAFixtureTree)
@@ -88,7 +44,7 @@ TEST(SystemFacts, ReadFromAFixtureTree)
     EXPECT_FALSE(facts.kernel.empty()); // uname's, not the fixture's
     facts.kernel = "6.1.0";
     // The instruction cache is read but left out of the text.
-    EXPECT_EQ(machine_text(facts),
+    EXPECT_EQ(machine_file_text(facts),
               "cpu model: 13th Gen Intel(R) Core(TM) i7-1360P E-core\n"
               "cpu: 2\n"
               "l1d cache: 48 Kb, shared by 2 cpus\n"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "command_run.h"
-#include "report/line_match.h"
+#include "format/result_lines.h"
 #include "report/parse.h"
 #include "report/text.h"
 

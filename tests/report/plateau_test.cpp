@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "format/rate_text.h"
 #include "report/plateau.h"
 
 namespace {

@@ -39,11 +39,11 @@ std::vector<SavedRun> fixture_runs(const std::vector<std::string>& names)
     return runs;
 }
 
-std::vector<std::optional<Machine>> fixture_machines(const std::vector<std::string>& names)
+std::vector<std::optional<MachineFacts>> fixture_machines(const std::vector<std::string>& names)
 {
-    std::vector<std::optional<Machine>> machines;
+    std::vector<std::optional<MachineFacts>> machines;
     for (const std::string& name : names) {
-        const MachineReading reading = read_machine(read_file(fixture(machine_path(name))));
+        const MachineReading reading = read_machine_file(read_file(fixture(machine_path(name))));
         EXPECT_TRUE(reading.warnings.empty()) << name;
         machines.emplace_back(reading.machine);
     }
@@ -81,7 +81,7 @@ TEST(RealRuns, LongRunsStepWhereTheMachineShowsTheEndOfItsCache)
               (std::vector<std::string>{"FIXsweep writing: 8192", "FIXsweep reading: 4096",
                                         "REALsweep writing: 8192 32768", "REALsweep reading: 4096"}));
     // No step inside L1d or L2, none past the whole L3.
-    const Machine& machine = *comparison.inputs.front().machine;
+    const MachineFacts& machine = *comparison.inputs.front().machine;
     for (const SweepSteps& sweep : comparison.series.front().sweeps) {
         for (const std::uint32_t block_kb : sweep.step_down_blocks) {
             EXPECT_GT(block_kb, machine.caches[1].size_kb) << operation_name(sweep.operation);

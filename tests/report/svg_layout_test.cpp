@@ -281,17 +281,19 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
     SavedRun long_named = odd; // wider than the panels: the chart widens
     long_named.name = "runs/" + std::string(200, 'o') + ".txt";
     // Two machines whose caches add six more labels among the steps.
-    const Machine small = read_machine("l1d cache: 32 Kb, shared by 1 cpu\nl2 cache: 512 Kb, shared by 1 cpu\n"
-                                       "l3 cache: 32768 Kb, shared by 15 cpus\n")
-                              .machine;
-    const Machine large = read_machine("l1d cache: 48 Kb, shared by 1 cpu\nl2 cache: 2048 Kb, shared by 1 cpu\n"
-                                       "l3 cache: 16384 Kb, shared by 8 cpus\n")
-                              .machine;
+    const MachineFacts small
+        = read_machine_file("l1d cache: 32 Kb, shared by 1 cpu\nl2 cache: 512 Kb, shared by 1 cpu\n"
+                            "l3 cache: 32768 Kb, shared by 15 cpus\n")
+              .machine;
+    const MachineFacts large
+        = read_machine_file("l1d cache: 48 Kb, shared by 1 cpu\nl2 cache: 2048 Kb, shared by 1 cpu\n"
+                            "l3 cache: 16384 Kb, shared by 8 cpus\n")
+              .machine;
     struct Case {
         const char* what;
         std::vector<SavedRun> runs;
         std::size_t repeats;
-        std::vector<std::optional<Machine>> machines;
+        std::vector<std::optional<MachineFacts>> machines;
     };
     const Case cases[] = {
         {"one run with steps", {parsed_fixture("steps.txt")}, 1, {}},

@@ -47,7 +47,7 @@ SavedRun parsed_fixture(const std::string& name)
 
 // The chart in a directory of its own; the test removes it with remove_chart.
 std::string saved_chart(const std::vector<SavedRun>& runs, const std::vector<Series>& series,
-                        const std::vector<std::optional<Machine>>& machines = {})
+                        const std::vector<std::optional<MachineFacts>>& machines = {})
 {
     const std::string path = make_temporary_directory() + "/chart.svg";
     write_file(path, svg_chart(build_comparison(runs, series, machines, series.size() < runs.size(), 10)));
@@ -164,9 +164,9 @@ TEST(SvgChart, RendersToPng)
     }
 }
 
-Machine fixture_machine(const std::string& name)
+MachineFacts fixture_machine(const std::string& name)
 {
-    const MachineReading reading = read_machine(read_file(fixture(name)));
+    const MachineReading reading = read_machine_file(read_file(fixture(name)));
     EXPECT_TRUE(reading.warnings.empty()) << name;
     return reading.machine;
 }
@@ -189,7 +189,7 @@ TEST(SvgChart, MarksEachMachinesCacheSizesBesideTheMeasuredSteps)
 {
     // The fixture machine has caches of 32, 512 and 32768 Kb; steps.txt
     // writes blocks of 1 to 65536 Kb and reads only up to 16 Kb.
-    const Machine machine = fixture_machine("chart-epyc.machine");
+    const MachineFacts machine = fixture_machine("chart-epyc.machine");
     const std::string path = saved_chart({parsed_fixture("steps.txt")}, make_series(1, 1), {machine});
     expect_well_formed(path);
     EXPECT_EQ(xpath(path, "count(//*[@id='FIXsweep-writing']/*[@class='cache-mark'])"), "3");
@@ -210,11 +210,11 @@ TEST(SvgChart, MarksEachMachinesCacheSizesBesideTheMeasuredSteps)
 
     // Sizes are grey, but where two series' machines differ, a size only
     // one of them has is in its series' colour.
-    Machine other = machine;
+    MachineFacts other = machine;
     other.caches[1].size_kb = 1024;
     struct Case {
         const char* what;
-        Machine second;
+        MachineFacts second;
         std::string strokes;
     };
     const Case cases[] = {

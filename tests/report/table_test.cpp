@@ -32,7 +32,7 @@ SavedRun parsed_fixture(const std::string& name)
 Comparison compared(const std::vector<SavedRun>& runs, std::size_t repeats_per_series = 1)
 {
     return build_comparison(runs, make_series(runs.size(), repeats_per_series),
-                            std::vector<std::optional<Machine>>(runs.size()), repeats_per_series != 1,
+                            std::vector<std::optional<MachineFacts>>(runs.size()), repeats_per_series != 1,
                             default_tolerance_percent);
 }
 

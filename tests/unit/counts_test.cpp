@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "format/rate_text.h"
 #include "kernels/flow.h"
 #include "sweep/sweep.h"
 #include "timing/rate.h"

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "format/rate_text.h"
 #include "kernels/flow.h"
 #include "timing/rate.h"
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/limits.h"
+#include "format/ranges.h"
 
 namespace {
 

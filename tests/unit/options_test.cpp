@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/options.h"
+#include "format/options.h"
 
 namespace {
 

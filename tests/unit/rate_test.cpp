@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "format/rate_text.h"
 #include "timing/rate.h"
 
 namespace {

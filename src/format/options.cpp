@@ -1,7 +1,7 @@
 // The command line read into the options record. Pure: the diagnostics are
 // returned for the caller to print, and nothing is looked at past the point
 // where reading stops.
-#include "driver/options.h"
+#include "format/options.h"
 
 #include <cstring>
 #include <limits>
@@ -91,4 +91,9 @@ OptionReading read_options(int count, const char* const words[])
     }
     reading.next_word = word;
     return reading;
+}
+
+bool chooses_a_benchmark(const Options& options)
+{
+    return options.fix_sweep || options.real_sweep || options.fix_flow || options.real_flow;
 }

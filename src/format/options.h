@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "format/facts.h"
+
 struct Options {
-    std::int32_t gigabytes_per_pass = 4;
-    std::int32_t megabytes_per_array = 16;
+    std::int32_t gigabytes_per_pass = default_gigabytes_per_pass;
+    std::int32_t megabytes_per_array = default_megabytes_per_array;
     bool fix_sweep = false;
     bool real_sweep = false;
     bool fix_flow = false;
@@ -37,3 +39,6 @@ OptionReading read_options(int count, const char* const words[]);
 // sign, then digits up to the first non-digit; no digits give 0, and values
 // beyond the signed 32-bit range saturate.
 std::int32_t convert_value(const char* text);
+
+// Whether the options choose one benchmark or more.
+bool chooses_a_benchmark(const Options& options);

@@ -1,0 +1,236 @@
+// The machine file saved beside a vantrel output, written and read from one
+// list of keys. A fault in a file costs the line it is on and a warning.
+#include "format/machine_file.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr std::string_view cpu_model_key = "cpu model";
+constexpr std::string_view cpu_key = "cpu";
+constexpr std::string_view memory_key = "memory";
+constexpr std::string_view memory_unit = " Mb";
+constexpr std::string_view cache_key_ending = " cache";
+constexpr std::string_view cache_unit = " Kb";
+constexpr std::string_view shared_by = ", shared by ";
+constexpr std::string_view key_separator = ": ";
+
+// The facts that are text as they stand, after the cpu, caches and memory,
+// in the order of the file.
+template <typename Facts>
+auto trailing_texts(Facts& facts)
+{
+    using Field = decltype(&facts.kernel);
+    return std::array<std::pair<std::string_view, Field>, 8>{{
+        {"kernel", &facts.kernel},
+        {"transparent huge pages", &facts.transparent_huge_pages},
+        {"governor", &facts.governor},
+        {"date", &facts.date},
+        {"vantrel version", &facts.vantrel_version},
+        {"compiler", &facts.compiler},
+        {"build flags", &facts.build_flags},
+        {"command", &facts.command},
+    }};
+}
+
+// A value on one line: control bytes (a newline in a command word, say)
+// become blanks, and blanks at either end go.
+std::string one_line(std::string_view value)
+{
+    std::string line;
+    for (const char byte : value) {
+        const auto code = static_cast<unsigned char>(byte);
+        line += code < 0x20 || code == 0x7f ? ' ' : byte;
+    }
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return "";
+    }
+    return line.substr(first, line.find_last_not_of(' ') + 1 - first);
+}
+
+void add_line(std::string& text, std::string_view key, std::string_view value)
+{
+    const std::string clean = one_line(value);
+    if (!clean.empty()) {
+        text.append(key).append(key_separator).append(clean).append("\n");
+    }
+}
+
+// A key as a warning quotes it: control bytes as '?', so that none of them
+// reaches the terminal.
+std::string shown_key(std::string_view key)
+{
+    std::string shown;
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 0x20 || byte == 0x7f ? '?' : c;
+    }
+    return shown;
+}
+
+template <typename Number>
+bool read_number(std::string_view text, Number& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// "l1d cache" for a data cache, "l2 cache" for a unified one.
+std::string cache_key(const Cache& cache)
+{
+    std::string key = "l" + std::to_string(cache.level);
+    key += cache.type == CacheType::data ? "d" : "";
+    return key.append(cache_key_ending);
+}
+
+bool read_cache_key(std::string_view key, Cache& cache)
+{
+    if (!key.starts_with('l') || !key.ends_with(cache_key_ending)) {
+        return false;
+    }
+    std::string_view level = key.substr(1, key.size() - 1 - cache_key_ending.size());
+    cache.type = level.ends_with('d') ? CacheType::data : CacheType::unified;
+    if (cache.type == CacheType::data) {
+        level.remove_suffix(1);
+    }
+    return read_number(level, cache.level) && cache.level != 0;
+}
+
+// "48 Kb, shared by 2 cpus", or "48 Kb" when the sharing is not known.
+std::string cache_value(const Cache& cache)
+{
+    std::string value = std::to_string(cache.size_kb).append(cache_unit);
+    if (cache.shared_by_cpus && *cache.shared_by_cpus != 0) {
+        value.append(shared_by)
+            .append(std::to_string(*cache.shared_by_cpus))
+            .append(*cache.shared_by_cpus == 1 ? " cpu" : " cpus");
+    }
+    return value;
+}
+
+bool read_cache_value(std::string_view value, Cache& cache)
+{
+    const std::size_t unit = value.find(cache_unit);
+    if (unit == std::string_view::npos || !read_number(value.substr(0, unit), cache.size_kb)) {
+        return false;
+    }
+    std::string_view rest = value.substr(unit + cache_unit.size());
+    if (rest.empty()) {
+        return true;
+    }
+    if (!rest.starts_with(shared_by)) {
+        return false;
+    }
+    rest.remove_prefix(shared_by.size());
+    const std::size_t blank = rest.find(' ');
+    const std::string_view word = blank == std::string_view::npos ? "" : rest.substr(blank);
+    std::uint32_t cpus = 0;
+    if ((word != " cpus" && word != " cpu") || !read_number(rest.substr(0, blank), cpus)) {
+        return false;
+    }
+    cache.shared_by_cpus = cpus;
+    return true;
+}
+
+enum class Taken { used, unreadable, unknown };
+
+Taken take_fact(MachineFacts& machine, std::string_view key, std::string_view value)
+{
+    if (key == cpu_model_key) {
+        machine.cpu_model = value;
+        return Taken::used;
+    }
+    for (const auto& [name, field] : trailing_texts(machine)) {
+        if (key == name) {
+            *field = value;
+            return Taken::used;
+        }
+    }
+    if (key == cpu_key) {
+        std::uint32_t cpu = 0;
+        const bool read = read_number(value, cpu);
+        machine.cpu = read ? std::optional(cpu) : std::nullopt;
+        return read ? Taken::used : Taken::unreadable;
+    }
+    if (key == memory_key) {
+        std::uint64_t megabytes = 0;
+        const bool read = value.ends_with(memory_unit)
+            && read_number(value.substr(0, value.size() - memory_unit.size()), megabytes);
+        machine.memory_mb = read ? std::optional(megabytes) : std::nullopt;
+        return read ? Taken::used : Taken::unreadable;
+    }
+    Cache cache;
+    if (read_cache_key(key, cache)) {
+        if (!read_cache_value(value, cache)) {
+            return Taken::unreadable;
+        }
+        machine.caches.push_back(cache);
+        return Taken::used;
+    }
+    return Taken::unknown;
+}
+
+} // namespace
+
+std::string machine_file_text(const MachineFacts& facts)
+{
+    std::string text;
+    add_line(text, cpu_model_key, facts.cpu_model);
+    if (facts.cpu) {
+        add_line(text, cpu_key, std::to_string(*facts.cpu));
+    }
+    std::vector<Cache> caches;
+    std::copy_if(facts.caches.begin(), facts.caches.end(), std::back_inserter(caches),
+                 [](const Cache& cache) { return cache.type != CacheType::instruction; });
+    std::stable_sort(caches.begin(), caches.end(), [](const Cache& a, const Cache& b) { return a.level < b.level; });
+    for (const Cache& cache : caches) {
+        add_line(text, cache_key(cache), cache_value(cache));
+    }
+    if (facts.memory_mb) {
+        add_line(text, memory_key, std::to_string(*facts.memory_mb).append(memory_unit));
+    }
+    for (const auto& [key, field] : trailing_texts(facts)) {
+        add_line(text, key, *field);
+    }
+    return text;
+}
+
+MachineReading read_machine_file(const std::string& text)
+{
+    MachineReading reading;
+    std::istringstream lines(text);
+    std::string line;
+    std::size_t line_number = 0;
+    while (std::getline(lines, line)) {
+        ++line_number;
+        std::string_view rest = line;
+        if (rest.ends_with('\r')) {
+            rest.remove_suffix(1);
+        }
+        if (rest.empty()) {
+            continue;
+        }
+        const std::size_t colon = rest.find(key_separator);
+        if (colon == std::string_view::npos || colon == 0) {
+            reading.warnings.push_back({line_number, "not a \"key: value\" line; left out"});
+            continue;
+        }
+        const std::string key(rest.substr(0, colon));
+        switch (take_fact(reading.machine, key, rest.substr(colon + key_separator.size()))) {
+        case Taken::used: break;
+        case Taken::unreadable:
+            reading.warnings.push_back({line_number, "cannot read the value of \"" + shown_key(key) + "\"; left out"});
+            break;
+        case Taken::unknown:
+            reading.warnings.push_back({line_number, "unknown key \"" + shown_key(key) + "\"; left out"});
+            break;
+        }
+    }
+    return reading;
+}

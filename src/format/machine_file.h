@@ -1,0 +1,60 @@
+// The machine file saved beside a vantrel output: one "key: value" line per
+// fact, written by the recorder and read by the report. Pure: text in, text out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class CacheType { data, instruction, unified };
+
+// One cache of the CPU used.
+struct Cache {
+    std::uint32_t level = 0; // 1 for "l1d cache", 3 for "l3 cache"
+    CacheType type = CacheType::unified;
+    std::uint64_t size_kb = 0;
+    std::optional<std::uint32_t> shared_by_cpus;
+
+    bool operator==(const Cache&) const = default;
+};
+
+// Every fact a machine file can hold; an empty text or an empty optional is
+// a fact that could not be found, and its line is left out.
+struct MachineFacts {
+    std::string cpu_model;
+    std::optional<std::uint32_t> cpu; // the CPU the run was pinned to
+    std::vector<Cache> caches; // read in the order of the file
+    std::optional<std::uint64_t> memory_mb;
+    std::string kernel;
+    std::string transparent_huge_pages;
+    std::string governor;
+    std::string date; // UTC, as written
+    std::string vantrel_version;
+    std::string compiler;
+    std::string build_flags;
+    std::string command; // the vantrel command line, words joined by blanks
+
+    bool operator==(const MachineFacts&) const = default;
+};
+
+// The file: one line per fact found, in a fixed order; the data and unified
+// caches by level, instruction caches left out. A value is kept on its line:
+// control bytes become blanks, and blanks at either end go.
+std::string machine_file_text(const MachineFacts& facts);
+
+struct MachineWarning {
+    std::size_t line_number = 0;
+    std::string message;
+};
+
+struct MachineReading {
+    MachineFacts machine;
+    std::vector<MachineWarning> warnings; // one per line not used
+};
+
+// Missing lines are no fault; a line that is not "key: value", a key this
+// file does not have, or a value that cannot be read is left out with a
+// warning that says which.
+MachineReading read_machine_file(const std::string& text);

@@ -1,0 +1,150 @@
+// The machine file: written and read back, every fact and each key alone;
+// the writer's order and cleaning; the reader's warnings, unknown keys named.
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "format/machine_file.h"
+
+namespace {
+
+MachineFacts full_facts()
+{
+    MachineFacts facts;
+    facts.cpu_model = "AMD EPYC 7763 64-Core Processor";
+    facts.cpu = 7;
+    facts.caches
+        = {{1, CacheType::data, 32, 2}, {2, CacheType::unified, 512, 1}, {3, CacheType::unified, 32768, std::nullopt}};
+    facts.memory_mb = 15724;
+    facts.kernel = "6.1.0-18-amd64";
+    facts.transparent_huge_pages = "madvise";
+    facts.governor = "performance";
+    facts.date = "2026-12-22T07:35:47Z";
+    facts.vantrel_version = "1.21";
+    facts.compiler = "GNU 12.2.0";
+    facts.build_flags = "-O3 -DNDEBUG -ffp-contract=off";
+    facts.command = "/usr/bin/vantrel -i -g 32";
+    return facts;
+}
+
+TEST(MachineFile, ReadsBackEveryFactItWrote)
+{
+    const MachineFacts facts = full_facts();
+    const MachineReading reading = read_machine_file(machine_file_text(facts));
+    EXPECT_TRUE(reading.warnings.empty()) << reading.warnings.front().message;
+    EXPECT_EQ(reading.machine, facts);
+}
+
+// Each fact alone: one line, read back as that fact and nothing else, so a
+// key the writer and the reader spell differently shows here by its name.
+TEST(MachineFile, ReadsBackEachKeyAlone)
+{
+    const std::pair<const char*, std::function<void(MachineFacts&)>> facts[] = {
+        {"cpu model", [](MachineFacts& f) { f.cpu_model = "Cortex-A72"; }},
+        {"cpu", [](MachineFacts& f) { f.cpu = 0; }},
+        {"l1d cache",
+         [](MachineFacts& f) {
+             f.caches = {{1, CacheType::data, 48, 1}};
+         }},
+        {"l2 cache",
+         [](MachineFacts& f) {
+             f.caches = {{2, CacheType::unified, 2048, std::nullopt}};
+         }},
+        {"memory", [](MachineFacts& f) { f.memory_mb = 0; }},
+        {"kernel", [](MachineFacts& f) { f.kernel = "6.1.0"; }},
+        {"transparent huge pages", [](MachineFacts& f) { f.transparent_huge_pages = "never"; }},
+        {"governor", [](MachineFacts& f) { f.governor = "schedutil"; }},
+        {"date", [](MachineFacts& f) { f.date = "2026-12-22T07:35:47Z"; }},
+        {"vantrel version", [](MachineFacts& f) { f.vantrel_version = "2.0"; }},
+        {"compiler", [](MachineFacts& f) { f.compiler = "Clang 16.0.6"; }},
+        {"build flags", [](MachineFacts& f) { f.build_flags = "-O2"; }},
+        {"command", [](MachineFacts& f) { f.command = "vantrel -e"; }},
+    };
+    for (const auto& [key, set] : facts) {
+        MachineFacts one;
+        set(one);
+        const std::string text = machine_file_text(one);
+        EXPECT_EQ(text.substr(0, text.find(": ")), key);
+        EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+        const MachineReading reading = read_machine_file(text);
+        EXPECT_TRUE(reading.warnings.empty()) << key;
+        EXPECT_EQ(reading.machine, one) << key;
+    }
+    EXPECT_EQ(machine_file_text(MachineFacts{}), "");
+}
+
+TEST(MachineFile, WritesTheFoundFactsInTheirOrder)
+{
+    MachineFacts facts = full_facts();
+    // Out of order, with an instruction cache, which the file leaves out.
+    facts.caches = {{3, CacheType::unified, 32768, 16},
+                    {1, CacheType::instruction, 32, 2},
+                    {1, CacheType::data, 32, 2},
+                    {2, CacheType::unified, 512, 1}};
+    EXPECT_EQ(machine_file_text(facts),
+              "cpu model: AMD EPYC 7763 64-Core Processor\n"
+              "cpu: 7\n"
+              "l1d cache: 32 Kb, shared by 2 cpus\n"
+              "l2 cache: 512 Kb, shared by 1 cpu\n"
+              "l3 cache: 32768 Kb, shared by 16 cpus\n"
+              "memory: 15724 Mb\n"
+              "kernel: 6.1.0-18-amd64\n"
+              "transparent huge pages: madvise\n"
+              "governor: performance\n"
+              "date: 2026-12-22T07:35:47Z\n"
+              "vantrel version: 1.21\n"
+              "compiler: GNU 12.2.0\n"
+              "build flags: -O3 -DNDEBUG -ffp-contract=off\n"
+              "command: /usr/bin/vantrel -i -g 32\n");
+}
+
+TEST(MachineFile, LeavesOutWhatWasNotFoundAndKeepsEachValueOnItsLine)
+{
+    MachineFacts facts;
+    facts.governor = "   ";
+    facts.date = "2026-12-22T07:35:47Z";
+    facts.command = "vantrel -i \nkernel: forged\tword";
+    const std::string text = machine_file_text(facts);
+    EXPECT_EQ(text, "date: 2026-12-22T07:35:47Z\ncommand: vantrel -i  kernel: forged word\n");
+    EXPECT_EQ(read_machine_file(text).machine.kernel, "") << "a value never becomes a line of its own";
+}
+
+TEST(MachineFile, WarnsOfLinesItCannotUseByTheirKeyAndKeepsTheRest)
+{
+    const MachineReading reading = read_machine_file("cpu model: Some CPU\r\n"
+                                                     "fan speed: 1200 rpm\n"
+                                                     "\n"
+                                                     "just words\n"
+                                                     "cpu: fourteen\n"
+                                                     "l2 cache: 1 Mb, shared by 2 cpus\n"
+                                                     "l3 cache: 16384 Kb, shared by 2 cores\n"
+                                                     "l1d cache: 48 Kb\n"
+                                                     "memory: 2048\n"
+                                                     "l1i cache: 32 Kb\n"
+                                                     "date: 2026-12-22T07:35:47Z\n"
+                                                     "bell\a: ring\n");
+    const std::pair<std::size_t, std::string> expected[] = {
+        {2, "unknown key \"fan speed\"; left out"},
+        {4, "not a \"key: value\" line; left out"},
+        {5, "cannot read the value of \"cpu\"; left out"},
+        {6, "cannot read the value of \"l2 cache\"; left out"},
+        {7, "cannot read the value of \"l3 cache\"; left out"},
+        {9, "cannot read the value of \"memory\"; left out"},
+        {10, "unknown key \"l1i cache\"; left out"},
+        {12, "unknown key \"bell?\"; left out"}, // no control byte reaches the terminal
+    };
+    ASSERT_EQ(reading.warnings.size(), std::size(expected));
+    for (std::size_t at = 0; at < std::size(expected); ++at) {
+        EXPECT_EQ(reading.warnings[at].line_number, expected[at].first);
+        EXPECT_EQ(reading.warnings[at].message, expected[at].second);
+    }
+    const MachineFacts& machine = reading.machine;
+    EXPECT_EQ(machine.cpu_model, "Some CPU") << "a CR LF line end is one line end";
+    EXPECT_FALSE(machine.cpu);
+    EXPECT_FALSE(machine.memory_mb);
+    ASSERT_EQ(machine.caches.size(), 1u);
+    EXPECT_EQ(machine.caches[0], (Cache{1, CacheType::data, 48, std::nullopt}));
+    EXPECT_EQ(machine.date, "2026-12-22T07:35:47Z");
+}
+
+} // namespace

@@ -31,6 +31,7 @@ requirements=(
   "man:man-db"
   "script:bsdutils"
   "/usr/include/gtest/gtest.h:libgtest-dev"
+  "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:fonts-dejavu-core"
 )
 
 missing=()

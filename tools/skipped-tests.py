@@ -60,6 +60,7 @@ def main():
         print(f"skipped-tests.py: cannot read {sys.argv[1]}: {error}", file=sys.stderr)
         return 1
     not_run = [case for case in suite.iter("testcase") if case.get("status") in ("notrun", "disabled")]
+    print()
     if not not_run:
         print("No test was skipped.")
         return 0

@@ -1,17 +1,33 @@
 # The Debian package of whatever `cmake --install` installs: every program and
-# its manual page. `cpack -G DEB` in the build directory writes
+# its manual page, with what Debian asks of a package added in staging
+# (cmake/PackageStaging.cmake). `cpack -G DEB` in the build directory writes
 # vantrel_VERSION_ARCH.deb for the architecture the build targets.
 set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "memory benchmark: how fast one core writes and reads memory")
-set(CPACK_PACKAGE_DESCRIPTION "Block sweeps from cache-sized to memory-sized blocks and the Copy, Scale,
-Add and Triad array kernels, over 32-bit integers and doubles, with tools
-that record runs with their machine and compare saved runs.")
-set(CPACK_PACKAGE_CONTACT "Vantrel developers <vantrel@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION "Vantrel measures how fast one processor core writes and reads memory.
+Its block sweeps write and read blocks of doubling size, from 1 Kb up to
+main memory's scale, so that each cache level and main memory show in one
+table; its array kernels run Copy, Scale, Add and Triad over arrays far
+larger than the caches. Each benchmark exists for 32-bit integers and for
+doubles.
+
+vantrel-record runs the benchmark pinned to one CPU and saves each run with
+a description of its machine; vantrel-report compares saved runs in a
+table, as CSV or as an SVG chart.")
+set(CPACK_PACKAGE_CONTACT "Vantrel developers <vantrel@vantrel.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
+
+# Compressed manual pages, the copyright (cmake/debian/copyright, the
+# license of LICENSE) and the changelog go in as cpack stages the package,
+# so that `cmake --install` still installs plain pages alone.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageStaging.cmake)
+set(CPACK_VANTREL_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/cmake/debian)
+set(CPACK_VANTREL_STRIP ${CMAKE_STRIP})
 
 # The Debian name of the target architecture: a cross build packages for the
 # machine it targets, not for the one that built it.

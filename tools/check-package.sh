@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Checks a Debian package built by `cpack -G DEB`: it holds exactly what
-# `cmake --install` installs (every program and manual page), for the expected
-# architecture (its field and its programs), and depends on the C and C++
-# runtime libraries.
+# `cmake --install` installs (every program, and every manual page compressed)
+# and the copyright and changelog Debian asks for, for the expected
+# architecture (its field and its programs); it depends on the C and C++
+# runtime libraries, its changelog names its version, and lintian finds
+# neither an error nor a warning in it.
 # Usage: tools/check-package.sh PACKAGE.deb BUILD_DIR ARCHITECTURE
 set -euo pipefail
+if ! command -v lintian >/dev/null 2>&1; then
+  echo "lintian is missing: install lintian" >&2
+  exit 1
+fi
 if [ $# -ne 3 ]; then
   echo "usage: $0 PACKAGE.deb BUILD_DIR ARCHITECTURE" >&2
   exit 2
@@ -16,7 +22,13 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
 DESTDIR="$stage/install" cmake --install "$build" --prefix /usr >/dev/null
-(cd "$stage/install" && find . -type f | sort) >"$stage/installed"
+# The package holds the manual pages compressed, and its copyright and
+# changelog beside them.
+{
+  (cd "$stage/install" && find . -type f) | sed 's,^\(\./usr/share/man/man[1-9]/.*\.[1-9]\)$,\1.gz,'
+  echo ./usr/share/doc/vantrel/copyright
+  echo ./usr/share/doc/vantrel/changelog.gz
+} | sort >"$stage/installed"
 dpkg-deb -c "$package" | awk '$1 !~ /^d/ { print $6 }' | sort >"$stage/packaged"
 if ! diff -u "$stage/installed" "$stage/packaged"; then
   echo "$package does not hold what the build installs (- installed, + packaged)" >&2
@@ -39,7 +51,19 @@ for program in "$stage/unpacked/usr/bin/"*; do
     status=1
   fi
 done
+for page in "$stage/install/usr/share/man/man"*/*; do
+  packaged_page=$stage/unpacked${page#"$stage/install"}.gz
+  if ! gzip -dc "$packaged_page" | cmp -s - "$page"; then
+    echo "$package: ${packaged_page#"$stage/unpacked"} is not the manual page the build installs" >&2
+    status=1
+  fi
+done
 field() { dpkg-deb -f "$package" "$1"; }
+changelog_version=$(gzip -dc "$stage/unpacked/usr/share/doc/vantrel/changelog.gz" | sed -n '1s/^vantrel (\([^)]*\)).*/\1/p')
+if [ "$changelog_version" != "$(field Version)" ]; then
+  echo "$package is version $(field Version), but its changelog's first entry is '$changelog_version'" >&2
+  status=1
+fi
 if [ "$(field Architecture)" != "$architecture" ]; then
   echo "$package is for $(field Architecture), not $architecture" >&2
   status=1
@@ -50,5 +74,11 @@ for library in libc6 libstdc++6; do
     status=1
   fi
 done
+# Debian's own checks: any error or warning fails. The informational tags
+# are shown too; those that remain are explained in the README.
+if ! lintian --fail-on error,warning --display-info --pedantic "$package"; then
+  echo "lintian finds errors or warnings in $package" >&2
+  status=1
+fi
 [ "$status" -eq 0 ] && echo "$package: $(wc -l <"$stage/packaged") files for $architecture; Depends: $(field Depends)"
 exit "$status"

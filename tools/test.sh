@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Vantrel and runs its whole test suite. On a Debian machine it first
 # installs what the tests need when run as root, or names the one apt-get line
-# to run; it never installs anything when everything is there.
+# to run; it never installs anything when everything is there. After the run
+# it names each skipped test with its reason.
 #
 # Usage: tools/test.sh [BUILD_DIR [CMAKE_OPTION...]]   (default BUILD_DIR: build)
 #   e.g. CXX=clang++ tools/test.sh build-clang -DVANTREL_WERROR=ON
@@ -30,6 +31,7 @@ requirements=(
   "man:man-db"
   "script:bsdutils"
   "/usr/include/gtest/gtest.h:libgtest-dev"
+  "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:fonts-dejavu-core"
 )
 
 missing=()
@@ -60,4 +62,13 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" "$@"
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
+# After the run, each skipped test with its reason (ctest names them
+# without), from the JUnit file that keeps every test's output.
+results=$(cd "$build" && pwd)/Testing/Temporary/results.xml
+rm -f "$results"
+status=0
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" --output-junit "$results" || status=$?
+if [ -f "$results" ]; then
+  python3 tools/skipped-tests.py "$results" || true
+fi
+exit "$status"

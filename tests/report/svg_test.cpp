@@ -142,6 +142,54 @@ std::pair<unsigned, unsigned> png_size(const std::string& png)
     return {word(16), word(20)};
 }
 
+// The chart's first font (its title is bold), as the machine has it.
+const char* const chart_font_files[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+
+std::filesystem::path installed_font_directory()
+{
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry("/usr/share/fonts", error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().filename() == chart_font_files[0]) {
+            return entry->path().parent_path();
+        }
+    }
+    return {};
+}
+
+// A font setup of the renderer's own in `directory`: copies of the chart's
+// fonts, and a configuration that names only them and a cache beside them.
+// The machine's setup is shared and changes while packages are installed (a
+// font file replaced or removed after the renderer chose it, a cache
+// rebuilt), and the renderer then warns about fonts, not about the chart.
+// The copies draw the same picture as the machine's fonts. Returns the
+// configuration's path, or "" with a failure recorded.
+std::string private_font_config(const std::string& directory)
+{
+    const std::filesystem::path installed = installed_font_directory();
+    if (installed.empty()) {
+        ADD_FAILURE() << "no " << chart_font_files[0] << " under /usr/share/fonts: install fonts-dejavu-core";
+        return "";
+    }
+    const std::string fonts = directory + "/fonts";
+    std::filesystem::create_directory(fonts);
+    for (const char* file : chart_font_files) {
+        std::error_code error;
+        std::filesystem::copy_file(installed / file, fonts + "/" + file, error);
+        if (error) {
+            ADD_FAILURE() << "cannot copy " << (installed / file) << ": " << error.message();
+            return "";
+        }
+    }
+    const std::string config = directory + "/fonts.conf";
+    write_file(config,
+               "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+               "<fontconfig>\n  <dir>"
+                   + xml_text(fonts) + "</dir>\n  <cachedir>" + xml_text(directory + "/font-cache")
+                   + "</cachedir>\n</fontconfig>\n");
+    return config;
+}
+
 TEST(SvgChart, RendersToPng)
 {
     const std::vector<SavedRun> runs{parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt"),
@@ -149,7 +197,11 @@ TEST(SvgChart, RendersToPng)
     for (const std::size_t repeats : {std::size_t{1}, std::size_t{3}}) {
         const std::string path = saved_chart(runs, make_series(runs.size(), repeats));
         const std::string png_path = path + ".png";
-        const CommandRun run = run_command({"rsvg-convert", "--format=png", "--output=" + png_path, path});
+        const std::string font_config = private_font_config(std::filesystem::path(path).parent_path());
+        ASSERT_NE(font_config, "");
+        // env starts the renderer with the setup, and exits 127 when it is missing.
+        const CommandRun run = run_command(
+            {"env", "FONTCONFIG_FILE=" + font_config, "rsvg-convert", "--format=png", "--output=" + png_path, path});
         ASSERT_NE(run.exit_status, 127) << "rsvg-convert is missing: install librsvg2-bin";
         EXPECT_EQ(run.exit_status, 0) << run.err;
         EXPECT_EQ(run.err, "");

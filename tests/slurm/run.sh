@@ -2,23 +2,24 @@
 # Starts a one-node Slurm cluster of its own and submits the survey recipe to it for real, then checks what it saved.
 # Never touches a system Slurm or munge: key, sockets, configuration, state and logs live in one temporary directory.
 #
-# Usage: tests/slurm/run.sh BUILD_DIR
-#   BUILD_DIR holds the built programs (src/vantrel-record, src/vantrel,
-#   src/report/vantrel-report). Needs Debian's slurm-wlm and munge, and root
-#   (slurmd starts each job as its user). Every daemon it starts is stopped
+# Usage: tests/slurm/run.sh VANTREL_RECORD VANTREL_REPORT
+#   the built vantrel-record (with its vantrel beside it) and vantrel-report.
+#   Needs Debian's slurm-wlm and munge, and root (slurmd starts each job as
+#   its user). Every daemon it starts is stopped
 #   when it ends, pass or fail; every wait is bounded. Ends with the line
 #   "N passed, N failed". VANTREL_SLURM_KEEP=1 keeps the temporary directory.
 set -uo pipefail
+# The daemons are in sbin, which a non-login shell may leave out.
+PATH=$PATH:/usr/sbin:/sbin
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 BUILD_DIR" >&2
+if [ $# -ne 2 ]; then
+  echo "usage: $0 VANTREL_RECORD VANTREL_REPORT" >&2
   exit 2
 fi
-build=$(cd "$1" && pwd) || exit 2
-here=$(cd "$(dirname "$0")" && pwd)
-recipe=$here/../../contrib/slurm/vantrel-survey.sbatch
-record=$build/src/vantrel-record
-report=$build/src/report/vantrel-report
+# Absolute, since the jobs run elsewhere.
+record=$(realpath -- "$1") || exit 2
+report=$(realpath -- "$2") || exit 2
+recipe=$(realpath -- "$(dirname "$0")/../../contrib/slurm/vantrel-survey.sbatch") || exit 2
 
 for program in munged munge unmunge slurmctld slurmd sbatch sinfo scontrol scancel python3; do
   if ! command -v "$program" >/dev/null 2>&1; then
@@ -37,8 +38,13 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 2
 fi
 
-# The longest the cluster may take to come up, and a job to end.
-wait_seconds=120
+# How long the whole test may wait, for the cluster to come up and for its
+# jobs to end: each of them takes seconds.
+wait_seconds=180
+deadline=$((SECONDS + wait_seconds))
+
+# What a job around this test would pass on to sbatch and srun.
+unset "${!SLURM_@}" "${!SBATCH_@}" "${!SRUN_@}"
 
 passed=0
 failed=0
@@ -61,8 +67,8 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-slurm.XXXXXX") || exit 2
 pids=()
 stop_cluster() {
   local status=$?
-  # Jobs first, while the controller still answers; then the daemons.
-  scancel --user="$(id -un)" >/dev/null 2>&1
+  # Jobs first, while the controller still answers, and only this cluster's.
+  [ "${SLURM_CONF:-}" = "$tmp/slurm.conf" ] && scancel --user="$(id -un)" >/dev/null 2>&1
   local pid
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null
@@ -92,9 +98,8 @@ stop_cluster() {
 trap stop_cluster EXIT
 trap 'exit 1' INT TERM HUP
 
-# Waits up to wait_seconds for a command to succeed.
+# Waits for a command to succeed, until the deadline.
 wait_for() {
-  local deadline=$((SECONDS + wait_seconds))
   until "$@" >/dev/null 2>&1; do
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.5
@@ -181,13 +186,18 @@ if ! wait_for node_idle; then
 fi
 check "node $node idle: munge, slurmctld and slurmd agree" true
 
-# Submits the recipe from $tmp and waits for it; job=NAME of the job's output
-# file, the rest are the recipe's arguments. Returns the job's exit status.
+# Submits the recipe from $tmp and waits for it, until the deadline: the
+# first argument names the job's output file, the rest go to the recipe.
+# Returns the job's exit status.
 submit() {
   local job=$1
   shift
-  timeout "$wait_seconds" sbatch --wait --nodes=1 --chdir="$tmp" --output="$tmp/$job.out" \
-    "$recipe" "$@" >/dev/null
+  local left=$((deadline - SECONDS))
+  [ $left -gt 0 ] || left=1
+  timeout "$left" sbatch --wait --nodes=1 --chdir="$tmp" --output="$tmp/$job.out" "$recipe" "$@" >/dev/null
+  local status=$?
+  [ $status -eq 124 ] && echo "$0: job $job did not end within $wait_seconds s of the test's start" >&2
+  return $status
 }
 
 # A directory as hostile as a shell gets: relative, a leading dash, quotes,

@@ -5,9 +5,10 @@
 # Usage: tests/slurm/run.sh VANTREL_RECORD VANTREL_REPORT
 #   the built vantrel-record (with its vantrel beside it) and vantrel-report.
 #   Needs Debian's slurm-wlm and munge, and root (slurmd starts each job as
-#   its user). Every daemon it starts is stopped
-#   when it ends, pass or fail; every wait is bounded. Ends with the line
+#   its user). Every daemon it starts is stopped when it ends, pass or fail;
+#   all its waits share one bounded time. Ends with the line
 #   "N passed, N failed". VANTREL_SLURM_KEEP=1 keeps the temporary directory.
+# shellcheck disable=SC2016 # the checks given to eval expand their words when run
 set -uo pipefail
 # The daemons are in sbin, which a non-login shell may leave out.
 PATH=$PATH:/usr/sbin:/sbin
@@ -64,23 +65,60 @@ summary() {
 }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-slurm.XXXXXX") || exit 2
-pids=()
-stop_cluster() {
-  local status=$?
-  # Jobs first, while the controller still answers, and only this cluster's.
-  [ "${SLURM_CONF:-}" = "$tmp/slurm.conf" ] && scancel --user="$(id -un)" >/dev/null 2>&1
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null
+# Every process this test starts carries this in its environment, the jobs'
+# steps and the processes Slurm starts for them too, which outlive the
+# daemons: that is how the end finds them all, and no other.
+export VANTREL_SLURM_CLUSTER=$tmp
+daemons=()
+
+# This test's processes other than itself, found by their environment.
+own_processes() {
+  local environ pid entry
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [[ $pid != "$$" && $pid != "$BASHPID" ]] || continue
+    while IFS= read -r -d '' entry; do
+      if [ "$entry" = "VANTREL_SLURM_CLUSTER=$tmp" ]; then
+        echo "$pid"
+        break
+      fi
+    done 2>/dev/null <"$environ"
   done
-  local tries=0
-  for pid in "${pids[@]}"; do
-    while kill -0 "$pid" 2>/dev/null && [ $tries -lt 100 ]; do
+}
+
+# Waits up to a second for the processes to end.
+wait_ended() {
+  local pid tries
+  for pid in "$@"; do
+    tries=0
+    while kill -0 "$pid" 2>/dev/null && [ $tries -lt 10 ]; do
       sleep 0.1
       tries=$((tries + 1))
     done
-    kill -KILL "$pid" 2>/dev/null
   done
+}
+
+stop_cluster() {
+  local status=$?
+  # The jobs first, while the controller still answers: only this cluster's.
+  if [ "${SLURM_CONF:-}" = "$tmp/slurm.conf" ]; then
+    scancel --user="$(id -un)" >/dev/null 2>&1
+    local tries=0
+    while [ -n "$(squeue --noheader 2>/dev/null)" ] && [ $tries -lt 20 ]; do
+      sleep 0.5
+      tries=$((tries + 1))
+    done
+  fi
+  kill "${daemons[@]}" 2>/dev/null
+  wait_ended "${daemons[@]}"
+  local leftover
+  mapfile -t leftover < <(own_processes)
+  if [ ${#leftover[@]} -gt 0 ]; then
+    kill "${leftover[@]}" 2>/dev/null
+    wait_ended "${leftover[@]}"
+    kill -KILL "${leftover[@]}" 2>/dev/null
+  fi
   if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ]; then
     # A daemon's standard error repeats its log, except what it said
     # before it opened the log.
@@ -125,7 +163,7 @@ socket=$tmp/munge/munge.socket
 munged --foreground --force --socket="$socket" --key-file="$tmp/munge/munge.key" \
   --pid-file="$tmp/munge/munged.pid" --seed-file="$tmp/munge/munged.seed" \
   --log-file="$tmp/munged.log" 2>"$tmp/munged.err" &
-pids+=($!)
+daemons+=($!)
 munge_works() { munge --socket="$socket" -n | unmunge --socket="$socket"; }
 if ! wait_for munge_works; then
   check "munged answers on its own socket within $wait_seconds s" false
@@ -174,9 +212,9 @@ EOF
 export SLURM_CONF=$tmp/slurm.conf
 
 slurmctld -D -i -f "$SLURM_CONF" 2>"$tmp/slurmctld.err" &
-pids+=($!)
+daemons+=($!)
 slurmd -D -N "$node" -f "$SLURM_CONF" 2>"$tmp/slurmd.err" &
-pids+=($!)
+daemons+=($!)
 node_idle() { [ "$(sinfo --noheader --nodes="$node" --format=%t 2>/dev/null)" = idle ]; }
 if ! wait_for node_idle; then
   check "node $node idle within $wait_seconds s" false
@@ -194,17 +232,46 @@ submit() {
   shift
   local left=$((deadline - SECONDS))
   [ $left -gt 0 ] || left=1
-  timeout "$left" sbatch --wait --nodes=1 --chdir="$tmp" --output="$tmp/$job.out" "$recipe" "$@" >/dev/null
+  # In the background, so that a signal to this test is not held up.
+  timeout "$left" sbatch --wait --nodes=1 --chdir="$tmp" --output="$tmp/$job.out" "$recipe" "$@" >"$tmp/$job.sbatch" &
+  wait $!
   local status=$?
   [ $status -eq 124 ] && echo "$0: job $job did not end within $wait_seconds s of the test's start" >&2
   return $status
 }
+
+# The CPUs of a job on the node, as Slurm numbers them, e.g. "1" or "2-3,8".
+job_cpus() {
+  scontrol --details show job "$1" | sed -n 's/^ *Nodes=.* CPU_IDs=\([^ ]*\) .*/\1/p'
+}
+# Whether CPU $1 is in a list of CPUs such as "2-3,8".
+in_cpu_list() {
+  local range
+  for range in ${2//,/ }; do
+    [ "$1" -ge "${range%-*}" ] && [ "$1" -le "${range#*-}" ] && return 0
+  done
+  return 1
+}
+# Slurm numbers the CPUs as the system does when each core has one thread.
+cpus=$(sed -n 's/.* CPUs=\([0-9]*\).*/\1/p' <<<"$node_line")
+one_thread=$(grep -c ' ThreadsPerCore=1\( \|$\)' <<<"$node_line")
+
+# With a CPU to spare, a job holds the first one Slurm gives, so that the
+# survey is given another and must run there, not on the first of the node.
+blocker=
+if [ "$cpus" -ge 2 ]; then
+  blocker=$(sbatch --parsable --ntasks=1 --chdir="$tmp" --output=/dev/null --wrap "sleep $wait_seconds")
+  blocker_running() { [ "$(squeue --noheader --jobs="$blocker" --format=%T)" = RUNNING ]; }
+  check "a job holding one CPU runs" wait_for blocker_running
+fi
 
 # A directory as hostile as a shell gets: relative, a leading dash, quotes,
 # a glob and spaces; two runs, to name K.
 dir="-survey 'one' * \$HOME"
 VANTREL_RUNS=2 VANTREL_RECORD=$record submit good "$dir" -i -m 1 -g 0
 status=$?
+survey_cpus=$(job_cpus "$(sed -n 's/^Submitted batch job //p' "$tmp/good.sbatch")")
+[ -n "$blocker" ] && blocker_cpus=$(job_cpus "$blocker") && scancel "$blocker"
 check "a good survey's job ends with status 0 (got $status)" [ "$status" -eq 0 ]
 saved=$(cd "$tmp/$dir" 2>/dev/null && printf '%s\n' * | sort | tr '\n' ' ')
 expected="survey-$node-1.machine survey-$node-1.txt survey-$node-2.machine survey-$node-2.txt "
@@ -215,6 +282,10 @@ cpu_said=$(sed -n "s/^vantrel-survey: $node: saved 2 run(s) on cpu \([0-9]*\) .*
 check "each run's machine file names the task's CPU ($cpu_said) and the options unchanged" \
   [ "$(grep -h -e '^cpu: ' -e '^command: ' "$tmp/$dir"/*.machine | sed 's/^command: .*vantrel /command: vantrel /' | sort -u | tr '\n' '|')" \
   = "command: vantrel -i -m 1 -g 0|cpu: $cpu_said|" ]
+if [ -n "$blocker" ] && [ "$one_thread" -eq 1 ]; then
+  check "that CPU is the survey's ($survey_cpus), not the other job's ($blocker_cpus)" \
+    eval 'in_cpu_list "$cpu_said" "$survey_cpus" && ! in_cpu_list "$cpu_said" "$blocker_cpus"'
+fi
 check "vantrel-report reads the runs" \
   eval '"$report" "$tmp/$dir/survey-$node-1.txt" "$tmp/$dir/survey-$node-2.txt" >"$tmp/report.txt"'
 check "the report sets the two runs side by side" grep -q "^\[2\] .*survey-$node-2.txt" "$tmp/report.txt"

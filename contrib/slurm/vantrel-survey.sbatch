@@ -64,6 +64,11 @@ node_task='
   allowed=$(sed -n "s/^Cpus_allowed_list:[[:space:]]*//p" /proc/self/status)
   last=${allowed##*,}
   cpu=${last##*-}
+  if [ -z "$cpu" ] || [[ $cpu == *[!0-9]* ]]; then
+    echo "$survey: node $node: cannot read the CPUs of its task; nothing run" >&2
+    echo "$survey: $node: failed with exit status 1"
+    exit 1
+  fi
   status=0
   if ! mkdir -p -- "$dir"; then
     echo "$survey: node $node: cannot make the directory $dir" >&2

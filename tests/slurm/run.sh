@@ -22,7 +22,7 @@ record=$(realpath -- "$1") || exit 2
 report=$(realpath -- "$2") || exit 2
 recipe=$(realpath -- "$(dirname "$0")/../../contrib/slurm/vantrel-survey.sbatch") || exit 2
 
-for program in munged munge unmunge slurmctld slurmd sbatch sinfo scontrol scancel python3; do
+for program in munged munge unmunge slurmctld slurmd sbatch squeue sinfo scontrol scancel python3 timeout; do
   if ! command -v "$program" >/dev/null 2>&1; then
     echo "$0: $program not found: install Debian's slurm-wlm and munge" >&2
     exit 2

@@ -7,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-#include "command_run.h"
+#include "report_run.h"
 #include "report/line_match.h"
 #include "report/parse.h"
 #include "report/text.h"

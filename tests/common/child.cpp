@@ -41,7 +41,7 @@ std::vector<std::string> with_emulator_limit(std::vector<std::string> command, l
     const std::vector<std::string> emulator = emulator_words();
     const std::string& name = emulator.front();
     if (name.substr(name.rfind('/') + 1).rfind("qemu-", 0) != 0) {
-        why_not = "cannot limit the memory of a program run under " + name;
+        why_not = "cannot limit the memory of a program run under " + name + "\n";
         return {};
     }
     const std::string limit = std::to_string(address_space_megabytes) + "M";
@@ -71,8 +71,9 @@ std::vector<std::string> child_environment(const RunSetup& setup)
         variables.emplace_back(*variable);
     }
     for (const auto& [name, value] : setup.environment) {
-        std::erase_if(variables, [&](const std::string& v) { return v.rfind(name + "=", 0) == 0; });
-        if (value) variables.push_back(name + "=" + *value);
+        const std::string prefix = name + "=";
+        std::erase_if(variables, [&prefix](const std::string& v) { return v.rfind(prefix, 0) == 0; });
+        if (value) variables.push_back(prefix + *value);
     }
     return variables;
 }
@@ -273,7 +274,7 @@ Child start_child(const std::vector<std::string>& command, const RunSetup& setup
     }
     words[0] = program_path(command[0]);
     if (words[0].empty()) {
-        child.not_started = "cannot start " + command[0] + ": not found on PATH";
+        child.not_started = "cannot start " + command[0] + ": not found on PATH\n";
         return child;
     }
     std::vector<std::string> environment = child_environment(setup);
@@ -291,7 +292,7 @@ Child start_child(const std::vector<std::string>& command, const RunSetup& setup
     } else {
         const int input = input_descriptor(setup);
         if (input < 0 && setup.input != Input::closed) {
-            child.not_started = "cannot open the standard input of " + command[0] + ": " + std::strerror(errno);
+            child.not_started = "cannot open the standard input of " + command[0] + ": " + std::strerror(errno) + "\n";
             return child;
         }
         const StreamEnds out = stream_ends(setup.output, setup.output_path);
@@ -310,7 +311,7 @@ Child start_child(const std::vector<std::string>& command, const RunSetup& setup
         child.err_fd = err.parent_end;
     }
     if (child.pid < 0) {
-        child.not_started = "cannot start " + command[0] + ": " + std::strerror(errno);
+        child.not_started = "cannot start " + command[0] + ": " + std::strerror(errno) + "\n";
         close_end(child.out_fd);
         close_end(child.err_fd);
     }

@@ -44,9 +44,11 @@ struct RunSetup {
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
     // The CPUs the child may use, else ours.
     std::optional<std::set<std::uint32_t>> affinity;
-    // A limit on the child's memory, 0 for none: RLIMIT_AS natively; under
-    // qemu, which ignores RLIMIT_AS, its own limit on the program's address
-    // space (-R). Any other emulator cannot be limited: the run is refused.
+    // A limit on the child's memory, 0 for none: RLIMIT_AS natively; for a
+    // built program under qemu, which ignores RLIMIT_AS, its own limit on
+    // the program's address space (-R). Any other emulator cannot be
+    // limited: the run is refused. (A test that itself runs inside qemu
+    // cannot give RLIMIT_AS to a program of this machine either.)
     long address_space_megabytes = 0;
     // RLIMIT_FSIZE, 0 for none: a write past it fails as on a full disk.
     long file_size_bytes = 0;

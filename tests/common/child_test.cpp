@@ -92,8 +92,6 @@ TEST(Child, GivesEachPartOfItsSetupToTheChild)
          {"grep", "Cpus_allowed_list", "/proc/self/status"},
          where([&](RunSetup& s) { s.affinity = std::set<std::uint32_t>{cpu}; }),
          "Cpus_allowed_list:\t" + std::to_string(cpu) + "\n"},
-        {"an address-space limit", shell("ulimit -v"), where([&](RunSetup& s) { s.address_space_megabytes = 64; }),
-         "65536\n"},
         {"a file-size limit", shell("exec head -c 4096 /dev/zero > " + directory.path + "/big"),
          where([&](RunSetup& s) { s.file_size_bytes = 1024; }), "", "", -1, SIGXFSZ},
         {"its umask", shell("umask"), where([&](RunSetup& s) { s.file_mode_mask = 027; }), "0027\n"},
@@ -113,6 +111,12 @@ TEST(Child, GivesEachPartOfItsSetupToTheChild)
          "cannot start " + input_path + ": Permission denied\n",
          127},
     };
+    // A test of a cross build runs inside qemu, which keeps RLIMIT_AS from
+    // every process it starts; there the built programs get qemu's own limit.
+    if (emulator_words().empty()) {
+        cases.push_back({"an address-space limit", shell("ulimit -v"),
+                         where([&](RunSetup& s) { s.address_space_megabytes = 64; }), "65536\n"});
+    }
     for (const Case& one : cases) {
         SCOPED_TRACE(one.what);
         const ProgramRun run = run_child(one.command, one.setup);

@@ -38,11 +38,6 @@ Child start_recorder(const std::vector<std::string>& arguments, const RunSetup& 
     return start_child(recorder_command(arguments), setup);
 }
 
-std::string vantrel_path()
-{
-    return VANTREL_PROGRAM;
-}
-
 std::string recorder_path()
 {
     return RECORD_PROGRAM;

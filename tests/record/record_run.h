@@ -18,8 +18,7 @@ std::vector<std::string> recorder_command(const std::vector<std::string>& argume
 ProgramRun run_recorder(const std::vector<std::string>& arguments, const RunSetup& setup = {});
 Child start_recorder(const std::vector<std::string>& arguments, const RunSetup& setup = {});
 
-// The built programs' files.
-std::string vantrel_path();
+// The built vantrel-record's file.
 std::string recorder_path();
 
 // The vantrel the recorder runs in these tests unless told another: the

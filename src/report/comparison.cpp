@@ -166,8 +166,7 @@ std::vector<SweepSteps> sweep_steps(const std::vector<RowKey>& rows, const std::
             for (std::size_t row = 0; row < rows.size(); ++row) {
                 if (rows[row].benchmark == benchmark && rows[row].operation == operation
                     && rates[row].summary.present_count != 0) {
-                    sweep.points.push_back(
-                        {rows[row].block_kb, rates[row].summary.median_mb_per_s, rates[row].bounds});
+                    sweep.points.push_back({rows[row].block_kb, rates[row].summary.median_mb_per_s, rates[row].bounds});
                 }
             }
             if (sweep.points.empty()) {
@@ -179,6 +178,77 @@ std::vector<SweepSteps> sweep_steps(const std::vector<RowKey>& rows, const std::
         }
     }
     return sweeps;
+}
+
+// The median of one run's finite rates of a sweep at the given block sizes.
+std::optional<double> run_level_rate(const SavedRun& run, const SweepSteps& sweep,
+                                     const std::vector<std::uint32_t>& blocks_kb)
+{
+    std::vector<double> rates;
+    for (const std::uint32_t block_kb : blocks_kb) {
+        const auto found = run.rates_mb_per_s.find({sweep.benchmark, sweep.operation, block_kb});
+        if (found != run.rates_mb_per_s.end() && std::isfinite(found->second)) {
+            rates.push_back(found->second);
+        }
+    }
+    return rates.empty() ? std::nullopt : std::optional(median_of(rates));
+}
+
+LevelSweepRate level_sweep_rate(const std::vector<SavedRun>& runs, const Series& series, const SweepSteps& sweep,
+                                const LevelSpan& span)
+{
+    LevelSweepRate rate{sweep.benchmark, sweep.operation, {}, {}, {}};
+    std::vector<double> medians;
+    for (const SweepPoint& point : sweep.points) {
+        if (counts_for(span, point.block_kb) && std::isfinite(point.rate_mb_per_s)) {
+            rate.blocks_kb.push_back(point.block_kb);
+            medians.push_back(point.rate_mb_per_s);
+        }
+    }
+    if (medians.empty()) {
+        return rate;
+    }
+    rate.rate_mb_per_s = median_of(medians);
+    std::vector<double> run_rates;
+    for (const std::size_t run : series.runs) {
+        if (const std::optional<double> run_rate = run_level_rate(runs[run], sweep, rate.blocks_kb)) {
+            run_rates.push_back(*run_rate);
+        }
+    }
+    if (run_rates.size() > 1) {
+        const auto [lowest, highest] = std::minmax_element(run_rates.begin(), run_rates.end());
+        rate.spread_percent = (*highest - *lowest) / median_of(run_rates) * 100;
+    }
+    return rate;
+}
+
+std::vector<LevelRates> level_rates(const std::vector<SavedRun>& runs, const SeriesView& view)
+{
+    std::vector<LevelRates> levels;
+    if (!view.machine || view.sweeps.empty()) {
+        return levels;
+    }
+    for (const LevelSpan& span : level_spans(*view.machine)) {
+        LevelRates level{span, {}, {}, {}};
+        for (const SweepSteps& sweep : view.sweeps) {
+            level.sweeps.push_back(level_sweep_rate(runs, view.series, sweep, span));
+            const std::vector<std::uint32_t>& blocks = level.sweeps.back().blocks_kb;
+            level.blocks_kb.insert(level.blocks_kb.end(), blocks.begin(), blocks.end());
+        }
+        std::sort(level.blocks_kb.begin(), level.blocks_kb.end());
+        level.blocks_kb.erase(std::unique(level.blocks_kb.begin(), level.blocks_kb.end()), level.blocks_kb.end());
+        // A level whose block sizes ran but gave Inf or NaN was reached all the same.
+        const bool reached = std::any_of(view.sweeps.begin(), view.sweeps.end(), [&](const SweepSteps& sweep) {
+            return std::any_of(sweep.points.begin(), sweep.points.end(),
+                               [&](const SweepPoint& point) { return counts_for(span, point.block_kb); });
+        });
+        const std::optional<std::uint64_t> smallest = smallest_counted_block_kb(span);
+        if (!reached && smallest) {
+            level.megabytes_per_array_needed = megabytes_per_array_reaching(*smallest);
+        }
+        levels.push_back(std::move(level));
+    }
+    return levels;
 }
 
 } // namespace
@@ -217,18 +287,23 @@ Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector
         comparison.inputs.push_back(std::move(input));
     }
     for (std::size_t index = 0; index < series.size(); ++index) {
-        SeriesView view{series[index], series_tag(index), series_name(runs, series[index]), {}, {}};
+        SeriesView view{series[index], series_tag(index), series_name(runs, series[index]), {}, {}, {}, {}};
         for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
             view.rates.push_back(series_rate(runs, comparison.inputs, series[index], comparison.rows[row], row));
         }
         view.sweeps = sweep_steps(comparison.rows, view.rates, tolerance_percent);
+        for (const std::size_t run : series[index].runs) {
+            if (!view.machine) {
+                view.machine = comparison.inputs[run].machine;
+            }
+        }
+        view.levels = level_rates(runs, view);
         comparison.series.push_back(std::move(view));
     }
     return comparison;
 }
 
-std::vector<std::size_t> row_indices(const Comparison& comparison, bool sweep, Benchmark benchmark,
-                                     Operation operation)
+std::vector<std::size_t> row_indices(const Comparison& comparison, bool sweep, Benchmark benchmark, Operation operation)
 {
     std::vector<std::size_t> indices;
     for (std::size_t row = 0; row < comparison.rows.size(); ++row) {

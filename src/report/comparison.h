@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report/clock_units.h"
+#include "report/levels.h"
 #include "report/machine.h"
 #include "report/measurement.h"
 #include "report/plateau.h"
@@ -70,12 +71,39 @@ struct SweepSteps {
     std::vector<std::uint32_t> step_down_blocks;
 };
 
+// One sweep's rate inside one level of the machine.
+struct LevelSweepRate {
+    Benchmark benchmark = Benchmark::fix_sweep;
+    Operation operation = Operation::writing;
+    std::vector<std::uint32_t> blocks_kb; // the counted block sizes with a finite rate
+    // The median over those block sizes of the series' medians; none
+    // without such a block size.
+    std::optional<double> rate_mb_per_s;
+    // Each run's own median over the same block sizes, spread as a row's:
+    // (maximum - minimum) / their median; none for fewer than two runs.
+    std::optional<double> spread_percent;
+};
+
+// Each level of the series' machine with every sweep's rate inside it.
+struct LevelRates {
+    LevelSpan span;
+    std::vector<std::uint32_t> blocks_kb; // counted block sizes of any sweep
+    std::vector<LevelSweepRate> sweeps; // one per sweep of the series, in vantrel's order
+    // When no sweep reached the level: the -m whose sweeps would, none when
+    // no block size lies clearly inside it.
+    std::optional<std::uint64_t> megabytes_per_array_needed;
+};
+
 struct SeriesView {
     Series series;
     std::string tag; // "[1]", "[2]", ...
     std::string name; // its inputs by label, with their pass sizes
     std::vector<SeriesRate> rates; // one per row of the comparison
     std::vector<SweepSteps> sweeps; // the sweeps present, in vantrel's order
+    // The first machine file among its inputs: the repeats of a series ran
+    // on one machine. Without one the levels cannot be named.
+    std::optional<MachineFacts> machine;
+    std::vector<LevelRates> levels; // empty without a machine file, or without sweeps
 };
 
 struct Comparison {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "report/text.h"
 
@@ -68,7 +69,139 @@ std::string machine_text(const MachineFacts& machine)
     return text;
 }
 
+std::string gigabytes_per_second_text(double rate_mb_per_s)
+{
+    return fixed_text(gigabytes_per_second(rate_mb_per_s), 2);
+}
+
+// "L3 32768 Kb (shared by 15 CPUs)", "memory from 131072 Kb".
+std::string span_text(const LevelSpan& span)
+{
+    if (!span.size_kb) {
+        return concat({span.name, " from ", std::to_string(span.lowest_block_kb), " Kb"});
+    }
+    std::string text = concat({span.name, " ", std::to_string(*span.size_kb), " Kb"});
+    if (span.shared_by_cpus && *span.shared_by_cpus > 1) {
+        text += concat({" (shared by ", std::to_string(*span.shared_by_cpus), " CPUs)"});
+    }
+    return text;
+}
+
+std::string blocks_text(const std::vector<std::uint32_t>& blocks_kb)
+{
+    if (blocks_kb.size() == 1) {
+        return std::to_string(blocks_kb.front());
+    }
+    return concat({std::to_string(blocks_kb.front()), " .. ", std::to_string(blocks_kb.back())});
+}
+
+const LevelSweepRate* sweep_in(const LevelRates& level, Benchmark benchmark, Operation operation)
+{
+    for (const LevelSweepRate& sweep : level.sweeps) {
+        if (sweep.benchmark == benchmark && sweep.operation == operation) {
+            return &sweep;
+        }
+    }
+    return nullptr;
+}
+
+// One series' levels: a row per level and sweep, then the levels it missed.
+std::string series_levels_text(const SeriesView& series)
+{
+    const bool repeats = series.series.runs.size() > 1;
+    Cells rows;
+    std::vector<std::string> heading{"level", "blocks Kb", "sweep", "writing Mb/s", "GB/s"};
+    if (repeats) {
+        heading.push_back("spread %");
+    }
+    heading.insert(heading.end(), {"reading Mb/s", "GB/s"});
+    if (repeats) {
+        heading.push_back("spread %");
+    }
+    rows.push_back(heading);
+    std::string missed;
+    for (const LevelRates& level : series.levels) {
+        if (level.blocks_kb.empty()) {
+            missed += concat({"  ", level.span.name, ": not reached"});
+            if (level.megabytes_per_array_needed) {
+                missed += concat({" (its block sizes start at ", std::to_string(*smallest_counted_block_kb(level.span)),
+                                  " Kb); -m ", std::to_string(*level.megabytes_per_array_needed), " reaches it\n"});
+            } else {
+                missed += concat({": no block size lies clearly inside it (above ",
+                                  std::to_string(level.span.lowest_block_kb - 1), " and at most ",
+                                  std::to_string(level.span.highest_block_kb.value_or(0)), " Kb)\n"});
+            }
+            continue;
+        }
+        bool first = true;
+        for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
+            const LevelSweepRate* writing = sweep_in(level, benchmark, Operation::writing);
+            const LevelSweepRate* reading = sweep_in(level, benchmark, Operation::reading);
+            if (!writing && !reading) {
+                continue;
+            }
+            std::vector<std::string> cells{first ? level.span.name : "", first ? blocks_text(level.blocks_kb) : "",
+                                           benchmark_name(benchmark)};
+            for (const LevelSweepRate* sweep : {writing, reading}) {
+                const bool rated = sweep && sweep->rate_mb_per_s;
+                cells.push_back(rated ? rate_text(*sweep->rate_mb_per_s) : "-");
+                cells.push_back(rated ? gigabytes_per_second_text(*sweep->rate_mb_per_s) : "-");
+                if (repeats) {
+                    cells.push_back(sweep ? percent_text(sweep->spread_percent) : "-");
+                }
+            }
+            rows.push_back(cells);
+            first = false;
+        }
+    }
+    std::string text;
+    for (const LevelSpan& span : level_spans(*series.machine)) {
+        text += (text.empty() ? "" : ", ") + span_text(span);
+    }
+    text = concat({series.tag, " ", text, "\n"});
+    if (rows.size() > 1) {
+        std::istringstream table(aligned(rows, 3));
+        for (std::string line; std::getline(table, line);) {
+            text += "  " + line + "\n";
+        }
+    }
+    return text + missed;
+}
+
 } // namespace
+
+std::string levels_text(const Comparison& comparison)
+{
+    std::string text;
+    std::string unnamed;
+    bool any_sweep = false;
+    for (const SeriesView& series : comparison.series) {
+        any_sweep = any_sweep || !series.sweeps.empty();
+        if (!series.levels.empty()) {
+            text += series_levels_text(series);
+        } else if (!series.sweeps.empty()) {
+            unnamed += (unnamed.empty() ? "" : ", ") + series.tag;
+        }
+    }
+    if (!any_sweep) {
+        return "";
+    }
+    if (text.empty()) {
+        return "No machine file beside the inputs, so the cache levels cannot be named: vantrel-record\n"
+               "saves one (NAME.machine) beside each run it records.\n";
+    }
+    const bool repeats = std::any_of(comparison.series.begin(), comparison.series.end(),
+                                     [](const SeriesView& series) { return series.series.runs.size() > 1; });
+    std::string heading = "Rates per cache level: the median over the block sizes clearly inside each level\n"
+                          "(above twice the level below and at most half its own size; memory from four\n"
+                          "times the last level), in Mb/s and in GB/s of 10^9 bytes";
+    heading += repeats ? ";\nspread: of each run's own median over those block sizes\n" : "\n";
+    if (!unnamed.empty()) {
+        text += concat({unnamed, ": no machine file beside ", unnamed.find(',') == std::string::npos ? "its" : "their",
+                        " inputs, so the levels cannot be named; vantrel-record saves one\n"});
+    }
+    return heading + text;
+}
 
 std::string legend_text(const Comparison& comparison)
 {
@@ -158,8 +291,9 @@ std::string notes_text(const Comparison& comparison)
         if (input.kernel_warning) {
             const KernelCacheWarning& warning = *input.kernel_warning;
             text += concat({input.label, ": warning: the kernels' three arrays of ",
-                            std::to_string(warning.megabytes_per_array), " Mb are under four times the last-level cache (",
-                            std::to_string(warning.cache_kb), " Kb), so they partly time the cache; use -m ",
+                            std::to_string(warning.megabytes_per_array),
+                            " Mb are under four times the last-level cache (", std::to_string(warning.cache_kb),
+                            " Kb), so they partly time the cache; use -m ",
                             std::to_string(warning.megabytes_per_array_needed), " or more\n"});
         }
     }
@@ -203,6 +337,8 @@ std::string report_text(const Comparison& comparison)
     std::string text = legend_text(comparison) + "\n" + table_text(comparison);
     const std::string notes = notes_text(comparison);
     text += notes.empty() ? "" : "\n" + notes;
+    const std::string levels = levels_text(comparison);
+    text += levels.empty() ? "" : "\n" + levels;
     const std::string plateaus = plateau_text(comparison);
     return plateaus.empty() ? text : text + "\n" + plateaus;
 }

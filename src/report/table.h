@@ -22,9 +22,15 @@ std::string table_text(const Comparison& comparison);
 // kernel arrays are too small for its machine's last-level cache.
 std::string notes_text(const Comparison& comparison);
 
+// For each series with a machine file: each cache level and memory, the
+// block sizes counted for it and every sweep's rate there, then the levels
+// its sweeps did not reach with the -m that would. Without any machine file,
+// one line on how to record one; empty without a sweep.
+std::string levels_text(const Comparison& comparison);
+
 // For each series and sweep: its plateaus with their median rate and the
 // block sizes where it steps down.
 std::string plateau_text(const Comparison& comparison);
 
-// Legend, table, notes and plateaus, as vantrel-report prints them.
+// Legend, table, notes, levels and plateaus, as vantrel-report prints them.
 std::string report_text(const Comparison& comparison);

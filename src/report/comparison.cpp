@@ -156,13 +156,35 @@ SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<Inpu
     return rate;
 }
 
+StepDown step_down(const Plateau& plateau, const std::optional<MachineFacts>& machine)
+{
+    StepDown step{plateau.step_after_kb,
+                  plateau.step_to_kb,
+                  plateau.median_mb_per_s,
+                  plateau.step_to_mb_per_s,
+                  (plateau.median_mb_per_s - plateau.step_to_mb_per_s) / plateau.median_mb_per_s * 100,
+                  {},
+                  false};
+    if (!machine) {
+        return step;
+    }
+    for (const LevelSpan& span : level_spans(*machine)) {
+        if (span.size_kb && (!step.cache || *step.cache->size_kb < step.after_block_kb)) {
+            step.cache = span;
+        }
+    }
+    step.cache_ends_in_span
+        = step.cache && *step.cache->size_kb >= step.after_block_kb && *step.cache->size_kb <= step.to_block_kb;
+    return step;
+}
+
 std::vector<SweepSteps> sweep_steps(const std::vector<RowKey>& rows, const std::vector<SeriesRate>& rates,
-                                    double tolerance_percent)
+                                    double tolerance_percent, const std::optional<MachineFacts>& machine)
 {
     std::vector<SweepSteps> sweeps;
     for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
         for (const Operation operation : {Operation::writing, Operation::reading}) {
-            SweepSteps sweep{benchmark, operation, {}, {}, {}};
+            SweepSteps sweep{benchmark, operation, {}, {}, {}, {}};
             for (std::size_t row = 0; row < rows.size(); ++row) {
                 if (rows[row].benchmark == benchmark && rows[row].operation == operation
                     && rates[row].summary.present_count != 0) {
@@ -174,6 +196,11 @@ std::vector<SweepSteps> sweep_steps(const std::vector<RowKey>& rows, const std::
             }
             sweep.plateaus = find_plateaus(sweep.points, tolerance_percent);
             sweep.step_down_blocks = step_down_blocks(sweep.plateaus);
+            for (const Plateau& plateau : sweep.plateaus) {
+                if (plateau.steps_down_after) {
+                    sweep.steps.push_back(step_down(plateau, machine));
+                }
+            }
             sweeps.push_back(sweep);
         }
     }
@@ -291,12 +318,12 @@ Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector
         for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
             view.rates.push_back(series_rate(runs, comparison.inputs, series[index], comparison.rows[row], row));
         }
-        view.sweeps = sweep_steps(comparison.rows, view.rates, tolerance_percent);
         for (const std::size_t run : series[index].runs) {
             if (!view.machine) {
                 view.machine = comparison.inputs[run].machine;
             }
         }
+        view.sweeps = sweep_steps(comparison.rows, view.rates, tolerance_percent, view.machine);
         view.levels = level_rates(runs, view);
         comparison.series.push_back(std::move(view));
     }

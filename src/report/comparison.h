@@ -62,13 +62,29 @@ struct SeriesRate {
     std::optional<RateBounds> bounds;
 };
 
+// A real step down of a sweep, as measured, and the cache the machine file
+// sets beside it.
+struct StepDown {
+    std::uint32_t after_block_kb = 0; // the last block size before the fall
+    std::uint32_t to_block_kb = 0; // the first below the plateau
+    double plateau_mb_per_s = 0; // the median of the plateau it falls from
+    double to_mb_per_s = 0;
+    double fall_percent = 0; // of the plateau's median
+    // The smallest cache that holds the block before the fall, or the last
+    // one when none does; none without a machine file.
+    std::optional<LevelSpan> cache;
+    // The cache's size lies in the span: the fall is where it ends.
+    bool cache_ends_in_span = false;
+};
+
 // The plateaus and real steps of one sweep of one series.
 struct SweepSteps {
     Benchmark benchmark = Benchmark::fix_sweep;
     Operation operation = Operation::writing;
     std::vector<SweepPoint> points; // in increasing block size
     std::vector<Plateau> plateaus;
-    std::vector<std::uint32_t> step_down_blocks;
+    std::vector<std::uint32_t> step_down_blocks; // each step's after_block_kb
+    std::vector<StepDown> steps;
 };
 
 // One sweep's rate inside one level of the machine.

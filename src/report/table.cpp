@@ -168,6 +168,30 @@ std::string series_levels_text(const SeriesView& series)
     return text + missed;
 }
 
+// "steps down: falls 12% between 4096 and 8192 Kb (L3 is 32768 Kb, shared
+// by 15 CPUs)": what was measured, and what the machine file says of the
+// caches there. Only a cache whose size lies in the span ends there.
+std::string step_text(const StepDown& step)
+{
+    std::string text = concat({"steps down: falls ", fixed_text(step.fall_percent, 0), "% between ",
+                               std::to_string(step.after_block_kb), " and ", std::to_string(step.to_block_kb), " Kb"});
+    if (!step.cache) {
+        return text;
+    }
+    const LevelSpan& cache = *step.cache;
+    const std::string size = concat({std::to_string(*cache.size_kb), " Kb"});
+    const std::string shared = cache.shared_by_cpus && *cache.shared_by_cpus > 1
+        ? concat({", shared by ", std::to_string(*cache.shared_by_cpus), " CPUs"})
+        : "";
+    if (step.cache_ends_in_span) {
+        return text + concat({" (", cache.name, " of ", size, shared, ", ends there)"});
+    }
+    if (*cache.size_kb < step.after_block_kb) {
+        return text + concat({" (past the ", cache.name, " of ", size, shared, ")"});
+    }
+    return text + concat({" (", cache.name, " is ", size, shared, ")"});
+}
+
 } // namespace
 
 std::string levels_text(const Comparison& comparison)
@@ -314,20 +338,20 @@ std::string plateau_text(const Comparison& comparison)
                 rows += row;
             }
             text += sweep.plateaus.empty() ? "  none: the rate holds over no two block sizes\n" : rows;
-            std::string steps;
-            for (const std::uint32_t block_kb : sweep.step_down_blocks) {
-                steps += (steps.empty() ? "" : ", ") + std::to_string(block_kb) + " Kb";
+            for (const StepDown& step : sweep.steps) {
+                text += "  " + step_text(step) + "\n";
             }
-            text += "  steps down after: " + (steps.empty() ? std::string("none") : steps) + "\n";
+            text += sweep.steps.empty() ? "  steps down: none\n" : "";
         }
     }
     if (text.empty()) {
         return text;
     }
-    char heading[200];
+    char heading[300];
     std::snprintf(heading, sizeof heading,
                   "Plateaus: two or more block sizes whose rates stay within %g%% of their median\n"
-                  "or within their clock bounds; a step down is beyond both\n",
+                  "or within their clock bounds; a step down is beyond both, for two block sizes\n"
+                  "in a row or the last one\n",
                   comparison.tolerance_percent);
     return heading + text;
 }

@@ -81,6 +81,20 @@ TEST(RealRuns, LongRunsStepWhereTheMachineShowsTheEndOfItsCache)
     EXPECT_EQ(steps_of(comparison.series.front()),
               (std::vector<std::string>{"FIXsweep writing: 8192", "FIXsweep reading: 4096",
                                         "REALsweep writing: 8192 32768", "REALsweep reading: 4096"}));
+    // Each step as measured, beside the cache the machine file names: only
+    // the fall past 32768 Kb lies where a cache ends.
+    std::vector<std::string> steps;
+    for (const SweepSteps& sweep : comparison.series.front().sweeps) {
+        for (const StepDown& step : sweep.steps) {
+            steps.push_back(concat({std::to_string(step.after_block_kb), "..", std::to_string(step.to_block_kb), " ",
+                                    fixed_text(step.fall_percent, 1), "% ", step.cache ? step.cache->name : "none",
+                                    step.cache_ends_in_span ? " ends" : ""}));
+        }
+    }
+    // FIXsweep writing: from the median 23479.43 to 17644.31, 24.9%.
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"8192..16384 24.9% L3", "4096..8192 12.1% L3", "8192..16384 23.8% L3",
+                                        "32768..65536 25.4% L3 ends", "4096..8192 13.3% L3"}));
     // No step inside L1d or L2, none past the whole L3.
     const MachineFacts& machine = *comparison.inputs.front().machine;
     for (const SweepSteps& sweep : comparison.series.front().sweeps) {

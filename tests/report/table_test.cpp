@@ -238,8 +238,10 @@ TEST(CsvText, KeepsEachRateTextAsReadAndGivesAnAverageItsKernelsBounds)
 {
     // A text the report would write otherwise (a long run of digits, as a
     // tool other than vantrel might save) stays as the input has it.
-    SavedRun run = parsed("a.txt", kernel_text(4, "7454.72", "7454.72", "7454.72") + "INTEGER   Scale:     7454.72 Mb/s\n"
-                                                                                     "INTEGER   AVERAGE:   7454.72 Mb/s\n");
+    SavedRun run = parsed("a.txt",
+                          kernel_text(4, "7454.72", "7454.72", "7454.72")
+                              + "INTEGER   Scale:     7454.72 Mb/s\n"
+                                "INTEGER   AVERAGE:   7454.72 Mb/s\n");
     run.rate_texts[{Benchmark::fix_flow, Operation::copy, 0}] = "7454.720";
     std::istringstream csv(csv_text(compared({run})));
     std::vector<std::string> lines;
@@ -271,16 +273,19 @@ TEST(PlateauText, SummarisesEachSweepOfEachInput)
 {
     EXPECT_EQ(plateau_text(compared({parsed_fixture("steps.txt")})),
               "Plateaus: two or more block sizes whose rates stay within 10% of their median\n"
-              "or within their clock bounds; a step down is beyond both\n"
+              "or within their clock bounds; a step down is beyond both, for two block sizes\n"
+              "in a row or the last one\n"
               "[1] FIXsweep writing\n"
               "        1 ..      32 Kb    30025.00 Mb/s\n"
               "       64 ..     512 Kb    20015.00 Mb/s\n"
               "     1024 ..    8192 Kb    11980.00 Mb/s\n"
               "    32768 ..   65536 Kb     6000.00 Mb/s\n"
-              "  steps down after: 32 Kb, 512 Kb, 8192 Kb\n"
+              "  steps down: falls 33% between 32 and 64 Kb\n"
+              "  steps down: falls 40% between 512 and 1024 Kb\n"
+              "  steps down: falls 33% between 8192 and 16384 Kb\n"
               "[1] FIXsweep reading\n"
               "        1 ..      16 Kb    40000.00 Mb/s\n"
-              "  steps down after: none\n");
+              "  steps down: none\n");
     EXPECT_EQ(plateau_text(compared({parsed("k.txt", "INTEGER   Copy:      1.50 Mb/s\n")})), "")
         << "no sweep, no summary";
 }

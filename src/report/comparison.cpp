@@ -53,9 +53,12 @@ InputRate input_rate(const SavedRun& run, const RowKey& key)
     rate.rate_mb_per_s = found->second;
     const auto text = run.rate_texts.find(key);
     rate.text = text != run.rate_texts.end() ? text->second : rate_text(found->second);
-    const std::optional<std::int64_t> gigabytes = single_pass_size(run);
+    const auto pass = run.line_gigabytes_per_pass.find(key);
+    if (pass != run.line_gigabytes_per_pass.end()) {
+        rate.gigabytes_per_pass = pass->second;
+    }
     const std::optional<std::uint32_t> megabytes
-        = gigabytes ? megabytes_moved(key, *gigabytes) : std::optional<std::uint32_t>();
+        = rate.gigabytes_per_pass ? megabytes_moved(key, *rate.gigabytes_per_pass) : std::optional<std::uint32_t>();
     if (megabytes) {
         rate.clock = read_clock_units(*megabytes, rate.text);
     }
@@ -84,7 +87,7 @@ void bound_averages(const std::vector<RowKey>& rows, std::vector<InputRate>& rat
     }
 }
 
-CoarseLines coarse_lines(const std::vector<InputRate>& rates, std::optional<std::int64_t> gigabytes_per_pass)
+CoarseLines coarse_lines(const std::vector<InputRate>& rates)
 {
     CoarseLines coarse;
     for (const InputRate& rate : rates) {
@@ -96,14 +99,25 @@ CoarseLines coarse_lines(const std::vector<InputRate>& rates, std::optional<std:
             ++coarse.inf_count;
             continue;
         }
+        coarse.one_unit_count += rate.clock->elapsed_units == 1 ? 1 : 0;
         if (rate.uncertainty_percent) {
             coarse.worst_percent = std::max(coarse.worst_percent.value_or(0), *rate.uncertainty_percent);
         }
-        const std::optional<std::int64_t> needed
-            = gigabytes_for_fine_units(gigabytes_per_pass.value_or(0), rate.clock->elapsed_units);
-        if (needed) {
-            coarse.gigabytes_per_pass_needed = std::max(coarse.gigabytes_per_pass_needed.value_or(0), *needed);
+        const std::int64_t gigabytes = rate.gigabytes_per_pass.value_or(0);
+        const std::optional<std::int64_t> needed = gigabytes_for_fine_units(gigabytes, rate.clock->elapsed_units);
+        if (!needed) {
+            continue;
         }
+        const auto same_pass = [&](const PassSizeAdvice& advice) { return advice.gigabytes_per_pass == gigabytes; };
+        auto advice = std::find_if(coarse.advice.begin(), coarse.advice.end(), same_pass);
+        if (advice == coarse.advice.end()) {
+            advice = coarse.advice.insert(coarse.advice.end(), PassSizeAdvice{gigabytes, *needed});
+        }
+        advice->gigabytes_per_pass_needed = std::max(advice->gigabytes_per_pass_needed, *needed);
+    }
+    // A line of one unit may have lasted next to nothing: no -g follows.
+    if (coarse.one_unit_count != 0) {
+        coarse.advice.clear();
     }
     return coarse;
 }
@@ -278,6 +292,28 @@ std::vector<LevelRates> level_rates(const std::vector<SavedRun>& runs, const Ser
     return levels;
 }
 
+// A rate's band: its bounds, or the rate alone where no bounds are known.
+RateBounds band_of(const SeriesRate& rate)
+{
+    return rate.bounds.value_or(RateBounds{rate.summary.median_mb_per_s, rate.summary.median_mb_per_s});
+}
+
+// The ratio of `rate` to `first` and whether it lies beyond both bands.
+void judge(const SeriesRate& first, SeriesRate& rate)
+{
+    if (first.summary.finite_count == 0 || rate.summary.finite_count == 0 || !(first.summary.median_mb_per_s > 0)) {
+        return;
+    }
+    rate.ratio_to_first = rate.summary.median_mb_per_s / first.summary.median_mb_per_s;
+    const RateBounds one = band_of(first);
+    const RateBounds other = band_of(rate);
+    if (other.low_mb_per_s <= one.high_mb_per_s && one.low_mb_per_s <= other.high_mb_per_s) {
+        rate.verdict = Verdict::within_noise;
+    } else {
+        rate.verdict = other.low_mb_per_s > one.high_mb_per_s ? Verdict::faster : Verdict::slower;
+    }
+}
+
 } // namespace
 
 std::string series_tag(std::size_t index)
@@ -309,7 +345,7 @@ Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector
         }
         input.interrupted_at = runs[run].interrupted_at;
         input.machine = run < machines.size() ? machines[run] : std::nullopt;
-        input.coarse = coarse_lines(input.rates, input.gigabytes_per_pass);
+        input.coarse = coarse_lines(input.rates);
         input.kernel_warning = kernel_warning(comparison.rows, input);
         comparison.inputs.push_back(std::move(input));
     }
@@ -325,6 +361,13 @@ Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector
         }
         view.sweeps = sweep_steps(comparison.rows, view.rates, tolerance_percent, view.machine);
         view.levels = level_rates(runs, view);
+        for (std::size_t row = 0; index != 0 && row < comparison.rows.size(); ++row) {
+            SeriesRate& rate = view.rates[row];
+            judge(comparison.series.front().rates[row], rate);
+            view.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
+            view.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;
+            view.within_noise_rows += rate.verdict == Verdict::within_noise ? 1 : 0;
+        }
         comparison.series.push_back(std::move(view));
     }
     return comparison;

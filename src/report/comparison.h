@@ -21,17 +21,28 @@ struct InputRate {
     bool present = false; // the input has this row
     double rate_mb_per_s = 0; // Inf and NaN kept
     std::string text; // as read
+    std::optional<std::int64_t> gigabytes_per_pass; // of the output the line came from
     std::optional<ClockReading> clock; // when the units can be told from the text
     std::optional<RateBounds> bounds; // the clock's, or for an average its kernels'
     std::optional<double> uncertainty_percent; // of the bounds
+};
+
+// The -g that would time every coarse line of one output for coarse_units
+// or more, from the shortest time the clock allows each line.
+struct PassSizeAdvice {
+    std::int64_t gigabytes_per_pass = 0; // the output's
+    std::int64_t gigabytes_per_pass_needed = 0;
 };
 
 // The lines of one input whose timed runs lasted under coarse_units.
 struct CoarseLines {
     std::size_t count = 0;
     std::optional<double> worst_percent; // Inf when a line lasted one unit or none
-    std::optional<std::int64_t> gigabytes_per_pass_needed; // from the timed lines of finite rate
+    // One per pass size of the input's outputs with coarse lines; none when
+    // a line of one unit tells no figure.
+    std::vector<PassSizeAdvice> advice;
     std::size_t inf_count = 0; // lines too short to time at all
+    std::size_t one_unit_count = 0; // lines that may have lasted next to nothing
 };
 
 // The kernels' three arrays fit a few times into the last-level cache.
@@ -52,6 +63,14 @@ struct InputView {
     std::optional<KernelCacheWarning> kernel_warning;
 };
 
+// How a series' rate of a row stands against the first series'.
+enum class Verdict {
+    none, // the first series itself, or a rate without a ratio
+    faster,
+    slower,
+    within_noise, // the two bands meet: the difference could be the clock or the machine
+};
+
 // One series' summary of one row.
 struct SeriesRate {
     Summary summary;
@@ -60,6 +79,9 @@ struct SeriesRate {
     std::optional<double> clock_percent;
     // Every run's bounds (or rate) together: the band a real step must clear.
     std::optional<RateBounds> bounds;
+    // For a series after the first: its median over the first series' median.
+    std::optional<double> ratio_to_first;
+    Verdict verdict = Verdict::none;
 };
 
 // A real step down of a sweep, as measured, and the cache the machine file
@@ -120,6 +142,10 @@ struct SeriesView {
     // on one machine. Without one the levels cannot be named.
     std::optional<MachineFacts> machine;
     std::vector<LevelRates> levels; // empty without a machine file, or without sweeps
+    // Against the first series: the rows of each verdict.
+    std::size_t faster_rows = 0;
+    std::size_t slower_rows = 0;
+    std::size_t within_noise_rows = 0;
 };
 
 struct Comparison {

@@ -13,6 +13,9 @@ namespace {
 
 using Cells = std::vector<std::vector<std::string>>;
 
+// After a ratio whose two bands meet.
+constexpr std::string_view within_noise_mark = "~";
+
 // Columns two blanks apart, the first `left_columns` aligned left and the
 // rest right, with no blanks at the end of a line.
 std::string aligned(const Cells& rows, std::size_t left_columns)
@@ -38,12 +41,12 @@ std::string aligned(const Cells& rows, std::size_t left_columns)
     return text;
 }
 
-std::string ratio_text(const Summary& first, const Summary& other)
+// "1.29 ", or "1.00~" within the noise: a blank where the mark would be
+// keeps the digits of a column aligned.
+std::string ratio_text(const SeriesRate& rate)
 {
-    if (first.finite_count == 0 || other.finite_count == 0 || !(first.median_mb_per_s > 0)) {
-        return "-";
-    }
-    return fixed_text(other.median_mb_per_s / first.median_mb_per_s, 2);
+    const std::string_view mark = rate.verdict == Verdict::within_noise ? within_noise_mark : " ";
+    return concat({rate.ratio_to_first ? fixed_text(*rate.ratio_to_first, 2) : "-", mark});
 }
 
 std::string percent_text(const std::optional<double>& percent)
@@ -243,16 +246,18 @@ std::string legend_text(const Comparison& comparison)
     return text;
 }
 
-std::string table_text(const Comparison& comparison)
+std::string table_text(const Comparison& comparison, bool wide)
 {
     Cells rows;
     std::vector<std::string> heading{"benchmark", "operation", "block Kb"};
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
         const std::string& tag = comparison.series[index].tag;
-        if (comparison.repeats) {
+        if (comparison.repeats && wide) {
             heading.insert(heading.end(), {tag + " median", "min", "max", "spread %", "clock %", "runs"});
+        } else if (comparison.repeats) {
+            heading.insert(heading.end(), {tag + " median", "spread %", "runs"});
         } else {
-            heading.insert(heading.end(), {tag + " Mb/s", "+/-%"});
+            heading.insert(heading.end(), {tag + " Mb/s", "clock +/-%"});
         }
         if (index != 0) {
             heading.push_back(concat({tag, "/", comparison.series.front().tag}));
@@ -262,7 +267,6 @@ std::string table_text(const Comparison& comparison)
     for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
         const RowKey& key = comparison.rows[row];
         std::vector<std::string> cells{benchmark_name(key.benchmark), operation_name(key.operation), block_text(key)};
-        const Summary& first = comparison.series.front().rates[row].summary;
         for (std::size_t index = 0; index < comparison.series.size(); ++index) {
             const SeriesRate& rate = comparison.series[index].rates[row];
             const Summary& summary = rate.summary;
@@ -270,10 +274,14 @@ std::string table_text(const Comparison& comparison)
             const bool finite = summary.finite_count != 0;
             if (comparison.repeats) {
                 cells.push_back(present ? rate_text(summary.median_mb_per_s) : "-");
-                cells.push_back(finite ? rate_text(summary.minimum_mb_per_s) : "-");
-                cells.push_back(finite ? rate_text(summary.maximum_mb_per_s) : "-");
+                if (wide) {
+                    cells.push_back(finite ? rate_text(summary.minimum_mb_per_s) : "-");
+                    cells.push_back(finite ? rate_text(summary.maximum_mb_per_s) : "-");
+                }
                 cells.push_back(percent_text(rate.spread_percent));
-                cells.push_back(percent_text(rate.clock_percent));
+                if (wide) {
+                    cells.push_back(percent_text(rate.clock_percent));
+                }
                 cells.push_back(concat({std::to_string(summary.finite_count), "/",
                                         std::to_string(comparison.series[index].series.runs.size())}));
             } else {
@@ -283,12 +291,42 @@ std::string table_text(const Comparison& comparison)
                 cells.push_back(percent_text(line.uncertainty_percent));
             }
             if (index != 0) {
-                cells.push_back(ratio_text(first, summary));
+                cells.push_back(ratio_text(rate));
             }
         }
         rows.push_back(cells);
     }
     return aligned(rows, 2);
+}
+
+std::string verdict_text(const Comparison& comparison)
+{
+    if (comparison.series.size() < 2) {
+        return "";
+    }
+    std::string text = comparison.repeats
+        ? concat({within_noise_mark,
+                  " after a ratio: within the noise, the ranges of the two groups' runs (with\n"
+                  "each run's clock interval) meet\n"})
+        : concat({within_noise_mark, " after a ratio: within the noise, the two rates' clock intervals meet\n"});
+    const std::string& first = comparison.series.front().tag;
+    for (std::size_t index = 1; index < comparison.series.size(); ++index) {
+        const SeriesView& series = comparison.series[index];
+        text += concat({series.tag, " against ", first, ": faster in ", std::to_string(series.faster_rows),
+                        series.faster_rows == 1 ? " row" : " rows", ", slower in ", std::to_string(series.slower_rows),
+                        ", within the noise in ", std::to_string(series.within_noise_rows), "\n"});
+    }
+    return text;
+}
+
+std::string single_run_text(const Comparison& comparison)
+{
+    const bool single_runs = std::all_of(comparison.series.begin(), comparison.series.end(),
+                                         [](const SeriesView& series) { return series.series.runs.size() == 1; });
+    return single_runs ? "One run per input: only the clock's uncertainty is known (clock +/-%); the machine's\n"
+                         "own noise is often larger. Record repeats (vantrel-record --runs 3) and compare\n"
+                         "them with --repeats to see it.\n"
+                       : "";
 }
 
 std::string notes_text(const Comparison& comparison)
@@ -305,10 +343,21 @@ std::string notes_text(const Comparison& comparison)
             if (coarse.inf_count != 0) {
                 text += concat({", ", std::to_string(coarse.inf_count), " of them Inf (under one unit)"});
             }
-            if (coarse.gigabytes_per_pass_needed) {
-                text += concat({"; -g ", std::to_string(*coarse.gigabytes_per_pass_needed), " would time every",
-                                coarse.inf_count != 0 ? " finite" : "", " line for ", std::to_string(coarse_units),
-                                " units or more"});
+            if (coarse.one_unit_count != 0) {
+                text += concat({"; ", std::to_string(coarse.one_unit_count),
+                                coarse.one_unit_count == 1 ? " line of 1 unit, which" : " lines of 1 unit, which",
+                                " may have lasted next to none: rerun with a larger -g to size it"});
+            }
+            for (std::size_t index = 0; index < coarse.advice.size(); ++index) {
+                const PassSizeAdvice& advice = coarse.advice[index];
+                text += concat({index == 0 ? "; -g " : ", -g ", std::to_string(advice.gigabytes_per_pass_needed)});
+                if (coarse.advice.size() > 1) {
+                    text += concat({" for the output at -g ", std::to_string(advice.gigabytes_per_pass)});
+                }
+            }
+            if (!coarse.advice.empty()) {
+                text += concat({" would time every", coarse.inf_count != 0 ? " finite" : "", " line for ",
+                                std::to_string(coarse_units), " units or more"});
             }
             text += "\n";
         }
@@ -356,10 +405,12 @@ std::string plateau_text(const Comparison& comparison)
     return heading + text;
 }
 
-std::string report_text(const Comparison& comparison)
+std::string report_text(const Comparison& comparison, bool wide)
 {
-    std::string text = legend_text(comparison) + "\n" + table_text(comparison);
-    const std::string notes = notes_text(comparison);
+    std::string text = legend_text(comparison) + "\n" + table_text(comparison, wide);
+    const std::string verdicts = verdict_text(comparison);
+    text += verdicts.empty() ? "" : "\n" + verdicts;
+    const std::string notes = single_run_text(comparison) + notes_text(comparison);
     text += notes.empty() ? "" : "\n" + notes;
     const std::string levels = levels_text(comparison);
     text += levels.empty() ? "" : "\n" + levels;

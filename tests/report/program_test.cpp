@@ -43,7 +43,12 @@ TEST(Program, ExitStatusAndMessages)
     const Case cases[] = {
         {{a, b}, "/dev/null", 0, "[1] " + a + " (4Gb per pass)\n[2] " + b + " (16Gb per pass)\n\nbenchmark", ""},
         {{"-"}, a, 0, "[1] (standard input) (4Gb per pass)\n", ""},
-        {{"--csv", a}, "/dev/null", 0, "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high\n" + a + ",FIXsweep,", ""},
+        {{"--csv", a},
+         "/dev/null",
+         0,
+         "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu\n" + a
+             + ",FIXsweep,",
+         ""},
         {{"--help"}, "/dev/null", 0, "Usage: vantrel-report [OPTION]... FILE...\n", ""},
         {{"--version"}, "/dev/null", 0, "vantrel-report " VANTREL_VERSION "\n", ""},
         // Usage errors: 2, and nothing read.
@@ -238,8 +243,9 @@ TEST(Program, ReplacesAChartOnlyWithAWholeOne)
     const std::string chart = directory + "/chart.svg";
     const std::string input = fixture("machine-a.txt");
     const auto report = [&](const std::string& shell_setup, const std::string& chart_name) {
-        return run_command({"sh", "-c", shell_setup + "; exec " + report_shell_command() + " --svg \"$1\" \"$2\" > /dev/null", "vantrel-report",
-                            chart_name, input});
+        return run_command({"sh", "-c",
+                            shell_setup + "; exec " + report_shell_command() + " --svg \"$1\" \"$2\" > /dev/null",
+                            "vantrel-report", chart_name, input});
     };
 
     write_file(chart, "old chart\n");

@@ -191,6 +191,25 @@ TEST(RealRuns, EachLevelsRateIsTheMedianOfItsBlocksClearlyInside)
               "memory: -1.00 (-) -1.00 (-) -1.00 (-) -1.00 (-) -m 128");
 }
 
+TEST(RealRuns, TheTablesFitOneHundredColumnsForTwoInputsAndTwoGroups)
+{
+    // The long runs have the widest rates and block sizes of the fixtures.
+    const std::vector<std::string> two{"long-1.txt", "long-2.txt"};
+    std::vector<std::string> six = long_runs;
+    six.insert(six.end(), short_runs.begin(), short_runs.end());
+    const Comparison inputs = build_comparison(fixture_runs(two), make_series(2, 1), fixture_machines(two), false,
+                                               default_tolerance_percent);
+    const Comparison groups = build_comparison(fixture_runs(six), make_series(6, 3), fixture_machines(six), true,
+                                               default_tolerance_percent);
+    for (const Comparison* comparison : {&inputs, &groups}) {
+        std::istringstream lines(table_text(*comparison) + verdict_text(*comparison) + levels_text(*comparison)
+                                 + plateau_text(*comparison));
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 100u) << line;
+        }
+    }
+}
+
 TEST(RealRuns, AnInputWithoutAMachineFileHasNoLevels)
 {
     const std::vector<std::string> names{"long-1.txt", "short-1.txt"};

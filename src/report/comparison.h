@@ -31,6 +31,11 @@ struct CoarseLines {
     std::optional<double> worst_percent; // Inf when a line lasted one unit or none
     std::optional<std::int64_t> gigabytes_per_pass_needed; // from the timed lines of finite rate
     std::size_t inf_count = 0; // lines too short to time at all
+    // Sweep lines whose block is larger than the gigabytes per pass: vantrel
+    // ran no repetition of them, so their rates time nothing at all. They
+    // are counted here, not among the lines above.
+    std::size_t unrepeated_count = 0;
+    std::uint32_t first_unrepeated_block_kb = 0;
 };
 
 // The kernels' three arrays fit a few times into the last-level cache.

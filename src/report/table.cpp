@@ -55,15 +55,16 @@ std::string block_text(const RowKey& key)
     return is_sweep(key.benchmark) ? std::to_string(key.block_kb) : "";
 }
 
-// CPU model, CPU used and date, as far as the file gives them.
+// CPU model, CPU used and date, as far as the file gives them. The file's
+// values are text from outside: escaped before they reach a terminal.
 std::string machine_text(const MachineFacts& machine)
 {
-    std::string text = machine.cpu_model;
+    std::string text = display_name(machine.cpu_model);
     if (machine.cpu) {
         text += (text.empty() ? "" : ", ") + concat({"cpu ", std::to_string(*machine.cpu)});
     }
     if (!machine.date.empty()) {
-        text += (text.empty() ? "" : ", ") + machine.date;
+        text += (text.empty() ? "" : ", ") + display_name(machine.date);
     }
     return text;
 }
@@ -155,11 +156,20 @@ std::string notes_text(const Comparison& comparison)
             }
             text += "\n";
         }
+        if (coarse.unrepeated_count != 0) {
+            text += concat({input.label, ": ", std::to_string(coarse.unrepeated_count),
+                            coarse.unrepeated_count == 1 ? " sweep line" : " sweep lines", " of ",
+                            std::to_string(coarse.first_unrepeated_block_kb),
+                            " Kb blocks and up: no repetition: the block is larger than -g ",
+                            std::to_string(input.gigabytes_per_pass.value_or(0)),
+                            " gigabytes, so their rates time nothing\n"});
+        }
         if (input.kernel_warning) {
             const KernelCacheWarning& warning = *input.kernel_warning;
             text += concat({input.label, ": warning: the kernels' three arrays of ",
-                            std::to_string(warning.megabytes_per_array), " Mb are under four times the last-level cache (",
-                            std::to_string(warning.cache_kb), " Kb), so they partly time the cache; use -m ",
+                            std::to_string(warning.megabytes_per_array),
+                            " Mb are under four times the last-level cache (", std::to_string(warning.cache_kb),
+                            " Kb), so they partly time the cache; use -m ",
                             std::to_string(warning.megabytes_per_array_needed), " or more\n"});
         }
     }

@@ -9,12 +9,12 @@
 #include <functional>
 #include <map>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "common/files.h"
 #include "record_run.h"
 
 namespace {
@@ -22,33 +22,12 @@ namespace {
 const std::string gated_vantrel = std::string(RECORD_FIXTURES) + "/gated-vantrel";
 
 // A recorder started in the background, its standard error into a file.
-struct Background {
-    pid_t pid = -1;
-    std::string err_path;
-};
-
-Background start_in_background(const std::vector<std::string>& arguments, const std::string& err_path)
+Child start_in_background(const std::vector<std::string>& arguments, const std::string& err_path)
 {
-    const std::vector<std::string> command = recorder_command(arguments);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
-        std::vector<char*> words;
-        for (const std::string& word : command)
-            words.push_back(const_cast<char*>(word.c_str()));
-        words.push_back(nullptr);
-        execv(words[0], words.data());
-        _exit(127);
-    }
-    return {child, err_path};
-}
-
-int exit_status_of(pid_t child)
-{
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    RunSetup logged;
+    logged.error = Sink::file;
+    logged.error_path = err_path;
+    return start_recorder(arguments, logged);
 }
 
 std::size_t pending_files(const std::string& directory)
@@ -119,13 +98,14 @@ TEST(Clobber, AFileThatAppearsDuringARunIsKept)
         std::vector<std::string> arguments{"--vantrel", gated_vantrel};
         arguments.insert(arguments.end(), one.options.begin(), one.options.end());
         arguments.insert(arguments.end(), {name, "-i"});
-        const Background recorder = start_in_background(arguments, dir.path + "/err");
+        Child recorder = start_in_background(arguments, dir.path + "/err");
         ASSERT_TRUE(wait_for_pending_files(dir.path, 1));
         one.meanwhile(name);
         std::ofstream(dir.path + "/gate") << "";
-        EXPECT_EQ(exit_status_of(recorder.pid), 0);
+        const ProgramRun run = finish_child(recorder);
+        EXPECT_EQ(run.exit_status, 0);
 
-        std::string err = read_file(recorder.err_path);
+        std::string err = run.err;
         for (std::size_t at; (at = err.find(name)) != std::string::npos;) {
             err.replace(at, name.size(), "NAME");
         }
@@ -146,20 +126,21 @@ TEST(Clobber, TwoRecordersIntoOneNameBothKeepTheirRuns)
 {
     ScratchDirectory dir;
     const std::string name = dir.path + "/box";
-    const Background first = start_in_background({"--vantrel", gated_vantrel, name, "-i"}, dir.path + "/err-1");
+    Child first = start_in_background({"--vantrel", gated_vantrel, name, "-i"}, dir.path + "/err-1");
     ASSERT_TRUE(wait_for_pending_files(dir.path, 1));
-    const Background second = start_in_background({"--vantrel", gated_vantrel, name, "-i"}, dir.path + "/err-2");
+    Child second = start_in_background({"--vantrel", gated_vantrel, name, "-i"}, dir.path + "/err-2");
     ASSERT_TRUE(wait_for_pending_files(dir.path, 2));
     std::ofstream(dir.path + "/gate") << "";
-    EXPECT_EQ(exit_status_of(first.pid), 0);
-    EXPECT_EQ(exit_status_of(second.pid), 0);
+    const ProgramRun first_run = finish_child(first);
+    const ProgramRun second_run = finish_child(second);
+    EXPECT_EQ(first_run.exit_status, 0);
+    EXPECT_EQ(second_run.exit_status, 0);
     EXPECT_EQ(file_names(dir.path),
               (std::vector<std::string>{"box-1.machine", "box-1.txt", "box-2.machine", "box-2.txt", "err-1", "err-2",
                                         "gate"}));
     // The one that saved second says where it went.
     const std::string moved = "run 1 of 1 is saved as " + name + "-2.txt instead\n";
-    EXPECT_NE(read_file(first.err_path).ends_with(moved), read_file(second.err_path).ends_with(moved))
-        << read_file(first.err_path) << read_file(second.err_path);
+    EXPECT_NE(first_run.err.ends_with(moved), second_run.err.ends_with(moved)) << first_run.err << second_run.err;
 }
 
 TEST(Clobber, WhatStandsInTheWayIsRefusedBeforeAnythingRuns)
@@ -167,7 +148,7 @@ TEST(Clobber, WhatStandsInTheWayIsRefusedBeforeAnythingRuns)
     ScratchDirectory dir;
     const std::string name = dir.path + "/box";
     std::filesystem::create_directory(name + "-2.txt");
-    const ChildRun run = run_recorder({"--vantrel", gated_vantrel, "--force", "--runs", "2", name, "-i"});
+    const ProgramRun run = run_recorder({"--vantrel", gated_vantrel, "--force", "--runs", "2", name, "-i"});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err,
               "vantrel-record: " + name
@@ -180,9 +161,9 @@ TEST(Clobber, TheFilesOfAKilledRecordingAreRemovedOnlyOnceItsWriterIsGone)
     ScratchDirectory dir;
     const std::string name = dir.path + "/box";
     // A process number that no process has now.
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    ASSERT_EQ(exit_status_of(gone), 0);
+    Child ended = start_child({"true"});
+    const pid_t gone = ended.pid;
+    ASSERT_EQ(finish_child(ended).exit_status, 0);
     const std::string dead = name + "-1.txt." + std::to_string(gone) + ".partial";
     const std::string dead_machine = name + "-3.machine." + std::to_string(gone) + ".partial";
     // A writer this recorder cannot see as a process (another namespace,
@@ -197,7 +178,7 @@ TEST(Clobber, TheFilesOfAKilledRecordingAreRemovedOnlyOnceItsWriterIsGone)
     ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     std::ofstream(dir.path + "/gate") << "";
-    const ChildRun run = run_recorder({"--vantrel", gated_vantrel, name, "-i"});
+    const ProgramRun run = run_recorder({"--vantrel", gated_vantrel, name, "-i"});
     close(held);
     EXPECT_EQ(run.exit_status, 0);
     const std::string left = ", left by a recording that was killed\n";
@@ -225,12 +206,9 @@ TEST(Clobber, AFinishedRunIsKeptWhenItsMachineFileCannotBeWritten)
     std::filesystem::create_directories(long_directory);
     std::filesystem::create_symlink(gated_vantrel, long_directory + "/vantrel");
     std::ofstream(dir.path + "/gate") << "";
-    std::vector<std::string> command = recorder_command({"--vantrel", long_directory + "/vantrel", name, "-i"});
-    std::string shell = "ulimit -f 1 && exec";
-    for (const std::string& word : command) {
-        shell += " '" + word + "'";
-    }
-    const ChildRun run = run_child({"/bin/sh", "-c", shell});
+    RunSetup disk_full;
+    disk_full.file_size_bytes = 512;
+    const ProgramRun run = run_recorder({"--vantrel", long_directory + "/vantrel", name, "-i"}, disk_full);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err,
               "vantrel-record: cannot write " + name + "-1.machine: File too large; " + name

@@ -2,6 +2,7 @@
 // refuses what vantrel would only warn about or pass over.
 #include <gtest/gtest.h>
 
+#include "common/files.h"
 #include "record/vantrel_words.h"
 #include "record_run.h"
 
@@ -37,7 +38,7 @@ TEST(VantrelWords, RefusesWhatVantrelWouldOnlyWarnAboutOrPassOver)
 TEST(VantrelWords, TheRecorderRefusesThemBeforeAnythingRuns)
 {
     ScratchDirectory dir;
-    const ChildRun run = run_recorder({dir.path + "/box", "-i", "-g"});
+    const ProgramRun run = run_recorder({dir.path + "/box", "-i", "-g"});
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.err,
               "vantrel-record: vantrel would only warn (option requires an argument -- 'g') and run without "

@@ -4,21 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "command_run.h"
+#include "report_run.h"
 
 namespace {
 
-struct Scratch {
-    std::string path = make_temporary_directory();
-    ~Scratch() { std::filesystem::remove_all(path); }
-};
-
 TEST(MachineFile, OnlyARegularFileWithinItsBoundIsRead)
 {
-    Scratch dir;
+    const ScratchDirectory dir;
     const std::string run = dir.path + "/run.txt";
     const std::string machine = dir.path + "/run.machine";
     write_file(run, read_file(fixture("long-1.txt")));
@@ -47,7 +43,7 @@ TEST(MachineFile, OnlyARegularFileWithinItsBoundIsRead)
         SCOPED_TRACE(one.what);
         std::filesystem::remove_all(machine);
         one.make();
-        const CommandRun report = run_command(report_command({run}));
+        const ProgramRun report = run_report({run});
         EXPECT_EQ(report.exit_status, 0);
         EXPECT_TRUE(report.out.starts_with("[1] " + run + " (32Gb per pass)\n")) << report.out;
         EXPECT_EQ(report.err, one.err);
@@ -56,14 +52,14 @@ TEST(MachineFile, OnlyARegularFileWithinItsBoundIsRead)
 
 TEST(MachineFile, ItsValuesReachTheTerminalEscaped)
 {
-    Scratch dir;
+    const ScratchDirectory dir;
     const std::string run = dir.path + "/run.txt";
     write_file(run, read_file(fixture("long-1.txt")));
     write_file(dir.path + "/run.machine",
                "cpu model: \x1b]0;owned\a\x1b[2J\n"
                "cpu: 3\n"
                "date: 2026-12-22\x1b[H\r\n");
-    const CommandRun report = run_command(report_command({run}));
+    const ProgramRun report = run_report({run});
     EXPECT_EQ(report.exit_status, 0);
     EXPECT_TRUE(report.out.starts_with("[1] " + run
                                        + " (32Gb per pass)\n"
@@ -75,7 +71,7 @@ TEST(MachineFile, ItsValuesReachTheTerminalEscaped)
 
 TEST(MachineFile, ACacheBeyondAnyMachineIsRefused)
 {
-    Scratch dir;
+    const ScratchDirectory dir;
     const std::string run = dir.path + "/run.txt";
     write_file(run, read_file(fixture("long-1.txt")));
     const std::string advice = "warning: the kernels' three arrays of 128 Mb are under four times the last-level cache";
@@ -94,7 +90,7 @@ TEST(MachineFile, ACacheBeyondAnyMachineIsRefused)
     for (const auto& one : cases) {
         SCOPED_TRACE(one.cache_line);
         write_file(dir.path + "/run.machine", one.cache_line + "\ncommand: vantrel -ifep -g 32 -m 128\n");
-        const CommandRun report = run_command(report_command({run}));
+        const ProgramRun report = run_report({run});
         EXPECT_EQ(report.exit_status, 0);
         EXPECT_EQ(report.out.find(advice) != std::string::npos, one.advised) << report.out;
         EXPECT_EQ(report.out.find("use -m 0 "), std::string::npos);

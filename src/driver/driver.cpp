@@ -14,6 +14,7 @@
 #include "kernels/flow.h"
 #include "runtime/output.h"
 #include "support/failure.h"
+#include "support/terminal_text.h"
 #include "sweep/sweep.h"
 
 namespace {
@@ -44,7 +45,7 @@ bool refused(const Options& options)
     if (refusal.empty()) {
         return false;
     }
-    std::fprintf(stderr, "%s\n", refusal.c_str());
+    std::fprintf(stderr, "%s\n", display_name(refusal).c_str()); // it quotes -g and -m as typed
     return true;
 }
 
@@ -64,7 +65,8 @@ int run_driver(int count, const char* const words[])
 
     const OptionReading reading = read_options(count, words);
     for (const std::string& diagnostic : reading.diagnostics) {
-        std::fprintf(stderr, "%s\n", diagnostic.c_str());
+        // The letter is the user's: a control byte there is shown escaped.
+        std::fprintf(stderr, "%s\n", display_name(diagnostic).c_str());
     }
     const Options& options = reading.options;
     if (options.help) {

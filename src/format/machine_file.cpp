@@ -17,6 +17,10 @@ constexpr std::string_view memory_key = "memory";
 constexpr std::string_view memory_unit = " Mb";
 constexpr std::string_view cache_key_ending = " cache";
 constexpr std::string_view cache_unit = " Kb";
+
+// A terabyte: a thousand times the largest cache of any processor made, so
+// a size beyond it is a damaged or forged file, not a machine.
+constexpr std::uint64_t most_cache_kb = std::uint64_t{1} << 30;
 constexpr std::string_view shared_by = ", shared by ";
 constexpr std::string_view key_separator = ": ";
 
@@ -117,7 +121,8 @@ std::string cache_value(const Cache& cache)
 bool read_cache_value(std::string_view value, Cache& cache)
 {
     const std::size_t unit = value.find(cache_unit);
-    if (unit == std::string_view::npos || !read_number(value.substr(0, unit), cache.size_kb)) {
+    if (unit == std::string_view::npos || !read_number(value.substr(0, unit), cache.size_kb)
+        || cache.size_kb > most_cache_kb) {
         return false;
     }
     std::string_view rest = value.substr(unit + cache_unit.size());

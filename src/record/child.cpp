@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <sched.h>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -50,8 +51,14 @@ struct ChildFailure {
 
 // In the child, between fork and exec: only calls safe there.
 [[noreturn]] void become_vantrel(const std::string& program, std::vector<char*>& words, std::uint32_t cpu,
-                                 int output_fd, int error_fd, int report_fd)
+                                 int output_fd, int error_fd, int report_fd, pid_t recorder)
 {
+    // A recorder killed outright can neither stop vantrel nor save its run:
+    // vantrel ends with it rather than go on pinned to its CPU. Should the
+    // recorder have died before this was set, the parent is already another.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != recorder) {
+        _exit(127);
+    }
     cpu_set_t mask;
     CPU_ZERO(&mask);
     CPU_SET(cpu, &mask);
@@ -64,6 +71,9 @@ struct ChildFailure {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction default_action { };
+    default_action.sa_handler = SIG_DFL;
+    sigaction(SIGXFSZ, &default_action, nullptr); // ignored by the recorder alone
     execv(program.c_str(), words.data());
     child_fails(report_fd, 1);
 }
@@ -121,12 +131,13 @@ VantrelStart start_vantrel(const std::string& program, const std::vector<std::st
     if ((watched && pipe2(error_pipe, O_CLOEXEC) != 0) || pipe2(report_pipe, O_CLOEXEC) != 0) {
         return give_up("make a pipe");
     }
+    const pid_t recorder = getpid();
     start.pid = fork();
     if (start.pid < 0) {
         return give_up("start a process");
     }
     if (start.pid == 0) {
-        become_vantrel(program, words, cpu, watched ? slave_fd : output_fd, error_pipe[1], report_pipe[1]);
+        become_vantrel(program, words, cpu, watched ? slave_fd : output_fd, error_pipe[1], report_pipe[1], recorder);
     }
     close_if_open(slave_fd);
     close_if_open(error_pipe[1]);

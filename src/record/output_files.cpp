@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +44,13 @@ PendingFile create_pending(const std::string& final_path)
     if (file.fd < 0) {
         file.failure = "cannot write " + final_path + ": " + std::strerror(errno);
         file.temporary_path.clear(); // not ours to remove
+        return file;
     }
+    // Held while this process, or the vantrel writing into the file, lives:
+    // a later recording removes a pending file only once nothing holds it.
+    // On a file system without locks the later recording names the file
+    // instead of removing it.
+    (void)flock(file.fd, LOCK_EX | LOCK_NB);
     return file;
 }
 

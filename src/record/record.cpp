@@ -4,6 +4,7 @@
 // its bytes are never changed.
 #include "record/record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +25,10 @@
 #include "record/options.h"
 #include "record/output_files.h"
 #include "record/plan.h"
+#include "record/saving.h"
 #include "record/system_facts.h"
 #include "record/terminal.h"
+#include "record/vantrel_words.h"
 #include "record/watch.h"
 #include "support/failure.h"
 #include "support/files.h"
@@ -123,33 +127,36 @@ MachineFacts run_facts(const RecordOptions& options, const Vantrel& vantrel, std
     return facts;
 }
 
-// Saves the machine file, then puts the output in place under its name: a
-// NAME-K.txt never stands without its NAME-K.machine.
-Outcome save(PendingFile& output, const MachineFacts& facts, const std::string& machine_path)
-{
-    PendingFile machine = create_pending(machine_path);
-    if (!machine.failure.empty()) {
-        return Failure{machine.failure};
-    }
-    if (const int error = write_all(machine.fd, machine_file_text(facts)); error != 0) {
-        Failure failure{"cannot write " + machine_path + ": " + std::strerror(error)};
-        discard_pending(machine);
-        return failure;
-    }
-    if (Outcome failure = commit_pending(machine)) {
-        return failure;
-    }
-    Outcome failure = commit_pending(output);
-    if (failure) {
-        unlink(machine_path.c_str());
-    }
-    return failure;
-}
-
 // The words of the run, without the status it ended with.
 std::string run_name(std::uint32_t run, std::uint32_t runs)
 {
     return "run " + std::to_string(run) + " of " + std::to_string(runs);
+}
+
+// Saves the run under the first free number from `first_number` (the
+// run's own with --force) and says where, when that is not the number it
+// was meant to have: another recording, or the user, took that one while it
+// ran.
+Result<SavedPlace> save(const RecordOptions& options, std::uint32_t first_number, std::uint32_t run,
+                        PendingFile& output, const MachineFacts& facts)
+{
+    Result<SavedPlace> saved = save_run(options.name, first_number, output, machine_file_text(facts), options.force);
+    if (saved.value && saved.value->number != first_number) {
+        report_error(program_name,
+                     saved_output_path(options.name, first_number) + " or "
+                         + saved_machine_path(options.name, first_number)
+                         + " appeared since the recording started, and is kept; " + run_name(run, options.runs)
+                         + " is saved as " + saved.value->output_path + " instead");
+    }
+    return saved;
+}
+
+// The message for a run saved without its machine file; empty when it has one.
+std::string without_machine(const SavedPlace& place)
+{
+    return place.machine_failure ? place.machine_failure->message + "; " + place.output_path
+            + " is saved without its machine file " + place.machine_path
+                                 : "";
 }
 
 // vantrel ends by these signals only after writing every complete result
@@ -180,24 +187,29 @@ std::string runs_not_started(std::uint32_t run, std::uint32_t runs)
 // Keeps an interrupted run that holds `results` complete result lines, as a
 // complete one is kept, and ends as the interruption calls for.
 int keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
-                     std::time_t date, const Ending& ending, PendingFile& output, const std::string& text,
-                     std::size_t results)
+                     std::uint32_t number, std::time_t date, const Ending& ending, PendingFile& output,
+                     const std::string& text, std::size_t results)
 {
     const std::string cause = ending.interruption != 0
         ? "stopped by " + signal_name(ending.interruption)
         : "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")";
-    const std::string machine_path = saved_machine_path(options.name, run);
-    const Outcome failure = save(output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)), machine_path);
-    if (!failure) {
+    const Result<SavedPlace> saved
+        = save(options, number, run, output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)));
+    if (saved.value) {
+        const std::string missing = without_machine(*saved.value);
         report_error(program_name,
                      cause + "; " + run_name(run, options.runs) + " was interrupted: "
                          + (results == 1 ? "its one complete result line is"
                                          : "its " + std::to_string(results) + " complete result lines are")
-                         + " kept in " + output.final_path + ", with " + machine_path
+                         + " kept in " + saved.value->output_path
+                         + (missing.empty() ? ", with " + saved.value->machine_path : "")
                          + runs_not_started(run, options.runs));
+        if (!missing.empty()) {
+            report_error(program_name, missing);
+        }
     } else {
-        discard_pending(output);
-        report_error(program_name, cause + "; " + failure->message + "; " + run_name(run, options.runs) + " not saved");
+        report_error(program_name,
+                     cause + "; " + saved.failure.message + "; " + run_name(run, options.runs) + " not saved");
     }
     if (ending.interruption != 0) {
         end_by_signal(ending.interruption);
@@ -208,7 +220,7 @@ int keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::
 // One run, from its pending file to its saved files; the exit status to end
 // with, or -1 to go on with the next run.
 int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
-               int signal_fd, Progress& progress)
+               std::uint32_t& next_number, int signal_fd, Progress& progress)
 {
     PendingFile output = create_pending(saved_output_path(options.name, run));
     if (!output.failure.empty()) {
@@ -239,7 +251,7 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
         const std::string text = read_whole_file(output.temporary_path).value.value_or("");
         const std::size_t results = result_lines_in(text);
         if (results > 0) {
-            return keep_interrupted(options, vantrel, cpu, run, date, ending, output, text, results);
+            return keep_interrupted(options, vantrel, cpu, run, next_number, date, ending, output, text, results);
         }
     }
     if (ending.interruption != 0) {
@@ -267,16 +279,49 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     // Written straight into the file, the output's banner is read back.
     const std::string head
         = progress.shown ? ending.head : read_whole_file(output.temporary_path).value.value_or("").substr(0, 256);
-    const std::string machine_path = saved_machine_path(options.name, run);
-    if (const Outcome failure = save(output, run_facts(options, vantrel, cpu, date, head), machine_path)) {
-        discard_pending(output);
-        report_error(program_name, failure->message + not_saved);
+    const Result<SavedPlace> saved
+        = save(options, next_number, run, output, run_facts(options, vantrel, cpu, date, head));
+    if (!saved.value) {
+        report_error(program_name, saved.failure.message + not_saved);
+        return cannot_record;
+    }
+    next_number = saved.value->number + 1;
+    // A finished run is kept without its machine file rather than lost; the
+    // recording stops there, as what kept the file from being written (a
+    // full disk) would fail the next run too.
+    if (const std::string missing = without_machine(*saved.value); !missing.empty()) {
+        report_error(program_name, missing + runs_not_started(run, options.runs));
         return cannot_record;
     }
     if (progress.shown) {
-        report_error(program_name, "saved " + output.final_path + " and " + machine_path);
+        report_error(program_name, "saved " + saved.value->output_path + " and " + saved.value->machine_path);
     }
     return -1;
+}
+
+// A standard descriptor closed when the recorder starts would be taken by
+// the first file it opens, and vantrel would write its output, or its
+// messages, where they do not belong: each closed one is /dev/null instead.
+void open_closed_standard_descriptors()
+{
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            // The lowest free descriptor is the one just found closed.
+            (void)open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        }
+    }
+}
+
+// Writes the text of --help or --version and ends: 0, or 1 with the reason
+// when it cannot be written.
+int print_and_finish(const std::string& text)
+{
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) != 0 || !written) {
+        report_error(program_name, std::string("cannot write the output: ") + std::strerror(errno));
+        return cannot_record;
+    }
+    return 0;
 }
 
 bool is_directory(const std::string& path)
@@ -289,15 +334,17 @@ bool is_directory(const std::string& path)
 
 int run_record(int count, const char* const words[])
 {
+    open_closed_standard_descriptors();
+    // Past a file-size limit a write then fails with a message, as on a full
+    // disk, instead of the signal ending the recording with its run lost.
+    std::signal(SIGXFSZ, SIG_IGN);
     const RecordOptionReading reading = read_record_options(std::vector<std::string>(words, words + count));
     const RecordOptions& options = reading.options;
     if (options.help) {
-        std::fputs(record_usage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : cannot_record;
+        return print_and_finish(record_usage);
     }
     if (options.version) {
-        std::printf("vantrel-record %s\n", vantrel_version);
-        return std::fflush(stdout) == 0 ? 0 : cannot_record;
+        return print_and_finish(std::string("vantrel-record ") + vantrel_version + "\n");
     }
     if (!reading.error.empty()) {
         return refuse_usage(reading.error);
@@ -307,6 +354,9 @@ int run_record(int count, const char* const words[])
                             + options.name + (options.name.ends_with('/') ? "" : "/") + "mybox");
     }
 
+    if (const std::string refusal = vantrel_words_refusal(options.vantrel_words); !refusal.empty()) {
+        return refuse_usage(refusal);
+    }
     if (!runs_a_benchmark(options.vantrel_words)) {
         return refuse_usage("the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, "
                             "without -h");
@@ -331,6 +381,18 @@ int run_record(int count, const char* const words[])
             return cannot_record;
         }
     }
+    if (const std::string in_the_way = first_unreplaceable_saved_file(options.name, options.runs);
+        !in_the_way.empty()) {
+        report_error(program_name, in_the_way + " is a directory, which no saved run can replace; choose another NAME");
+        return cannot_record;
+    }
+    const Leftovers leftovers = remove_leftovers(options.name);
+    for (const std::string& removed : leftovers.removed) {
+        report_error(program_name, "removed " + removed + ", left by a recording that was killed");
+    }
+    for (const std::string& kept : leftovers.kept) {
+        report_error(program_name, "warning: cannot remove the file a killed recording left: " + kept);
+    }
     keep_off_cpu(*choice.cpu, cpus.allowed);
     const int signal_fd = recording_signals_fd();
     if (signal_fd < 0) {
@@ -342,8 +404,10 @@ int run_record(int count, const char* const words[])
     progress.shown = error_is_terminal();
     progress.plan = timed_runs(options.vantrel_words);
     progress.point.runs = options.runs;
+    std::uint32_t next_number = 1;
     for (std::uint32_t run = 1; run <= options.runs; ++run) {
-        const int status = record_one(options, vantrel, *choice.cpu, run, signal_fd, progress);
+        next_number = std::max(next_number, run);
+        const int status = record_one(options, vantrel, *choice.cpu, run, next_number, signal_fd, progress);
         if (status >= 0) {
             return status;
         }

@@ -33,8 +33,14 @@ constexpr std::string_view program_name = "vantrel-report";
 constexpr int cannot_report = 1;
 constexpr int usage_error = 2;
 
-// The machine file beside an input, when there is one. A line it cannot
-// use is a warning, not a fault: the run's rates stand without it.
+// A machine file is a few hundred bytes; one of a megabyte is not the
+// recorder's, and reading it whole would only cost memory.
+constexpr std::size_t most_machine_file_bytes = std::size_t{1} << 20;
+
+// The machine file beside an input, when there is one, read as an input
+// is: a regular file only, never waited on, within a bound. A file it cannot
+// use, or a line of it, is a warning, not a fault: the run's rates stand
+// without it.
 std::optional<MachineFacts> read_machine_beside(const std::string& input_name)
 {
     const std::string path = machine_path(input_name);
@@ -42,10 +48,11 @@ std::optional<MachineFacts> read_machine_beside(const std::string& input_name)
     if (path.empty() || !std::filesystem::exists(path, ignored)) {
         return std::nullopt;
     }
-    const Result<std::string> text = read_whole_file(path);
+    const Result<std::string> text = read_regular_file(path, most_machine_file_bytes);
     if (!text.value) {
         report_error(program_name,
-                     "warning: cannot read " + display_name(path) + "; its run is shown without its machine");
+                     concat({"warning: cannot read ", display_name(path), ": ", text.failure.message,
+                             "; its run is shown without its machine"}));
         return std::nullopt;
     }
     const MachineReading reading = read_machine_file(*text.value);
@@ -80,11 +87,31 @@ bool same_file(const struct stat& one, const struct stat& other)
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// The chart must not land on a file the report reads, nor on the standard
-// output the table goes to: either would lose what was there. Files are
-// compared as the system knows them (device and inode), so another spelling
-// of a name and a hard link are caught; a chart file that does not exist yet
-// is none of them. A usage error: the command line asks for it.
+// Whether the regular file at `path` begins as a chart of ours does. Its
+// start alone is read, without waiting on it.
+bool holds_a_chart(const std::string& path)
+{
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    char head[chart_marker_bytes];
+    ssize_t count = 0;
+    do {
+        count = read(file, head, sizeof head);
+    } while (count < 0 && errno == EINTR);
+    close(file);
+    return count > 0 && starts_a_chart(std::string_view(head, static_cast<std::size_t>(count)));
+}
+
+// The chart must not land on a file the report reads (an input, or the
+// machine file beside one), nor on the standard output the table goes to:
+// either would lose what was there. Files are compared as the system knows
+// them (device and inode), so another spelling of a name and a hard link
+// are caught; a chart file that does not exist yet is none of them. Nor
+// does it replace a file that holds something else than a chart of ours
+// (a saved run named where the chart's name was forgotten), unless forced.
+// A usage error: the command line asks for it.
 Outcome clobber_refusal(const ReportOptions& options)
 {
     if (!options.svg_path || *options.svg_path == "-") {
@@ -102,6 +129,13 @@ Outcome clobber_refusal(const ReportOptions& options)
         if (found == 0 && same_file(chart_file, input_file)) {
             return Failure{refusal + "the input " + input_label(input) + "; the chart would overwrite it", usage_error};
         }
+        const std::string machine = machine_path(input);
+        struct stat machine_file { };
+        if (!machine.empty() && stat(machine.c_str(), &machine_file) == 0 && same_file(chart_file, machine_file)) {
+            return Failure{refusal + "the machine file of the input " + input_label(input)
+                               + "; the chart would overwrite it",
+                           usage_error};
+        }
     }
     struct stat output { };
     if (fstat(STDOUT_FILENO, &output) == 0 && same_file(chart_file, output)) {
@@ -109,6 +143,12 @@ Outcome clobber_refusal(const ReportOptions& options)
             refusal + "the standard output, where the " + (options.csv ? "CSV goes" : "table goes")
                 + (options.csv ? "; give the chart a file of its own" : "; give --svg - to write the chart instead"),
             usage_error};
+    }
+    if (S_ISREG(chart_file.st_mode) && chart_file.st_size > 0 && !options.force && !holds_a_chart(chart)) {
+        return Failure{concat({"--svg ", display_name(chart),
+                               " exists and is not a chart of vantrel-report (was the chart's name left out?); "
+                               "give the chart a new FILE, or add --force to replace it"}),
+                       usage_error};
     }
     return std::nullopt;
 }
@@ -182,15 +222,22 @@ Outcome write_chart_file(const std::string& path, const std::string& text)
     } else {
         failure = write_and_close(file, text, true);
     }
+    // A new chart never replaces a file that appeared while it was drawn.
     std::string step;
-    if (failure == 0 && std::rename(temporary.c_str(), destination.c_str()) != 0) {
-        failure = errno;
+    if (failure == 0) {
+        failure = exists ? (std::rename(temporary.c_str(), destination.c_str()) == 0 ? 0 : errno)
+                         : rename_without_replacing(temporary, destination);
         step = "cannot put it in place: ";
     }
     if (failure == 0) {
         return std::nullopt;
     }
     unlink(temporary.c_str());
+    if (!exists && failure == EEXIST) {
+        return Failure{concat({"cannot write ", shown,
+                               ": a file of that name appeared while the chart was drawn; "
+                               "it is left as it is"})};
+    }
     return Failure{concat({"cannot write ", shown, ": ", step, std::strerror(failure),
                            exists ? concat({"; ", shown, " is left as it was"}) : ""})};
 }

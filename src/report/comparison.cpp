@@ -87,10 +87,29 @@ void bound_averages(const std::vector<RowKey>& rows, std::vector<InputRate>& rat
     }
 }
 
-CoarseLines coarse_lines(const std::vector<InputRate>& rates)
+// A sweep repeats its block (g × 1048576) ÷ block-size times, in whole
+// repetitions: none at all for a block larger than g gigabytes.
+bool has_no_repetition(const RowKey& key, std::optional<std::int64_t> gigabytes_per_pass)
+{
+    return is_sweep(key.benchmark) && gigabytes_per_pass && *gigabytes_per_pass > 0
+        && key.block_kb > *gigabytes_per_pass * 1048576;
+}
+
+CoarseLines coarse_lines(const std::vector<RowKey>& rows, const std::vector<InputRate>& rates)
 {
     CoarseLines coarse;
-    for (const InputRate& rate : rates) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const InputRate& rate = rates[row];
+        if (rate.present && has_no_repetition(rows[row], rate.gigabytes_per_pass)) {
+            if (coarse.unrepeated_count == 0) {
+                coarse.unrepeated_gigabytes_per_pass = rate.gigabytes_per_pass.value_or(0);
+            }
+            ++coarse.unrepeated_count;
+            coarse.first_unrepeated_block_kb = coarse.first_unrepeated_block_kb == 0
+                ? rows[row].block_kb
+                : std::min(coarse.first_unrepeated_block_kb, rows[row].block_kb);
+            continue;
+        }
         if (!rate.clock || rate.clock->elapsed_units >= coarse_units) {
             continue;
         }
@@ -345,7 +364,7 @@ Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector
         }
         input.interrupted_at = runs[run].interrupted_at;
         input.machine = run < machines.size() ? machines[run] : std::nullopt;
-        input.coarse = coarse_lines(input.rates);
+        input.coarse = coarse_lines(comparison.rows, input.rates);
         input.kernel_warning = kernel_warning(comparison.rows, input);
         comparison.inputs.push_back(std::move(input));
     }

@@ -43,6 +43,12 @@ struct CoarseLines {
     std::vector<PassSizeAdvice> advice;
     std::size_t inf_count = 0; // lines too short to time at all
     std::size_t one_unit_count = 0; // lines that may have lasted next to nothing
+    // Sweep lines whose block is larger than the gigabytes per pass: vantrel
+    // ran no repetition of them, so their rates time nothing at all. They
+    // are counted here, not among the lines above.
+    std::size_t unrepeated_count = 0;
+    std::uint32_t first_unrepeated_block_kb = 0;
+    std::int64_t unrepeated_gigabytes_per_pass = 0; // of the first such line
 };
 
 // The kernels' three arrays fit a few times into the last-level cache.

@@ -10,6 +10,7 @@
 
 #include "format/rate_text.h" // rate_text, the text vantrel prints for a rate
 #include "format/result_lines.h" // Benchmark, Operation, RowKey and their names
+#include "support/terminal_text.h" // display_name, for every name shown
 
 // One saved output. Rates are kept as printed: Inf and NaN stay infinity and
 // not-a-number, and a finite rate reprints to the same two decimals.
@@ -25,10 +26,6 @@ struct SavedRun {
     // printed, its rate was not. Every line before it is complete.
     std::optional<RowKey> interrupted_at;
 };
-
-// An input's name safe to show on a terminal: ESC as \033, newline as \n and
-// every other control byte as \ooo in octal; all else as given.
-std::string display_name(const std::string& name);
 
 // The name a message or a legend gives an input: "-" reads as standard
 // input, and any other name is shown as display_name gives it.

@@ -107,6 +107,8 @@ ReportOptionReading read_report_options(int count, const char* const words[])
             options.csv = true;
         } else if (word == "--wide") {
             options.wide = true;
+        } else if (word == "--force") {
+            options.force = true;
         } else if (const OptionValue svg = option_value(word, "--svg"); svg.matched) {
             options.svg_path = required(svg, "--svg");
             if (options.svg_path && options.svg_path->empty()) {
@@ -163,7 +165,9 @@ std::string report_usage_text()
                        "  --csv            write CSV instead, one row per measurement, columns:\n")
         + wrapped_at_commas(csv_header, "                   ")
         + "  --svg FILE       also draw the sweeps and kernels as an SVG chart in FILE\n"
-          "                   (- writes the chart to standard output instead of the table)\n"
+          "                   (- writes the chart to standard output instead of the table);\n"
+          "                   an existing FILE must be a chart vantrel-report wrote\n"
+          "  --force          let the chart replace a FILE that is not one of its charts\n"
           "  --tolerance PCT  a plateau's rates stay within PCT percent of its median\n"
           "                   (default "
         + tolerance
@@ -176,5 +180,9 @@ std::string report_usage_text()
           "\n"
           "Exit status: 0 on success; 1 when an input cannot be read, is not vantrel's\n"
           "output or has a truncated line, or an output cannot be written; 2 on a usage\n"
-          "error, or when the chart's FILE is an input or the standard output.\n";
+          "error, or when the chart's FILE is an input, an input's machine file, the\n"
+          "standard output, or a file that is not a chart (without --force).\n"
+          "\n"
+          "Names and machine-file values are shown with control bytes escaped (\\033);\n"
+          "the CSV keeps every name as it was given.\n";
 }

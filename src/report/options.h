@@ -15,6 +15,7 @@ struct ReportOptions {
     bool csv = false;
     bool wide = false; // each group's minimum, maximum and clock +/- too
     std::optional<std::string> svg_path; // "-" is standard output
+    bool force = false; // the chart may replace a file that is not a chart
     bool repeats = false; // --repeats was given
     std::size_t repeats_per_series = 0; // N of --repeats=N; 0 is every input
     double tolerance_percent = default_tolerance_percent;

@@ -11,17 +11,12 @@
 
 namespace {
 
-// The line as a message shows it: at most 60 bytes, control bytes as '?'.
+// The line as a message shows it: at most 60 bytes, escaped as every text
+// from outside is.
 std::string quoted(std::string_view line)
 {
     constexpr std::size_t shown = 60;
-    std::string text = "\"";
-    for (const char c : line.substr(0, shown)) {
-        const auto byte = static_cast<unsigned char>(c);
-        text += byte < 0x20 || byte == 0x7f ? '?' : c;
-    }
-    text += line.size() > shown ? "...\"" : "\"";
-    return text;
+    return concat({"\"", display_name(line.substr(0, shown)), line.size() > shown ? "...\"" : "\""});
 }
 
 std::string row_text(const RowKey& key)

@@ -152,6 +152,7 @@ std::string svg_chart(const Comparison& comparison)
 
     std::string out;
     append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    out.append(chart_marker).append("\n");
     append(out,
            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
            "font-family=\"DejaVu Sans, Arial, sans-serif\">\n",
@@ -185,4 +186,9 @@ std::string svg_chart(const Comparison& comparison)
     draw_caption(out, caption_top, caption);
     append(out, "</svg>\n");
     return out;
+}
+
+bool starts_a_chart(std::string_view head)
+{
+    return head.substr(0, chart_marker_bytes).find(chart_marker) != std::string_view::npos;
 }

@@ -59,15 +59,16 @@ std::string block_text(const RowKey& key)
     return is_sweep(key.benchmark) ? std::to_string(key.block_kb) : "";
 }
 
-// CPU model, CPU used and date, as far as the file gives them.
+// CPU model, CPU used and date, as far as the file gives them. The file's
+// values are text from outside: escaped before they reach a terminal.
 std::string machine_text(const MachineFacts& machine)
 {
-    std::string text = machine.cpu_model;
+    std::string text = display_name(machine.cpu_model);
     if (machine.cpu) {
         text += (text.empty() ? "" : ", ") + concat({"cpu ", std::to_string(*machine.cpu)});
     }
     if (!machine.date.empty()) {
-        text += (text.empty() ? "" : ", ") + machine.date;
+        text += (text.empty() ? "" : ", ") + display_name(machine.date);
     }
     return text;
 }
@@ -360,6 +361,14 @@ std::string notes_text(const Comparison& comparison)
                                 std::to_string(coarse_units), " units or more"});
             }
             text += "\n";
+        }
+        if (coarse.unrepeated_count != 0) {
+            text += concat({input.label, ": ", std::to_string(coarse.unrepeated_count),
+                            coarse.unrepeated_count == 1 ? " sweep line" : " sweep lines", " of ",
+                            std::to_string(coarse.first_unrepeated_block_kb),
+                            " Kb blocks and up: no repetition: the block is larger than -g ",
+                            std::to_string(coarse.unrepeated_gigabytes_per_pass),
+                            " gigabytes, so their rates time nothing\n"});
         }
         if (input.kernel_warning) {
             const KernelCacheWarning& warning = *input.kernel_warning;

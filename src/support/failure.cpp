@@ -5,14 +5,18 @@
 #include <unistd.h>
 
 #include "support/files.h"
+#include "support/terminal_text.h"
 
 void report_error(std::string_view program, std::string_view message)
 {
     // One write for the whole line, so that lines of processes sharing the
     // terminal never interleave within a line.
+    // The message is escaped whole: a name or value from outside that a
+    // caller quoted in it can never act on the terminal, and the escape
+    // leaves text already escaped as it was.
     std::string line;
     line.reserve(program.size() + message.size() + 3);
-    line.append(program).append(": ").append(message).append("\n");
+    line.append(program).append(": ").append(display_name(message)).append("\n");
     (void)write_all(STDERR_FILENO, line);
 }
 

@@ -24,7 +24,8 @@ struct Result {
     Failure failure; // meaningful only without a value
 };
 
-// "PROGRAM: message" and a line end on standard error, written at once.
+// "PROGRAM: message" and a line end on standard error, written at once;
+// the message as display_name shows it.
 void report_error(std::string_view program, std::string_view message);
 
 // Reports the failure as report_error does and gives its exit status.

@@ -3,8 +3,11 @@
 #include "support/files.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/text.h"
@@ -25,12 +28,12 @@ int write_all(int fd, const char* data, std::size_t size)
     return 0;
 }
 
-Result<std::string> read_whole_file(const std::string& path, std::size_t limit_bytes)
+namespace {
+
+// Everything `fd` gives until its end, but no more than `limit_bytes`; the
+// descriptor is closed either way.
+Result<std::string> read_to_end(int fd, std::size_t limit_bytes)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return {std::nullopt, {std::strerror(errno)}};
-    }
     std::string text;
     char chunk[65536];
     int error = 0;
@@ -58,4 +61,52 @@ Result<std::string> read_whole_file(const std::string& path, std::size_t limit_b
         return {std::nullopt, {format("larger than %zu bytes", limit_bytes)}};
     }
     return {std::move(text), {}};
+}
+
+} // namespace
+
+Result<std::string> read_whole_file(const std::string& path, std::size_t limit_bytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {std::nullopt, {std::strerror(errno)}};
+    }
+    return read_to_end(fd, limit_bytes);
+}
+
+Result<std::string> read_regular_file(const std::string& path, std::size_t limit_bytes)
+{
+    // O_NONBLOCK: opening a FIFO with no writer, or a device, never waits;
+    // for a regular file it changes nothing.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return {std::nullopt, {std::strerror(errno)}};
+    }
+    struct stat facts { };
+    if (fstat(fd, &facts) != 0) {
+        const int error = errno;
+        close(fd);
+        return {std::nullopt, {std::strerror(error)}};
+    }
+    if (!S_ISREG(facts.st_mode) || static_cast<std::uintmax_t>(facts.st_size) > limit_bytes) {
+        close(fd);
+        return {std::nullopt,
+                {S_ISREG(facts.st_mode) ? format("larger than %zu bytes", limit_bytes) : "not a regular file"}};
+    }
+    return read_to_end(fd, limit_bytes);
+}
+
+int rename_without_replacing(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    if (link(from.c_str(), to.c_str()) != 0) {
+        return errno;
+    }
+    unlink(from.c_str());
+    return 0;
 }

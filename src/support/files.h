@@ -27,3 +27,16 @@ inline constexpr std::size_t most_file_bytes = std::size_t{16} << 20;
 // is the system's reason (strerror), or that the file holds more than
 // `limit_bytes`, in which case nothing of it is kept.
 Result<std::string> read_whole_file(const std::string& path, std::size_t limit_bytes = most_file_bytes);
+
+// The whole of the regular file at `path`, read as an input is: the open
+// never waits (a FIFO with no writer, a device), anything but a regular
+// file is refused, and so is a file of more than `limit_bytes`, before any
+// of it is read. The failure is the system's reason, "not a regular file",
+// or that the file is too large.
+Result<std::string> read_regular_file(const std::string& path, std::size_t limit_bytes);
+
+// Renames `from` to `to` unless `to` exists, in one step, so that a file
+// that appeared there meanwhile is never replaced: 0, EEXIST when `to`
+// exists, or the errno of the step that failed. Where the file system has
+// no such rename, a hard link and the removal of `from` do the same.
+int rename_without_replacing(const std::string& from, const std::string& to);

@@ -272,7 +272,8 @@ TEST(ParseRun, NamesTheFileAndLineOfAFault)
         {parse_text(std::string(4096, 'x')),
          "run.txt:1: not vantrel output: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
         // Bytes no terminal shows are shown as '?'.
-        {parse_text("INTEGER   Copy:      1.50 Mb/s\n\x01\x1b[0m\n"), "run.txt:2: not vantrel output: \"??[0m\""},
+        {parse_text("INTEGER   Copy:      1.50 Mb/s\n\x01\x1b[0m\n"),
+         "run.txt:2: not vantrel output: \"\\001\\033[0m\""},
     };
     for (const Case& one : cases) {
         ASSERT_FALSE(one.outcome.value) << one.message;

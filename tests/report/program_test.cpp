@@ -264,12 +264,14 @@ TEST(Program, ReplacesAChartOnlyWithAWholeOne)
     RunSetup group_readable;
     group_readable.file_mode_mask = 027;
 
-    write_file(chart, "old chart\n");
+    // The chart it replaces is one of its own, drawn from another input.
+    ASSERT_EQ(run_report({"--svg", chart, fixture("machine-b.txt")}).exit_status, 0);
+    const std::string old_chart = read_file(chart);
     ASSERT_EQ(chmod(chart.c_str(), 0604), 0);
     const ProgramRun cut = report(one_kilobyte, chart);
     EXPECT_EQ(cut.exit_status, 1);
     EXPECT_EQ(cut.err, "vantrel-report: cannot write " + chart + ": File too large; " + chart + " is left as it was\n");
-    EXPECT_EQ(read_file(chart), "old chart\n");
+    EXPECT_EQ(read_file(chart), old_chart);
     EXPECT_EQ(entries(directory), 1u) << "the temporary file is removed";
 
     // Written whole, it keeps the old file's permissions.
@@ -285,10 +287,11 @@ TEST(Program, ReplacesAChartOnlyWithAWholeOne)
 
     // Through a symbolic link the file it names is replaced; the link stays.
     const std::string link = directory + "/link.svg";
-    write_file(chart, "old chart\n");
+    write_file(chart, old_chart);
     std::filesystem::create_symlink("chart.svg", link);
     EXPECT_EQ(report({}, link).exit_status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(read_file(chart), old_chart);
     EXPECT_EQ(read_file(chart).substr(0, 5), "<?xml");
     EXPECT_EQ(entries(directory), 3u);
     std::filesystem::remove_all(directory);

@@ -142,7 +142,7 @@ std::vector<Element> elements_of(const std::string& svg)
             panel.clear();
             continue;
         }
-        if (line.size() < 2 || line[0] != '<' || line[1] == '?' || line[1] == '/') {
+        if (line.size() < 2 || line[0] != '<' || line[1] == '?' || line[1] == '!' || line[1] == '/') {
             continue;
         }
         Element element;

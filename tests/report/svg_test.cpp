@@ -99,8 +99,9 @@ TEST(SvgChart, DrawsEachSweepWithACurvePerInputAndTheKernelsAsBars)
     EXPECT_EQ(count_of(path, "non-finite"), "3") << "one Inf, two NaN";
     EXPECT_EQ(count_of(path, "spread"), "0") << "no repeats";
     EXPECT_EQ(count_of(path, "legend"), "2");
+    // The byte that is not UTF-8 is shown as the table shows it.
     EXPECT_EQ(xpath(path, "string((//*[@class='legend'])[2]/*[local-name()='text'])"),
-              "[2] b&<\xEF\xBF\xBD.txt (16Gb per pass)");
+              "[2] b&<\\377.txt (16Gb per pass)");
     EXPECT_EQ(xpath(path, "count(//*[@class='axis-title'][.='block size (Kb, base-2 scale)'])"), "4");
     EXPECT_EQ(xpath(path, "count(//*[@class='axis-title'][.='rate (Mb/s)'])"), "5");
     remove_chart(path);

@@ -1,0 +1,101 @@
+// vantrel-record as a process among others: started with standard
+// descriptors closed, killed outright while vantrel runs, and every
+// program's --help and --version written where nothing can be written.
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "record_run.h"
+
+namespace {
+
+const std::string gated_vantrel = std::string(RECORD_FIXTURES) + "/gated-vantrel";
+
+TEST(Process, RecordsWithItsStandardDescriptorsClosed)
+{
+    RunSetup in_and_out_closed;
+    in_and_out_closed.input = Input::closed;
+    in_and_out_closed.output = Sink::closed;
+    RunSetup all_closed = in_and_out_closed;
+    all_closed.error = Sink::closed;
+    const std::pair<const char*, RunSetup> cases[] = {
+        {"standard input and output closed", in_and_out_closed},
+        {"standard input, output and error closed", all_closed},
+    };
+    for (const auto& [what, setup] : cases) {
+        SCOPED_TRACE(what);
+        ScratchDirectory dir;
+        const std::string name = dir.path + "/box";
+        const ProgramRun run = run_recorder({name, "-e", "-g", "0", "-m", "1"}, setup);
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string saved = read_file(name + "-1.txt");
+        EXPECT_TRUE(saved.starts_with("Vantrel (DOS) v1.21")) << saved;
+        EXPECT_NE(saved.find("AVERAGE:"), std::string::npos) << saved;
+        EXPECT_TRUE(read_file(name + "-1.machine").starts_with("cpu"));
+    }
+}
+
+// Whether a process that is not our child has ended: gone, or a zombie its
+// new parent has not reaped yet.
+bool process_has_ended(pid_t pid)
+{
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z";
+}
+
+TEST(Process, ItsVantrelEndsWhenItIsKilled)
+{
+    ScratchDirectory dir;
+    Child recorder = start_recorder({"--vantrel", gated_vantrel, dir.path + "/box", "-i"});
+    ASSERT_GT(recorder.pid, 0) << recorder.not_started;
+    // The gate never opens: vantrel runs until something ends it.
+    std::vector<pid_t> vantrel;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (vantrel.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        vantrel = children_of(recorder.pid);
+    }
+    ASSERT_EQ(vantrel.size(), 1u);
+    ASSERT_EQ(kill(recorder.pid, SIGKILL), 0);
+
+    // Gone within a second, watched in small steps.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!process_has_ended(vantrel.front()) && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(process_has_ended(vantrel.front()));
+    if (!process_has_ended(vantrel.front())) {
+        kill(vantrel.front(), SIGKILL);
+    }
+    EXPECT_EQ(finish_child(recorder).signal, SIGKILL);
+}
+
+TEST(Process, EveryProgramSaysWhenItsHelpCannotBeWritten)
+{
+    const struct {
+        std::vector<std::string> command;
+        std::string name;
+    } cases[] = {
+        {recorder_command({"--help"}), "vantrel-record"},
+        {recorder_command({"--version"}), "vantrel-record"},
+        {report_command({"--help"}), "vantrel-report"},
+        {report_command({"--version"}), "vantrel-report"},
+        {vantrel_command({"-h"}), "vantrel"},
+    };
+    RunSetup full;
+    full.output = Sink::file;
+    full.output_path = "/dev/full";
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name + " " + one.command.back());
+        const ProgramRun run = run_child(one.command, full);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, one.name + ": cannot write the output: No space left on device\n");
+    }
+}
+
+} // namespace

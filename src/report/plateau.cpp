@@ -111,14 +111,34 @@ std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double
                 && differ_for_real(point.rate_mb_per_s, bounds_of(point), plateau.median_mb_per_s, plateau.bounds,
                                    tolerance_percent);
         };
+        const bool has_next = index + 1 < kept.size();
         const std::uint32_t scan_end_kb
-            = index + 1 < kept.size() ? kept[index + 1].first_block_kb : std::numeric_limits<std::uint32_t>::max();
+            = has_next ? kept[index + 1].first_block_kb : std::numeric_limits<std::uint32_t>::max();
+        // A next plateau really below holds the fall, however noisy its first block sizes.
+        const bool next_really_below = has_next && median_of(kept[index + 1].rates_mb_per_s) < plateau.median_mb_per_s
+            && differ_for_real(median_of(kept[index + 1].rates_mb_per_s), bounds_of(kept[index + 1]),
+                               plateau.median_mb_per_s, plateau.bounds, tolerance_percent);
+        const auto persists = [&](std::size_t at) {
+            if (at + 1 == finite.size() || below(finite[at + 1])) {
+                return true;
+            }
+            if (!next_really_below) {
+                return false;
+            }
+            // Up to the next plateau, no block size came back into the band.
+            for (std::size_t later = at; later < finite.size() && finite[later].block_kb < scan_end_kb; ++later) {
+                if (!below(finite[later])) {
+                    return false;
+                }
+            }
+            return true;
+        };
         for (std::size_t at = 1; at < finite.size() && !plateau.steps_down_after; ++at) {
             const SweepPoint& point = finite[at];
             if (point.block_kb <= plateau.last_block_kb || point.block_kb > scan_end_kb || !below(point)) {
                 continue;
             }
-            if (at + 1 == finite.size() || below(finite[at + 1])) {
+            if (persists(at)) {
                 plateau.steps_down_after = true;
                 plateau.step_after_kb = finite[at - 1].block_kb;
                 plateau.step_to_kb = point.block_kb;

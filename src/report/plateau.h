@@ -49,10 +49,11 @@ constexpr double default_tolerance_percent = 10;
 // plateau: a stray timing does not split a cache level. Inf and NaN rates are
 // left out. `points` are in increasing block size.
 //
-// A plateau steps down where the fall persists: the first block size after
-// it (up to the next plateau's first) whose rate and the next one's both
-// differ for real from its median and lie below it, or that is the last
-// block size and does so. A dip that comes back is noise, and so is a fall
+// A plateau steps down where the fall persists: at the first block size
+// after it (up to the next plateau's first) whose rate differs for real from
+// its median and lies below it, when the next block size's does too, or it
+// is the last one, or the next plateau is really below and no block size
+// before that plateau comes back. A dip that comes back is noise, and so is a fall
 // that a later plateau climbs back from to a median that does not differ
 // for real from it.
 std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double tolerance_percent);

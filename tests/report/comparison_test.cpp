@@ -7,6 +7,14 @@
 // `vantrel -ifep -g 1`. Each NAME.machine was written from /sys and /proc:
 // a 32 Kb L1d and a 512 Kb L2 per CPU, a 32768 Kb L3 shared by all 15.
 //
+// gcc-N.txt and clang-N.txt are three runs each of a g++ 12.2 and a
+// clang++ 14.0.6 build of one source, `vantrel -ifep -m 128 -g 8`, one
+// after another on CPU 7 of the same kind of machine with a 48 Kb L1d and a
+// 1024 Kb L2 per CPU, while other builds and tests ran on it. Their machine
+// files were recorded beside them; their compiler and build-flag lines were
+// then written from the two builds, which the recorder of the time could
+// not tell for a vantrel other than its own.
+//
 // What this machine shows of its caches, through its noise: neighbouring
 // block sizes of one level differ by up to 10% within a run and by up to
 // 40% between runs (FIXsweep reading 1 Kb: 33504.36 and 19362.91 Mb/s), so
@@ -189,6 +197,41 @@ TEST(RealRuns, EachLevelsRateIsTheMedianOfItsBlocksClearlyInside)
     const Comparison short_comparison = repeats_of(short_runs);
     EXPECT_EQ(levels_of(short_comparison.series.front()).back(),
               "memory: -1.00 (-) -1.00 (-) -1.00 (-) -1.00 (-) -m 128");
+}
+
+TEST(RealRuns, TwoBuildsDifferOnlyWhereTheRangesOfTheirRunsPart)
+{
+    const std::vector<std::string> names{"gcc-1.txt",   "gcc-2.txt",   "gcc-3.txt",
+                                         "clang-1.txt", "clang-2.txt", "clang-3.txt"};
+    const Comparison comparison = build_comparison(fixture_runs(names), make_series(6, 3), fixture_machines(names),
+                                                   true, default_tolerance_percent);
+    const SeriesView& clang = comparison.series[1];
+    const auto row_of = [&](const RowKey& key) {
+        return static_cast<std::size_t>(std::find(comparison.rows.begin(), comparison.rows.end(), key)
+                                        - comparison.rows.begin());
+    };
+    // REALsweep writing 64 Kb: g++ ran 41, 35 and 41 units (8192 Mb each),
+    // so at most 8192 × 91 / 34 = 21925.65 Mb/s; clang++ 32, 30 and 30, so at
+    // least 8192 × 91 / 33 = 22590.06. Apart: faster, 24849.07 / 18182.24.
+    const SeriesRate& faster = clang.rates[row_of({Benchmark::real_sweep, Operation::writing, 64})];
+    EXPECT_EQ(faster.verdict, Verdict::faster);
+    EXPECT_EQ(fixed_text(*faster.ratio_to_first, 2), "1.37");
+    // FIXflow Copy: 22590.06, 18406.72, 18872.71 against 21299.20, 13678.39,
+    // 12121.50: a median 28% lower, inside the other's range; spreads of
+    // 4183.34 / 18872.71 = 22.2% and 9177.70 / 13678.39 = 67.1%.
+    const SeriesRate& noise = clang.rates[row_of({Benchmark::fix_flow, Operation::copy, 0})];
+    EXPECT_EQ(noise.verdict, Verdict::within_noise);
+    EXPECT_EQ(fixed_text(*noise.ratio_to_first, 2), "0.72");
+    EXPECT_EQ(clang.faster_rows, 2u);
+    EXPECT_EQ(clang.slower_rows, 0u);
+    EXPECT_EQ(clang.within_noise_rows, 80u);
+    const std::string table = table_text(comparison);
+    EXPECT_NE(
+        table.find("FIXflow    copy                   18872.71      22.2   3/3    13678.39      67.1   3/3    0.72~\n"),
+        std::string::npos)
+        << table;
+    EXPECT_NE(verdict_text(comparison).find("[2] against [1]: faster in 2 rows, slower in 0, within the noise in 80\n"),
+              std::string::npos);
 }
 
 TEST(RealRuns, TheTablesFitOneHundredColumnsForTwoInputsAndTwoGroups)

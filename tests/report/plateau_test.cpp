@@ -125,6 +125,18 @@ TEST(FindPlateaus, StepsOnlyWhereTheBoundsPart)
     EXPECT_EQ(step_down_blocks(find_plateaus(sweep(rates), 5)), std::vector<std::uint32_t>{4});
 }
 
+TEST(FindPlateaus, ALevelReallyBelowHoldsTheFallThroughANoisyBlockSize)
+{
+    // 16 Kb, timed in a few units, could lie in either level: its bounds
+    // reach both. The level from 8 Kb on is really below all the same.
+    std::vector<SweepPoint> points = bounded_sweep({30000, 30000, 30000, 15000, 20000, 15000, 15000}, 1);
+    points[4].bounds = RateBounds{14000, 30000};
+    const std::vector<Plateau> plateaus = find_plateaus(points, 10);
+    EXPECT_EQ(described(plateaus), (std::vector<std::string>{"1..4 x3 30000.00 v", "8..64 x4 15000.00"}));
+    EXPECT_EQ(plateaus[0].step_to_kb, 8u);
+    EXPECT_EQ(plateaus[0].step_to_mb_per_s, 15000);
+}
+
 TEST(FindPlateaus, ClockNoiseAloneGivesNoStep)
 {
     // One level timed at 1024 Mb per line, three lines in 4 units (23296.00

@@ -54,9 +54,22 @@ std::uint32_t last_usable_cpu()
 // "key: value" with a value, and the known keys come in this order.
 std::vector<std::pair<std::string, std::string>> machine_lines(const std::string& text)
 {
-    const std::vector<std::string> order
-        = {"cpu model", "cpu",  "cache",           "memory",   "kernel",      "transparent huge pages",
-           "governor",  "date", "vantrel version", "compiler", "build flags", "command"};
+    const std::vector<std::string> order = {"host",
+                                            "cpu model",
+                                            "cpu",
+                                            "cache",
+                                            "memory",
+                                            "kernel",
+                                            "transparent huge pages",
+                                            "governor",
+                                            "date",
+                                            "vantrel version",
+                                            "compiler",
+                                            "build flags",
+                                            "command",
+                                            "slurm job id",
+                                            "slurm job name",
+                                            "slurm node name"};
     static const std::regex cache_key("l([0-9]+)d? cache");
     std::vector<std::pair<std::string, std::string>> lines;
     std::size_t last_rank = 0;
@@ -128,6 +141,9 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     const auto lines = machine_lines(read_file(dir.path + "/box-1.machine"));
     EXPECT_EQ(value_of(lines, "vantrel version"), VANTREL_VERSION);
     EXPECT_NE(value_of(lines, "kernel"), "");
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(value_of(lines, "host"), host);
     const std::string command = value_of(lines, "command");
     const std::size_t blank = command.find(' ');
     EXPECT_EQ(command.substr(blank), " -ie -g 0 -m 1");
@@ -337,7 +353,7 @@ TEST(Record, NeverReplacesASavedRunUnlessForced)
     run = run_recorder({"--force", "--runs", "2", name, "-e", "-g", "0", "-m", "1"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(read_file(name + "-2.txt").starts_with("Vantrel (DOS) v"));
-    EXPECT_TRUE(read_file(name + "-2.machine").starts_with("cpu"));
+    EXPECT_TRUE(read_file(name + "-2.machine").starts_with("host: "));
 }
 
 // Starts vantrel-record as a user's shell would, with standard error into

@@ -239,6 +239,10 @@ TEST(Record, RefusesBeforeAnythingRuns)
          1,
          "vantrel-record: cannot write DIR/missing/box-1.txt: No such file or directory\n"},
         {{"DIR/file/box", "-i"}, {}, 1, "vantrel-record: cannot write DIR/file/box-1.txt: Not a directory\n"},
+        {{"--every-cpu", "--cpu", "0", "DIR/box"},
+         {},
+         2,
+         "vantrel-record: --every-cpu runs on each CPU in turn; it cannot be given with --cpu\n" + try_help},
     };
     for (const Refusal& refusal : refusals) {
         ScratchDirectory dir;
@@ -273,6 +277,45 @@ TEST(Record, RefusesACpuThisProcessMayNotUse)
               "vantrel-record: CPU " + std::to_string(kept_from_it) + " is not among the CPUs this process may use ("
                   + std::to_string(*cpus.begin()) + "); choose another with --cpu N\n");
     EXPECT_TRUE(file_names(dir.path).empty());
+}
+
+// Each CPU in turn, pinned to it, under its own name, with the short plan
+// when vantrel's options are left out; every name is checked before the
+// first run.
+TEST(Record, RunsOnEveryCpuItMayUseInTurn)
+{
+    const CpuSet mine = own_cpus();
+    const CpuSet cpus{*mine.begin(), *mine.rbegin()}; // one or two CPUs
+    ScratchDirectory dir;
+    const std::string stand_in = fixtures + "/affinity-vantrel";
+    const std::vector<std::string> arguments = {"--every-cpu", "--vantrel", stand_in, dir.path + "/box"};
+    ChildRun run = run_recorder(arguments, {std::nullopt, cpus});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<std::string> expected_files;
+    for (const std::uint32_t cpu : cpus) {
+        const std::string name = "box-cpu" + std::to_string(cpu) + "-1";
+        expected_files.insert(expected_files.end(), {name + ".machine", name + ".txt"});
+        const std::string output = read_file(dir.path + "/" + name + ".txt");
+        EXPECT_TRUE(
+            output.starts_with("Vantrel (DOS) v0.9 - a stand-in\nCpus_allowed_list:\t" + std::to_string(cpu) + "\n"))
+            << output;
+        const auto lines = machine_lines(read_file(dir.path + "/" + name + ".machine"));
+        EXPECT_EQ(value_of(lines, "cpu"), std::to_string(cpu));
+        EXPECT_EQ(value_of(lines, "command"), stand_in + " -i -g 8 -m 64");
+    }
+    std::sort(expected_files.begin(), expected_files.end());
+    EXPECT_EQ(file_names(dir.path), expected_files);
+
+    // The last CPU's saved run is refused before the first CPU runs again.
+    const std::string first = dir.path + "/box-cpu" + std::to_string(*cpus.begin()) + "-1";
+    std::filesystem::remove(first + ".txt");
+    std::filesystem::remove(first + ".machine");
+    run = run_recorder(arguments, {std::nullopt, cpus});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err,
+              "vantrel-record: " + dir.path + "/box-cpu" + std::to_string(*cpus.rbegin())
+                  + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
+    EXPECT_FALSE(std::filesystem::exists(first + ".txt"));
 }
 
 TEST(Record, SaysWhenNoVantrelCanBeFound)

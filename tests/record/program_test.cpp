@@ -290,7 +290,9 @@ TEST(Record, RunsOnEveryCpuItMayUseInTurn)
     ScratchDirectory dir;
     const std::string stand_in = fixtures + "/affinity-vantrel";
     const std::vector<std::string> arguments = {"--every-cpu", "--vantrel", stand_in, dir.path + "/box"};
-    ChildRun run = run_recorder(arguments, {std::nullopt, cpus});
+    RunSetup on_these;
+    on_these.affinity = cpus;
+    ProgramRun run = run_recorder(arguments, on_these);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::vector<std::string> expected_files;
     for (const std::uint32_t cpu : cpus) {
@@ -311,7 +313,7 @@ TEST(Record, RunsOnEveryCpuItMayUseInTurn)
     const std::string first = dir.path + "/box-cpu" + std::to_string(*cpus.begin()) + "-1";
     std::filesystem::remove(first + ".txt");
     std::filesystem::remove(first + ".machine");
-    run = run_recorder(arguments, {std::nullopt, cpus});
+    run = run_recorder(arguments, on_these);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err,
               "vantrel-record: " + dir.path + "/box-cpu" + std::to_string(*cpus.rbegin())

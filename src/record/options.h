@@ -41,7 +41,7 @@ the processor, caches, memory, kernel and build the run had.
   --cpu N         run on CPU N (default: the last online CPU allowed)
   --every-cpu     run on each online CPU allowed, one after another, and
                   save NAME-cpuN-K.txt for CPU N; without VANTREL_OPTION,
-                  runs -i -g 8 -m 64, a short plan to find slow CPUs
+                  runs -i -g 8 -m 256, a short plan to find slow CPUs
   --runs N        run N times, one saved output each (default 1)
   --vantrel PATH  the vantrel to run (default: the one installed beside
                   vantrel-record, else the first on PATH)

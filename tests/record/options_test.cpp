@@ -64,7 +64,7 @@ TEST(RecordOptions, EveryCpuRunsTheShortPlanUnlessGivenOne)
     RecordOptionReading reading = read({"--every-cpu", "box"});
     EXPECT_EQ(reading.error, "");
     EXPECT_TRUE(reading.options.every_cpu);
-    EXPECT_EQ(reading.options.vantrel_words, (Words{"-i", "-g", "8", "-m", "64"}));
+    EXPECT_EQ(reading.options.vantrel_words, (Words{"-i", "-g", "8", "-m", "256"}));
     reading = read({"--runs", "2", "--every-cpu", "box", "--", "-f", "-g", "1"});
     EXPECT_EQ(reading.error, "");
     EXPECT_TRUE(reading.options.every_cpu);

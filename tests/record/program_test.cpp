@@ -304,7 +304,7 @@ TEST(Record, RunsOnEveryCpuItMayUseInTurn)
             << output;
         const auto lines = machine_lines(read_file(dir.path + "/" + name + ".machine"));
         EXPECT_EQ(value_of(lines, "cpu"), std::to_string(cpu));
-        EXPECT_EQ(value_of(lines, "command"), stand_in + " -i -g 8 -m 64");
+        EXPECT_EQ(value_of(lines, "command"), stand_in + " -i -g 8 -m 256");
     }
     std::sort(expected_files.begin(), expected_files.end());
     EXPECT_EQ(file_names(dir.path), expected_files);

@@ -1,48 +1,18 @@
-// The level rates of one run, from its sweep lines and its machine's caches.
-// Only block sizes clearly inside a level count, so an edge never blurs it.
+// The level rates of one run, from its sweep lines and its machine's levels
+// as the per-level summary counts them, so that both views agree.
 #include "report/fleet_levels.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "report/levels.h"
 #include "report/series.h"
-#include "report/text.h"
 
 namespace {
 
-struct LevelBlocks {
-    std::uint32_t level = 0; // memory_level for memory
-    std::string name;
-    std::uint64_t lowest_kb = 0; // the block sizes counted, inclusive
-    std::uint64_t highest_kb = 0;
-};
-
-// The data and unified caches by level, then memory.
-std::vector<LevelBlocks> level_blocks(const MachineFacts& machine)
-{
-    std::map<std::uint32_t, Cache> caches;
-    for (const Cache& cache : machine.caches) {
-        if (cache.type != CacheType::instruction && cache.size_kb > 0) {
-            caches.try_emplace(cache.level, cache);
-        }
-    }
-    std::vector<LevelBlocks> levels;
-    std::uint64_t below_kb = 0;
-    for (const auto& [level, cache] : caches) {
-        levels.push_back({level, concat({"L", std::to_string(level), cache.type == CacheType::data ? "d" : ""}),
-                          2 * below_kb + 1, cache.size_kb / 2});
-        below_kb = cache.size_kb;
-    }
-    if (!levels.empty()) {
-        levels.push_back({memory_level, "memory", fleet_memory_beyond_last_level * below_kb,
-                          std::numeric_limits<std::uint64_t>::max()});
-    }
-    return levels;
-}
-
 // `gigabytes_per_pass` is 0 when the run has no single pass size.
 void add_level_rate(FleetInput& input, const SavedRun& run, std::int64_t gigabytes_per_pass, const FleetKey& key,
-                    const LevelBlocks& blocks)
+                    const LevelSpan& span)
 {
     std::vector<double> rates;
     std::vector<double> lows;
@@ -52,7 +22,7 @@ void add_level_rate(FleetInput& input, const SavedRun& run, std::int64_t gigabyt
          at != run.rates_mb_per_s.end() && at->first.benchmark == key.benchmark && at->first.operation == key.operation;
          ++at) {
         const std::uint32_t block_kb = at->first.block_kb;
-        if (block_kb < blocks.lowest_kb || block_kb > blocks.highest_kb || !std::isfinite(at->second)) {
+        if (!counts_for(span, block_kb) || !std::isfinite(at->second)) {
             continue;
         }
         rates.push_back(at->second);
@@ -84,11 +54,14 @@ FleetInput fleet_input(const SavedRun& run, const std::optional<MachineFacts>& m
     input.host = machine->host;
     input.cpu = machine->cpu;
     const std::int64_t gigabytes_per_pass = run.gigabytes_per_pass.size() == 1 ? run.gigabytes_per_pass.front() : 0;
-    for (const LevelBlocks& blocks : level_blocks(*machine)) {
+    const std::vector<LevelSpan> spans = level_spans(*machine);
+    for (std::size_t at = 0; at < spans.size(); ++at) {
+        // Memory comes last; the caches keep their order.
+        const auto level = spans[at].highest_block_kb ? static_cast<std::uint32_t>(at + 1) : memory_level;
         for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
             for (const Operation operation : {Operation::reading, Operation::writing}) {
-                add_level_rate(input, run, gigabytes_per_pass, {benchmark, blocks.level, blocks.name, operation},
-                               blocks);
+                add_level_rate(input, run, gigabytes_per_pass, {benchmark, level, spans[at].name, operation},
+                               spans[at]);
             }
         }
     }

@@ -11,6 +11,7 @@
 
 namespace {
 
+constexpr std::string_view host_key = "host";
 constexpr std::string_view cpu_model_key = "cpu model";
 constexpr std::string_view cpu_key = "cpu";
 constexpr std::string_view memory_key = "memory";
@@ -39,6 +40,18 @@ auto trailing_texts(Facts& facts)
         {"compiler", &facts.compiler},
         {"build flags", &facts.build_flags},
         {"command", &facts.command},
+    }};
+}
+
+// Where the run was made, as a batch scheduler names it, after the command.
+template <typename Facts>
+auto scheduler_texts(Facts& facts)
+{
+    using Field = decltype(&facts.slurm_job_id);
+    return std::array<std::pair<std::string_view, Field>, 3>{{
+        {"slurm job id", &facts.slurm_job_id},
+        {"slurm job name", &facts.slurm_job_name},
+        {"slurm node name", &facts.slurm_node_name},
     }};
 }
 
@@ -147,11 +160,21 @@ enum class Taken { used, unreadable, unknown };
 
 Taken take_fact(MachineFacts& machine, std::string_view key, std::string_view value)
 {
+    if (key == host_key) {
+        machine.host = value;
+        return Taken::used;
+    }
     if (key == cpu_model_key) {
         machine.cpu_model = value;
         return Taken::used;
     }
     for (const auto& [name, field] : trailing_texts(machine)) {
+        if (key == name) {
+            *field = value;
+            return Taken::used;
+        }
+    }
+    for (const auto& [name, field] : scheduler_texts(machine)) {
         if (key == name) {
             *field = value;
             return Taken::used;
@@ -186,6 +209,7 @@ Taken take_fact(MachineFacts& machine, std::string_view key, std::string_view va
 std::string machine_file_text(const MachineFacts& facts)
 {
     std::string text;
+    add_line(text, host_key, facts.host);
     add_line(text, cpu_model_key, facts.cpu_model);
     if (facts.cpu) {
         add_line(text, cpu_key, std::to_string(*facts.cpu));
@@ -201,6 +225,9 @@ std::string machine_file_text(const MachineFacts& facts)
         add_line(text, memory_key, std::to_string(*facts.memory_mb).append(memory_unit));
     }
     for (const auto& [key, field] : trailing_texts(facts)) {
+        add_line(text, key, *field);
+    }
+    for (const auto& [key, field] : scheduler_texts(facts)) {
         add_line(text, key, *field);
     }
     return text;

@@ -23,6 +23,7 @@ struct Cache {
 // Every fact a machine file can hold; an empty text or an empty optional is
 // a fact that could not be found, and its line is left out.
 struct MachineFacts {
+    std::string host; // the system's node name
     std::string cpu_model;
     std::optional<std::uint32_t> cpu; // the CPU the run was pinned to
     std::vector<Cache> caches; // read in the order of the file
@@ -35,11 +36,16 @@ struct MachineFacts {
     std::string compiler;
     std::string build_flags;
     std::string command; // the vantrel command line, words joined by blanks
+    // Where a batch scheduler ran it: Slurm's job id, job name and node name.
+    std::string slurm_job_id;
+    std::string slurm_job_name;
+    std::string slurm_node_name;
 
     bool operator==(const MachineFacts&) const = default;
 };
 
-// The file: one line per fact found, in a fixed order; the data and unified
+// The file: one line per fact found, in a fixed order (the host first, the
+// scheduler's names last); the data and unified
 // caches by level, instruction caches left out. A value is kept on its line:
 // control bytes become blanks, and blanks at either end go.
 std::string machine_file_text(const MachineFacts& facts);

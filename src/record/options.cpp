@@ -5,6 +5,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "record/every_cpu.h"
+
 namespace {
 
 // A whole decimal number, nothing before or after it.
@@ -64,6 +66,11 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
             ++at;
             continue;
         }
+        if (word == "--every-cpu") {
+            options.every_cpu = true;
+            ++at;
+            continue;
+        }
         const bool cpu = names_option(word, "--cpu");
         const bool runs = names_option(word, "--runs");
         const bool vantrel = names_option(word, "--vantrel");
@@ -110,6 +117,13 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
         ++at;
     }
     options.vantrel_words.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
+    if (options.every_cpu && options.cpu) {
+        reading.error = "--every-cpu runs on each CPU in turn; it cannot be given with --cpu";
+        return reading;
+    }
+    if (options.every_cpu && options.vantrel_words.empty()) {
+        options.vantrel_words.assign(every_cpu_default_plan.begin(), every_cpu_default_plan.end());
+    }
     if (options.vantrel_words.empty()) {
         reading.error = "no options for vantrel after " + options.name + ": name the benchmarks to run, e.g. -i";
     }

@@ -9,6 +9,7 @@
 
 struct RecordOptions {
     std::optional<std::uint32_t> cpu; // empty: the last online CPU we may use
+    bool every_cpu = false; // each online CPU we may use in turn, NAME-cpuN-K
     std::uint32_t runs = 1;
     std::string vantrel_path; // empty: beside vantrel-record, else on PATH
     bool force = false; // overwrite saved runs of the same name
@@ -26,6 +27,7 @@ struct RecordOptionReading {
 // Reads words[1] onwards: options, then NAME, then an optional "--" and the
 // options for vantrel. Reading of our own options stops at NAME (or after
 // a "--" before it), so nothing meant for vantrel is ever taken as ours.
+// --every-cpu without vantrel options runs every_cpu_default_plan.
 RecordOptionReading read_record_options(const std::vector<std::string>& words);
 
 inline constexpr std::uint32_t most_runs = 1000;
@@ -37,6 +39,9 @@ output as NAME-K.txt (K = 1, 2, ...) with NAME-K.machine beside it:
 the processor, caches, memory, kernel and build the run had.
 
   --cpu N         run on CPU N (default: the last online CPU allowed)
+  --every-cpu     run on each online CPU allowed, one after another, and
+                  save NAME-cpuN-K.txt for CPU N; without VANTREL_OPTION,
+                  runs -i -g 8 -m 256, a short plan to find slow CPUs
   --runs N        run N times, one saved output each (default 1)
   --vantrel PATH  the vantrel to run (default: the one installed beside
                   vantrel-record, else the first on PATH)

@@ -139,7 +139,7 @@ std::string duration_text(double seconds)
 
 std::string progress_text(const ProgressPoint& point, const std::vector<TimedRun>& plan)
 {
-    std::string text = "run ";
+    std::string text = point.where.empty() ? "run " : point.where + ", run ";
     append_number(text, point.run);
     text += " of ";
     append_number(text, point.runs);

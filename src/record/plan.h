@@ -50,8 +50,10 @@ struct ProgressPoint {
     std::uint32_t runs = 1;
     std::size_t results_done = 0; // timed runs completed in this run
     std::optional<double> seconds_left; // over all runs
+    std::string where; // "cpu 5 (3 of 8)" in a survey of every CPU, else empty
 };
 
-// "run 1 of 3: FIXsweep writing 256 Kb block (9 of 30), about 2 min left";
-// the time left is shown once an estimate exists.
+// "run 1 of 3: FIXsweep writing 256 Kb block (9 of 30), about 2 min left",
+// after "cpu 5 (3 of 8), " in a survey; the time left is shown once an
+// estimate exists.
 std::string progress_text(const ProgressPoint& point, const std::vector<TimedRun>& plan);

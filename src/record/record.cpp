@@ -21,6 +21,7 @@
 #include "format/version.h"
 #include "record/build_info.h"
 #include "record/child.h"
+#include "record/every_cpu.h"
 #include "record/machine.h"
 #include "record/options.h"
 #include "record/output_files.h"
@@ -368,32 +369,46 @@ int run_record(int count, const char* const words[])
     }
     const Vantrel& vantrel = *found.value;
     const CpuFacts cpus = read_cpu_facts(SystemRoots{});
-    const CpuChoice choice = choose_cpu(options.cpu, cpus);
-    if (!choice.cpu) {
-        report_error(program_name, choice.refusal + (options.cpu ? "; choose another with --cpu N" : ""));
-        return cannot_record;
+    // One CPU, or with --every-cpu each in turn, each saving under a name
+    // of its own.
+    std::vector<SurveyedCpu> survey;
+    if (options.every_cpu) {
+        survey = every_cpu_survey(options.name, cpus);
+        if (survey.empty()) {
+            report_error(program_name, "no online CPU is among the CPUs this process may use");
+            return cannot_record;
+        }
+    } else {
+        const CpuChoice choice = choose_cpu(options.cpu, cpus);
+        if (!choice.cpu) {
+            report_error(program_name, choice.refusal + (options.cpu ? "; choose another with --cpu N" : ""));
+            return cannot_record;
+        }
+        survey.push_back({*choice.cpu, options.name});
     }
-    if (!options.force) {
-        const std::string existing = first_existing_saved_file(options.name, options.runs);
+    for (const SurveyedCpu& surveyed : survey) {
+        const std::string existing = options.force ? "" : first_existing_saved_file(surveyed.name, options.runs);
         if (!existing.empty()) {
             report_error(program_name,
                          existing + " exists; choose another NAME, or add --force to replace the saved runs");
             return cannot_record;
         }
     }
-    if (const std::string in_the_way = first_unreplaceable_saved_file(options.name, options.runs);
-        !in_the_way.empty()) {
-        report_error(program_name, in_the_way + " is a directory, which no saved run can replace; choose another NAME");
-        return cannot_record;
+    for (const SurveyedCpu& surveyed : survey) {
+        if (const std::string in_the_way = first_unreplaceable_saved_file(surveyed.name, options.runs);
+            !in_the_way.empty()) {
+            report_error(program_name,
+                         in_the_way + " is a directory, which no saved run can replace; choose another NAME");
+            return cannot_record;
+        }
+        const Leftovers leftovers = remove_leftovers(surveyed.name);
+        for (const std::string& removed : leftovers.removed) {
+            report_error(program_name, "removed " + removed + ", left by a recording that was killed");
+        }
+        for (const std::string& kept : leftovers.kept) {
+            report_error(program_name, "warning: cannot remove the file a killed recording left: " + kept);
+        }
     }
-    const Leftovers leftovers = remove_leftovers(options.name);
-    for (const std::string& removed : leftovers.removed) {
-        report_error(program_name, "removed " + removed + ", left by a recording that was killed");
-    }
-    for (const std::string& kept : leftovers.kept) {
-        report_error(program_name, "warning: cannot remove the file a killed recording left: " + kept);
-    }
-    keep_off_cpu(*choice.cpu, cpus.allowed);
     const int signal_fd = recording_signals_fd();
     if (signal_fd < 0) {
         report_error(program_name, std::string("cannot watch for signals: ") + std::strerror(errno));
@@ -404,12 +419,19 @@ int run_record(int count, const char* const words[])
     progress.shown = error_is_terminal();
     progress.plan = timed_runs(options.vantrel_words);
     progress.point.runs = options.runs;
-    std::uint32_t next_number = 1;
-    for (std::uint32_t run = 1; run <= options.runs; ++run) {
-        next_number = std::max(next_number, run);
-        const int status = record_one(options, vantrel, *choice.cpu, run, next_number, signal_fd, progress);
-        if (status >= 0) {
-            return status;
+    progress.cpus = survey.size();
+    for (std::size_t at = 0; at < survey.size(); ++at) {
+        RecordOptions on_cpu = options;
+        on_cpu.name = survey[at].name;
+        progress.point.where = options.every_cpu ? surveyed_cpu_text(survey[at], at, survey.size()) : "";
+        keep_off_cpu(survey[at].cpu, cpus.allowed);
+        std::uint32_t next_number = 1;
+        for (std::uint32_t run = 1; run <= options.runs; ++run) {
+            next_number = std::max(next_number, run);
+            const int status = record_one(on_cpu, vantrel, survey[at].cpu, run, next_number, signal_fd, progress);
+            if (status >= 0) {
+                return status;
+            }
         }
     }
     return 0;

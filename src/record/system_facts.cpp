@@ -4,10 +4,12 @@
 
 #include "record/machine.h"
 #include "system/machine.h"
+#include "system/origin.h"
 
-MachineFacts read_system_facts(const SystemRoots& roots, std::uint32_t cpu)
+MachineFacts read_system_facts(const SystemRoots& roots, std::uint32_t cpu, const char* const* environment)
 {
     MachineFacts facts;
+    facts.host = host_name();
     facts.cpu_model = read_cpu_model(roots, cpu);
     facts.cpu = cpu;
     for (const CpuCache& cache : read_cpu_caches(roots, cpu)) {
@@ -21,5 +23,9 @@ MachineFacts read_system_facts(const SystemRoots& roots, std::uint32_t cpu)
     facts.kernel = kernel_release();
     facts.transparent_huge_pages = read_transparent_huge_pages(roots);
     facts.governor = read_governor(roots, cpu);
+    const SlurmNames slurm = read_slurm_names(environment);
+    facts.slurm_job_id = slurm.job_id;
+    facts.slurm_job_name = slurm.job_name;
+    facts.slurm_node_name = slurm.node_name;
     return facts;
 }

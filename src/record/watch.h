@@ -15,6 +15,7 @@
 struct Progress {
     bool shown = false; // standard error is a terminal
     std::vector<TimedRun> plan; // the timed runs of one vantrel run
+    std::size_t cpus = 1; // CPUs that each run all point.runs runs
     ProgressPoint point;
     std::string pending; // output not yet ended by a line end
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();

@@ -16,10 +16,14 @@
 #include "format/version.h"
 #include "report/comparison.h"
 #include "report/csv.h"
+#include "report/fleet.h"
+#include "report/fleet_levels.h"
+#include "report/fleet_table.h"
 #include "report/machine.h"
 #include "report/options.h"
 #include "report/parse.h"
 #include "report/svg.h"
+#include "report/svg_fleet.h"
 #include "report/table.h"
 #include "report/text.h"
 #include "support/failure.h"
@@ -254,6 +258,32 @@ int finish(int status)
     return status;
 }
 
+// The fleet's table or CSV on standard output, and its chart: the exit
+// status, before standard output is checked.
+int write_fleet(const ReportOptions& options, const std::vector<SavedRun>& runs,
+                const std::vector<std::optional<MachineFacts>>& machines)
+{
+    std::vector<FleetInput> inputs;
+    inputs.reserve(runs.size());
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        inputs.push_back(fleet_input(runs[index], machines[index]));
+    }
+    const Fleet fleet = build_fleet(inputs, options.tolerance_percent);
+    int status = 0;
+    if (options.svg_path) {
+        const std::string chart = svg_fleet_chart(fleet);
+        if (*options.svg_path == "-") {
+            write_text(stdout, chart);
+            return 0;
+        }
+        if (const Outcome failure = write_chart_file(*options.svg_path, chart)) {
+            status = reported(program_name, *failure);
+        }
+    }
+    write_text(stdout, options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet));
+    return status;
+}
+
 } // namespace
 
 int run_report(int count, const char* const words[])
@@ -301,6 +331,9 @@ int run_report(int count, const char* const words[])
     }
     if (!all_read) {
         return cannot_report;
+    }
+    if (options.fleet) {
+        return finish(write_fleet(options, runs, machines));
     }
     const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
 

@@ -105,6 +105,8 @@ ReportOptionReading read_report_options(int count, const char* const words[])
             options.version = true;
         } else if (word == "--csv") {
             options.csv = true;
+        } else if (word == "--fleet") {
+            options.fleet = true;
         } else if (word == "--wide") {
             options.wide = true;
         } else if (word == "--force") {
@@ -140,6 +142,8 @@ ReportOptionReading read_report_options(int count, const char* const words[])
         const std::string size = std::to_string(options.repeats_per_series);
         error = concat({"--repeats=", size, " groups the inputs by ", size, ", but ", std::to_string(inputs),
                         inputs == 1 ? " was given" : " were given"});
+    } else if (options.fleet && options.repeats) {
+        error = "--fleet groups the inputs by their machine files' hosts and cpus; it cannot be given with --repeats";
     } else if (options.csv && options.svg_path == "-") {
         error = "--csv and --svg - would both write to standard output";
     }
@@ -164,7 +168,11 @@ std::string report_usage_text()
                        "                   widest clock +/-\n"
                        "  --csv            write CSV instead, one row per measurement, columns:\n")
         + wrapped_at_commas(csv_header, "                   ")
-        + "  --svg FILE       also draw the sweeps and kernels as an SVG chart in FILE\n"
+        + "  --fleet          the fleet instead: one row per host (or cpu) of the machine\n"
+          "                   files with its cache levels' rates, the fleet's median,\n"
+          "                   and the hosts clearly below it; with --csv one row per\n"
+          "                   host and level rate, with --svg a strip per level rate\n"
+          "  --svg FILE       also draw the sweeps and kernels as an SVG chart in FILE\n"
           "                   (- writes the chart to standard output instead of the table);\n"
           "                   an existing FILE must be a chart vantrel-report wrote\n"
           "  --force          let the chart replace a FILE that is not one of its charts\n"

@@ -13,6 +13,7 @@ struct ReportOptions {
     bool help = false;
     bool version = false;
     bool csv = false;
+    bool fleet = false; // one row per host (or CPU) with its level rates
     bool wide = false; // each group's minimum, maximum and clock +/- too
     std::optional<std::string> svg_path; // "-" is standard output
     bool force = false; // the chart may replace a file that is not a chart

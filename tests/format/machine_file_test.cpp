@@ -11,6 +11,7 @@ namespace {
 MachineFacts full_facts()
 {
     MachineFacts facts;
+    facts.host = "node017";
     facts.cpu_model = "AMD EPYC 7763 64-Core Processor";
     facts.cpu = 7;
     facts.caches
@@ -24,6 +25,9 @@ MachineFacts full_facts()
     facts.compiler = "GNU 12.2.0";
     facts.build_flags = "-O3 -DNDEBUG -ffp-contract=off";
     facts.command = "/usr/bin/vantrel -i -g 32";
+    facts.slurm_job_id = "4711";
+    facts.slurm_job_name = "vantrel-survey";
+    facts.slurm_node_name = "node017";
     return facts;
 }
 
@@ -40,6 +44,7 @@ TEST(MachineFile, ReadsBackEveryFactItWrote)
 TEST(MachineFile, ReadsBackEachKeyAlone)
 {
     const std::pair<const char*, std::function<void(MachineFacts&)>> facts[] = {
+        {"host", [](MachineFacts& f) { f.host = "login-2"; }},
         {"cpu model", [](MachineFacts& f) { f.cpu_model = "Cortex-A72"; }},
         {"cpu", [](MachineFacts& f) { f.cpu = 0; }},
         {"l1d cache",
@@ -59,6 +64,9 @@ TEST(MachineFile, ReadsBackEachKeyAlone)
         {"compiler", [](MachineFacts& f) { f.compiler = "Clang 16.0.6"; }},
         {"build flags", [](MachineFacts& f) { f.build_flags = "-O2"; }},
         {"command", [](MachineFacts& f) { f.command = "vantrel -e"; }},
+        {"slurm job id", [](MachineFacts& f) { f.slurm_job_id = "12"; }},
+        {"slurm job name", [](MachineFacts& f) { f.slurm_job_name = "survey"; }},
+        {"slurm node name", [](MachineFacts& f) { f.slurm_node_name = "c1"; }},
     };
     for (const auto& [key, set] : facts) {
         MachineFacts one;
@@ -82,6 +90,7 @@ TEST(MachineFile, WritesTheFoundFactsInTheirOrder)
                     {1, CacheType::data, 32, 2},
                     {2, CacheType::unified, 512, 1}};
     EXPECT_EQ(machine_file_text(facts),
+              "host: node017\n"
               "cpu model: AMD EPYC 7763 64-Core Processor\n"
               "cpu: 7\n"
               "l1d cache: 32 Kb, shared by 2 cpus\n"
@@ -95,7 +104,10 @@ TEST(MachineFile, WritesTheFoundFactsInTheirOrder)
               "vantrel version: 1.21\n"
               "compiler: GNU 12.2.0\n"
               "build flags: -O3 -DNDEBUG -ffp-contract=off\n"
-              "command: /usr/bin/vantrel -i -g 32\n");
+              "command: /usr/bin/vantrel -i -g 32\n"
+              "slurm job id: 4711\n"
+              "slurm job name: vantrel-survey\n"
+              "slurm node name: node017\n");
 }
 
 TEST(MachineFile, LeavesOutWhatWasNotFoundAndKeepsEachValueOnItsLine)
@@ -104,9 +116,15 @@ TEST(MachineFile, LeavesOutWhatWasNotFoundAndKeepsEachValueOnItsLine)
     facts.governor = "   ";
     facts.date = "2026-12-22T07:35:47Z";
     facts.command = "vantrel -i \nkernel: forged\tword";
+    // A job name is the user's own text: it is kept on its line like the rest.
+    facts.slurm_job_name = " survey\nhost: elsewhere\r";
     const std::string text = machine_file_text(facts);
-    EXPECT_EQ(text, "date: 2026-12-22T07:35:47Z\ncommand: vantrel -i  kernel: forged word\n");
-    EXPECT_EQ(read_machine_file(text).machine.kernel, "") << "a value never becomes a line of its own";
+    EXPECT_EQ(text,
+              "date: 2026-12-22T07:35:47Z\ncommand: vantrel -i  kernel: forged word\n"
+              "slurm job name: survey host: elsewhere\n");
+    const MachineFacts read = read_machine_file(text).machine;
+    EXPECT_EQ(read.kernel, "") << "a value never becomes a line of its own";
+    EXPECT_EQ(read.host, "");
 }
 
 TEST(MachineFile, WarnsOfLinesItCannotUseByTheirKeyAndKeepsTheRest)

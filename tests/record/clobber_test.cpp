@@ -116,7 +116,7 @@ TEST(Clobber, AFileThatAppearsDuringARunIsKept)
         for (const std::uint32_t number : one.saved) {
             const std::string saved = name + "-" + std::to_string(number);
             EXPECT_TRUE(read_file(saved + ".txt").starts_with("Vantrel (DOS) v1.21")) << saved;
-            EXPECT_TRUE(read_file(saved + ".machine").starts_with("cpu")) << saved;
+            EXPECT_TRUE(read_file(saved + ".machine").starts_with("host: ")) << saved;
         }
         EXPECT_EQ(pending_files(dir.path), 0u);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "record/cpus.h"
+#include "record/every_cpu.h"
 #include "record/machine.h"
 #include "record/system_facts.h"
 
@@ -32,6 +33,23 @@ TEST(CpuChoice, TakesTheLastUsableCpuOrRefusesAnImpossibleOne)
               "no online CPU is among the CPUs this process may use");
 }
 
+TEST(EveryCpu, TakesEachOnlineCpuItMayUseInOrderUnderItsOwnName)
+{
+    const CpuFacts facts{CpuSet{0, 1, 2, 3, 4, 5, 6, 7}, CpuSet{0, 1, 2, 3, 5, 7, 12}, CpuSet{1, 2, 4, 7, 12}};
+    const std::vector<SurveyedCpu> survey = every_cpu_survey("runs/box", facts);
+    ASSERT_EQ(survey.size(), 4U); // 4 is offline
+    const std::pair<std::uint32_t, const char*> expected[]
+        = {{1, "runs/box-cpu1"}, {2, "runs/box-cpu2"}, {7, "runs/box-cpu7"}, {12, "runs/box-cpu12"}};
+    for (std::size_t at = 0; at < survey.size(); ++at) {
+        EXPECT_EQ(survey[at].cpu, expected[at].first);
+        EXPECT_EQ(survey[at].name, expected[at].second);
+    }
+    EXPECT_EQ(surveyed_cpu_text(survey[2], 2, 4), "cpu 7 (3 of 4)");
+    // Without the online list, what the process may use decides.
+    EXPECT_EQ(every_cpu_survey("b", CpuFacts{std::nullopt, std::nullopt, CpuSet{3}}).size(), 1U);
+    EXPECT_TRUE(every_cpu_survey("b", CpuFacts{std::nullopt, CpuSet{0}, CpuSet{1}}).empty());
+}
+
 TEST(RunTexts, Date)
 {
     EXPECT_EQ(utc_date_text(1797924947), "2026-12-22T07:35:47Z");
@@ -40,11 +58,19 @@ TEST(RunTexts, Date)
 TEST(SystemFacts, ReadFromAFixtureTree)
 {
     const SystemRoots roots{fixtures + "/proc", fixtures + "/sys"};
-    MachineFacts facts = read_system_facts(roots, 2);
+    // A Slurm job's environment, among variables of other names and one
+    // whose name only begins like a job's.
+    const char* const environment[] = {"PATH=/usr/bin",       "SLURM_JOB_ID=4711",
+                                       "SLURM_JOB_IDS=9",     "SLURM_JOB_NAME=survey\nhost: forged",
+                                       "SLURMD_NODENAME=c17", nullptr};
+    MachineFacts facts = read_system_facts(roots, 2, environment);
     EXPECT_FALSE(facts.kernel.empty()); // uname's, not the fixture's
+    EXPECT_FALSE(facts.host.empty());
     facts.kernel = "6.1.0";
+    facts.host = "laptop";
     // The instruction cache is read but left out of the text.
     EXPECT_EQ(machine_file_text(facts),
+              "host: laptop\n"
               "cpu model: 13th Gen Intel(R) Core(TM) i7-1360P E-core\n"
               "cpu: 2\n"
               "l1d cache: 48 Kb, shared by 2 cpus\n"
@@ -53,7 +79,14 @@ TEST(SystemFacts, ReadFromAFixtureTree)
               "memory: 15724 Mb\n"
               "kernel: 6.1.0\n"
               "transparent huge pages: madvise\n"
-              "governor: performance\n");
+              "governor: performance\n"
+              "slurm job id: 4711\n"
+              "slurm job name: survey host: forged\n"
+              "slurm node name: c17\n");
+    // Outside a job there are no Slurm lines.
+    const char* const no_job[] = {"HOME=/root", nullptr};
+    const MachineFacts alone = read_system_facts(roots, 2, no_job);
+    EXPECT_EQ(alone.slurm_job_id + alone.slurm_job_name + alone.slurm_node_name, "");
 }
 
 } // namespace

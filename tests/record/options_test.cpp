@@ -59,6 +59,23 @@ TEST(RecordOptions, TakeOwnOptionsThenNameThenVantrelsWords)
     }
 }
 
+TEST(RecordOptions, EveryCpuRunsTheShortPlanUnlessGivenOne)
+{
+    RecordOptionReading reading = read({"--every-cpu", "box"});
+    EXPECT_EQ(reading.error, "");
+    EXPECT_TRUE(reading.options.every_cpu);
+    EXPECT_EQ(reading.options.vantrel_words, (Words{"-i", "-g", "8", "-m", "256"}));
+    reading = read({"--runs", "2", "--every-cpu", "box", "--", "-f", "-g", "1"});
+    EXPECT_EQ(reading.error, "");
+    EXPECT_TRUE(reading.options.every_cpu);
+    EXPECT_EQ(reading.options.vantrel_words, (Words{"-f", "-g", "1"}));
+    EXPECT_FALSE(read({"box", "-i"}).options.every_cpu);
+    for (const Words& words :
+         {Words{"--every-cpu", "--cpu", "1", "box"}, Words{"--cpu=1", "--every-cpu", "box", "-i"}}) {
+        EXPECT_EQ(read(words).error, "--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
+    }
+}
+
 TEST(RecordOptions, RefuseWhatCannotBeRun)
 {
     const std::pair<Words, std::string> cases[] = {

@@ -87,13 +87,15 @@ TEST(TimeLeft, FollowsThePaceOfTheWorkDone)
 TEST(ProgressLine, NamesTheRunTheTimedRunUnderWayAndTheTimeLeft)
 {
     const std::vector<TimedRun> plan = timed_runs({"-e"});
-    ProgressPoint point{2, 3, 1, std::nullopt};
+    ProgressPoint point{2, 3, 1, std::nullopt, ""};
     EXPECT_EQ(progress_text(point, plan), "run 2 of 3: FIXflow Scale (2 of 4)");
     point.seconds_left = 130;
     EXPECT_EQ(progress_text(point, plan), "run 2 of 3: FIXflow Scale (2 of 4), about 2 min 10 s left");
     point.seconds_left = 0.5;
     point.results_done = 4; // all done, the run about to end
     EXPECT_EQ(progress_text(point, plan), "run 2 of 3, under 1 s left");
+    point.where = "cpu 5 (3 of 8)";
+    EXPECT_EQ(progress_text(point, plan), "cpu 5 (3 of 8), run 2 of 3, under 1 s left");
 
     // Redrawn in place, cut to the terminal's width less one column.
     EXPECT_EQ(status_bytes("run 1 of 2: FIXflow Copy", 12), "\rrun 1 of 2:\033[K");

@@ -35,7 +35,7 @@ TEST(Process, RecordsWithItsStandardDescriptorsClosed)
         const std::string saved = read_file(name + "-1.txt");
         EXPECT_TRUE(saved.starts_with("Vantrel (DOS) v1.21")) << saved;
         EXPECT_NE(saved.find("AVERAGE:"), std::string::npos) << saved;
-        EXPECT_TRUE(read_file(name + "-1.machine").starts_with("cpu"));
+        EXPECT_TRUE(read_file(name + "-1.machine").starts_with("host: "));
     }
 }
 

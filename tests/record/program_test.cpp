@@ -53,9 +53,22 @@ std::uint32_t last_usable_cpu()
 // "key: value" with a value, and the known keys come in this order.
 std::vector<std::pair<std::string, std::string>> machine_lines(const std::string& text)
 {
-    const std::vector<std::string> order
-        = {"cpu model", "cpu",  "cache",           "memory",   "kernel",      "transparent huge pages",
-           "governor",  "date", "vantrel version", "compiler", "build flags", "command"};
+    const std::vector<std::string> order = {"host",
+                                            "cpu model",
+                                            "cpu",
+                                            "cache",
+                                            "memory",
+                                            "kernel",
+                                            "transparent huge pages",
+                                            "governor",
+                                            "date",
+                                            "vantrel version",
+                                            "compiler",
+                                            "build flags",
+                                            "command",
+                                            "slurm job id",
+                                            "slurm job name",
+                                            "slurm node name"};
     static const std::regex cache_key("l([0-9]+)d? cache");
     std::vector<std::pair<std::string, std::string>> lines;
     std::size_t last_rank = 0;
@@ -127,6 +140,9 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     const auto lines = machine_lines(read_file(dir.path + "/box-1.machine"));
     EXPECT_EQ(value_of(lines, "vantrel version"), VANTREL_VERSION);
     EXPECT_NE(value_of(lines, "kernel"), "");
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(value_of(lines, "host"), host);
     const std::string command = value_of(lines, "command");
     const std::size_t blank = command.find(' ');
     EXPECT_EQ(command.substr(blank), " -ie -g 0 -m 1");
@@ -222,6 +238,10 @@ TEST(Record, RefusesBeforeAnythingRuns)
          1,
          "vantrel-record: cannot write DIR/missing/box-1.txt: No such file or directory\n"},
         {{"DIR/file/box", "-i"}, {}, 1, "vantrel-record: cannot write DIR/file/box-1.txt: Not a directory\n"},
+        {{"--every-cpu", "--cpu", "0", "DIR/box"},
+         {},
+         2,
+         "vantrel-record: --every-cpu runs on each CPU in turn; it cannot be given with --cpu\n" + try_help},
     };
     for (const Refusal& refusal : refusals) {
         ScratchDirectory dir;
@@ -258,6 +278,47 @@ TEST(Record, RefusesACpuThisProcessMayNotUse)
               "vantrel-record: CPU " + std::to_string(kept_from_it) + " is not among the CPUs this process may use ("
                   + std::to_string(*cpus.begin()) + "); choose another with --cpu N\n");
     EXPECT_TRUE(file_names(dir.path).empty());
+}
+
+// Each CPU in turn, pinned to it, under its own name, with the short plan
+// when vantrel's options are left out; every name is checked before the
+// first run.
+TEST(Record, RunsOnEveryCpuItMayUseInTurn)
+{
+    const CpuSet mine = own_cpus();
+    const CpuSet cpus{*mine.begin(), *mine.rbegin()}; // one or two CPUs
+    ScratchDirectory dir;
+    const std::string stand_in = fixtures + "/affinity-vantrel";
+    const std::vector<std::string> arguments = {"--every-cpu", "--vantrel", stand_in, dir.path + "/box"};
+    RunSetup on_these;
+    on_these.affinity = cpus;
+    ProgramRun run = run_recorder(arguments, on_these);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<std::string> expected_files;
+    for (const std::uint32_t cpu : cpus) {
+        const std::string name = "box-cpu" + std::to_string(cpu) + "-1";
+        expected_files.insert(expected_files.end(), {name + ".machine", name + ".txt"});
+        const std::string output = read_file(dir.path + "/" + name + ".txt");
+        EXPECT_TRUE(
+            output.starts_with("Vantrel (DOS) v0.9 - a stand-in\nCpus_allowed_list:\t" + std::to_string(cpu) + "\n"))
+            << output;
+        const auto lines = machine_lines(read_file(dir.path + "/" + name + ".machine"));
+        EXPECT_EQ(value_of(lines, "cpu"), std::to_string(cpu));
+        EXPECT_EQ(value_of(lines, "command"), stand_in + " -i -g 8 -m 256");
+    }
+    std::sort(expected_files.begin(), expected_files.end());
+    EXPECT_EQ(file_names(dir.path), expected_files);
+
+    // The last CPU's saved run is refused before the first CPU runs again.
+    const std::string first = dir.path + "/box-cpu" + std::to_string(*cpus.begin()) + "-1";
+    std::filesystem::remove(first + ".txt");
+    std::filesystem::remove(first + ".machine");
+    run = run_recorder(arguments, on_these);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err,
+              "vantrel-record: " + dir.path + "/box-cpu" + std::to_string(*cpus.rbegin())
+                  + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
+    EXPECT_FALSE(std::filesystem::exists(first + ".txt"));
 }
 
 TEST(Record, SaysWhenNoVantrelCanBeFound)
@@ -339,7 +400,7 @@ TEST(Record, NeverReplacesASavedRunUnlessForced)
     run = run_recorder({"--force", "--runs", "2", name, "-e", "-g", "0", "-m", "1"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(read_file(name + "-2.txt").starts_with("Vantrel (DOS) v"));
-    EXPECT_TRUE(read_file(name + "-2.machine").starts_with("cpu"));
+    EXPECT_TRUE(read_file(name + "-2.machine").starts_with("host: "));
 }
 
 // Starts vantrel-record as a user's shell would, with standard error into

@@ -196,11 +196,14 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
     const int label_rows = rows_taken(spots);
     const RateAxis axis
         = rate_axis(box, highest_figure(comparison, rows), label_rows == 0 ? 0 : label_rows * mark_row_height + 6);
+    const double below_labels = label_rows == 0 ? axis.box.top : mark_row_top(axis, label_rows) + 2;
     draw_rate_axis(out, axis);
     draw_block_ticks(out, axis, blocks, block_sizes_kb);
-    for (const Mark& mark : marks) {
-        draw_mark_line(out, axis, mark.cache ? "cache-mark" : "step-down", mark.x, mark.cache ? "2 2" : "5 4",
-                       mark.colour);
+    for (std::size_t index = 0; index < marks.size(); ++index) {
+        // Up to its label, or below every row where a label is in its way.
+        const double top = spots[index].line_reaches ? mark_row_top(axis, spots[index].row) : below_labels;
+        draw_mark_line(out, axis, marks[index].cache ? "cache-mark" : "step-down", marks[index].x, top,
+                       marks[index].cache ? "2 2" : "5 4", marks[index].colour);
     }
 
     std::vector<std::size_t> non_finite_stack(rows.size(), 0); // words of one block size, stacked
@@ -225,10 +228,13 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
             append(path, "%s%.1f %.1f ", pen_down ? "L" : "M", x, y);
             pen_down = true;
             if (series.series.runs.size() > 1) {
-                draw_spread(out, axis, x, summary.minimum_mb_per_s, summary.maximum_mb_per_s, colour);
+                draw_spread(out, axis, x, summary.minimum_mb_per_s, summary.maximum_mb_per_s, colour, index);
             }
             if (rate.bounds) {
-                draw_error_bar(out, axis, x, *rate.bounds, colour);
+                // Open to the frame, unless a label is in the way of the
+                // whisker or of its arrowhead, 3 pixels to either side.
+                draw_error_bar(out, axis, x, *rate.bounds, crosses_a_label(spots, x, 8) ? below_labels : axis.box.top,
+                               colour);
             }
             append(points, "<circle class=\"point\" cx=\"%.1f\" cy=\"%.1f\" r=\"2.5\" fill=\"%s\"/>\n", x, y, colour);
         }
@@ -248,7 +254,16 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
 void draw_kernel_panel(std::string& out, double panel_top, double panel_width, const Comparison& comparison)
 {
     const std::vector<std::size_t> rows = row_indices(comparison, false, Benchmark::fix_flow, Operation::copy);
-    draw_panel_title(out, plot_margin_left, panel_top + 16, "Kernels (FIXflow integer, REALflow floating-point)");
+    // Named after the benchmarks that ran: FIXflow, REALflow or both.
+    std::string benchmarks;
+    for (const std::size_t row : rows) {
+        const Benchmark benchmark = comparison.rows[row].benchmark;
+        const std::string name = concat({benchmark_name(benchmark), " ", kind_words(benchmark)});
+        if (benchmarks.find(name) == std::string::npos) {
+            benchmarks += (benchmarks.empty() ? "" : ", ") + name;
+        }
+    }
+    draw_panel_title(out, plot_margin_left, panel_top + 16, "Kernels (" + benchmarks + ")");
     const PlotBox box{plot_margin_left, panel_top + 26, panel_width - plot_margin_left - plot_margin_right,
                       kernel_panel_height - 26 - 46};
     const RateAxis axis = rate_axis(box, highest_figure(comparison, rows), 0);
@@ -278,10 +293,11 @@ void draw_kernel_panel(std::string& out, double panel_top, double panel_width, c
             append(out, "<rect class=\"bar\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
                    bar_left, y, bar_width, bottom - y, colour);
             if (series.series.runs.size() > 1) {
-                draw_spread(out, axis, middle, summary.minimum_mb_per_s, summary.maximum_mb_per_s, "#222222");
+                draw_spread(out, axis, middle, summary.minimum_mb_per_s, summary.maximum_mb_per_s, "#222222",
+                            std::nullopt);
             }
             if (rate.bounds) {
-                draw_error_bar(out, axis, middle, *rate.bounds, "#222222");
+                draw_error_bar(out, axis, middle, *rate.bounds, axis.box.top, "#222222");
             }
         }
         append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n",

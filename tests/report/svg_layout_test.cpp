@@ -115,12 +115,59 @@ TEST(PlaceMarkLabels, TurnsToTheLeftOfItsLineRatherThanCrossAnother)
     EXPECT_DOUBLE_EQ(spots[0].left, 67);
     EXPECT_EQ(spots[1].row, 0);
     EXPECT_DOUBLE_EQ(spots[1].left, 121);
+    EXPECT_TRUE(spots[0].line_reaches && spots[1].line_reaches);
     // At the right edge the label turns left; wider than the plot it is
     // clamped to the left edge in a row of its own.
     EXPECT_DOUBLE_EQ(place_mark_labels({{490, 30}}, 0, 500, 3)[0].left, 457);
     const std::vector<LabelSpot> clamped = place_mark_labels({{10, 30}, {20, 600}}, 0, 500, 3);
     EXPECT_EQ(clamped[1].row, 1);
     EXPECT_DOUBLE_EQ(clamped[1].left, 0);
+}
+
+TEST(PlaceMarkLabels, NoLineRisesAcrossALabelWhereMarksCrowd)
+{
+    // Lines closer than a label is wide, in a wide plot and against its
+    // right edge: some lines must stop below the rows, and none that rises
+    // into a label's row crosses that label.
+    struct Case {
+        double first_x;
+        double spacing;
+        std::size_t count;
+        double right;
+        bool some_stop; // lines too close for every one to rise
+    };
+    const Case cases[]
+        = {{100, 18, 3, 500, false}, {100, 18, 8, 500, true}, {100, 32, 12, 500, true}, {400, 20, 6, 510, true}};
+    for (const Case& one : cases) {
+        std::vector<MarkLabel> labels;
+        for (std::size_t index = 0; index < one.count; ++index) {
+            labels.push_back({one.first_x + one.spacing * static_cast<double>(index), 48});
+        }
+        const std::vector<LabelSpot> spots = place_mark_labels(labels, 0, one.right, 3);
+        const std::string what = std::to_string(one.count) + " lines " + std::to_string(one.spacing) + " apart";
+        bool some_stop = false;
+        for (std::size_t index = 0; index < spots.size(); ++index) {
+            const LabelSpot& spot = spots[index];
+            EXPECT_TRUE(spot.left >= 0 && spot.left + spot.width <= one.right) << what << ", " << index;
+            EXPECT_TRUE(std::abs(spot.left - (labels[index].mark_x + 3)) < 1e-9
+                        || std::abs(spot.left + spot.width - (labels[index].mark_x - 3)) < 1e-9)
+                << what << ": label " << index << " away from its line";
+            some_stop = some_stop || !spot.line_reaches;
+            for (std::size_t line = 0; line < spots.size(); ++line) {
+                const double x = labels[line].mark_x;
+                if (line != index && spots[line].line_reaches && spots[line].row <= spot.row) {
+                    EXPECT_FALSE(x > spot.left && x < spot.left + spot.width)
+                        << what << ": label " << index << " crossed by line " << line;
+                }
+                if (line != index) {
+                    EXPECT_FALSE(boxes_overlap(spot, spots[line])) << what << ": " << index << " and " << line;
+                }
+            }
+        }
+        EXPECT_EQ(some_stop, one.some_stop) << what;
+        EXPECT_TRUE(crosses_a_label(spots, spots.front().left + 1, 3)) << what;
+        EXPECT_FALSE(crosses_a_label(spots, one.right + 100, 3)) << what;
+    }
 }
 
 // One element of the drawn chart, as the chart writes it: one per line.
@@ -229,6 +276,61 @@ std::vector<std::pair<double, double>> traced(const std::string& d)
     return points;
 }
 
+struct Segment {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+};
+
+// The straight pieces of a path of M and L commands.
+std::vector<Segment> segments(const std::string& d)
+{
+    std::vector<Segment> pieces;
+    std::istringstream commands(d);
+    char command = 0;
+    double x = 0;
+    double y = 0;
+    double from_x = 0;
+    double from_y = 0;
+    while (commands >> command >> x >> y) {
+        if (command == 'L') {
+            pieces.push_back({from_x, from_y, x, y});
+        }
+        from_x = x;
+        from_y = y;
+    }
+    return pieces;
+}
+
+// Every vertical line drawn: marks, ticks, rules and the whiskers of error
+// bars. The faint grid is left out: labels are written over it on a halo.
+std::vector<Segment> vertical_lines(const std::vector<Element>& elements)
+{
+    std::vector<Segment> lines;
+    for (const Element& element : elements) {
+        const std::string kind = element.attributes.count("class") ? element.attributes.at("class") : "";
+        if (element.name == "line" && kind != "grid" && number(element, "x1") == number(element, "x2")) {
+            lines.push_back(
+                {number(element, "x1"), number(element, "y1"), number(element, "x2"), number(element, "y2")});
+        }
+        if (element.name == "path" && kind == "error-bar") {
+            for (const Segment& piece : segments(element.attributes.at("d"))) {
+                if (piece.x1 == piece.x2) {
+                    lines.push_back(piece);
+                }
+            }
+        }
+    }
+    return lines;
+}
+
+bool crosses(const Segment& line, const Box& box)
+{
+    return line.x1 > box.left && line.x1 < box.right && std::min(line.y1, line.y2) < box.bottom
+        && std::max(line.y1, line.y2) > box.top;
+}
+
 // A sweep as vantrel writes it: FIXsweep writing of 1 to 65536 Kb at 64Gb
 // per pass, each block size's rate from its number of clock units.
 SavedRun stepped_run(const std::string& name, const std::vector<unsigned>& units)
@@ -254,6 +356,11 @@ SavedRun parsed_fixture(const std::string& name)
     Result<SavedRun> outcome = parse_run(input, name);
     EXPECT_TRUE(outcome.value) << name;
     return outcome.value.value_or(SavedRun{});
+}
+
+MachineFacts fixture_machine(const std::string& name)
+{
+    return read_machine_file(read_file(fixture(name))).machine;
 }
 
 // The largest block size of a sweep panel ("FIXsweep-writing") in any run.
@@ -306,6 +413,14 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
          1,
          {small, large, std::nullopt}},
         {"crowded repeats", {even, odd, even, odd}, 2, {small, small, large, large}},
+        // Three long runs and three of one clock unit or few: L3 32768 Kb
+        // beside the step after 8192 Kb, and bars open to the top.
+        {"long and short repeats",
+         {parsed_fixture("long-1.txt"), parsed_fixture("long-2.txt"), parsed_fixture("long-3.txt"),
+          parsed_fixture("short-1.txt"), parsed_fixture("short-2.txt"), parsed_fixture("short-3.txt")},
+         3,
+         {fixture_machine("long-1.machine"), fixture_machine("long-2.machine"), fixture_machine("long-3.machine"),
+          fixture_machine("short-1.machine"), fixture_machine("short-2.machine"), fixture_machine("short-3.machine")}},
     };
     for (const Case& one : cases) {
         const std::vector<Series> series = make_series(one.runs.size(), one.repeats);
@@ -313,12 +428,18 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
             = elements_of(svg_chart(build_comparison(one.runs, series, one.machines, one.repeats > 1, 10)));
         ASSERT_EQ(elements.front().name, "svg");
         const Box page{0, 0, number(elements.front(), "width"), number(elements.front(), "height")};
+        const std::vector<Segment> lines = vertical_lines(elements);
         std::map<std::string, std::vector<Element>> panels;
         for (const Element& element : elements) {
             if (element.name == "text") {
                 const Box box = text_box(element);
                 EXPECT_TRUE(inside(page, box.left, box.top) && inside(page, box.right, box.bottom))
                     << one.what << ": \"" << element.text << "\" cut at the chart's edge";
+                for (const Segment& line : lines) {
+                    EXPECT_FALSE(crosses(line, box))
+                        << one.what << ": \"" << element.text << "\" crossed by the line at " << line.x1 << " from "
+                        << line.y1 << " to " << line.y2;
+                }
             }
             if (!element.panel.empty()) {
                 panels[element.panel].push_back(element);
@@ -375,67 +496,71 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
     }
 }
 
-// An error bar's whisker and caps: "M x low L x high", then each cap.
-struct ErrorBar {
-    double x = 0;
-    double low_y = 0;
-    double high_y = 0;
-    int caps = 0;
-};
-
-ErrorBar error_bar(const Element& path)
+TEST(ChartGeometry, EachErrorBarSpansItsPointAndRunsOpenToTheFrameWhereItLeavesThePlot)
 {
-    std::istringstream commands(path.attributes.at("d"));
-    ErrorBar bar;
-    char move = 0;
-    char line = 0;
-    double x = 0;
-    commands >> move >> bar.x >> bar.low_y >> line >> x >> bar.high_y;
-    for (double ignored = 0; commands >> move >> ignored >> ignored >> line >> ignored >> ignored;) {
-        ++bar.caps;
-    }
-    return bar;
-}
-
-TEST(ChartGeometry, EachErrorBarSpansItsPointAndIsLeftOpenWhereItLeavesThePlot)
-{
-    // Every block size lasted 4 units but the last, 2: that rate could have
-    // been twice as high, which is off the plot, so its bar runs to the top
-    // with no cap.
-    std::vector<unsigned> units(17, 4);
-    units.back() = 2;
-    const std::vector<Element> elements
-        = elements_of(svg_chart(build_comparison({stepped_run("short.txt", units)}, make_series(1, 1), {}, false, 10)));
-    std::vector<std::pair<double, double>> points;
-    double frame_top = 0;
-    for (const Element& element : elements) {
-        const std::string kind = element.attributes.count("class") ? element.attributes.at("class") : "";
-        if (kind == "point") {
-            points.emplace_back(number(element, "cx"), number(element, "cy"));
+    // Every block size lasted 4 units but one: at 2 units its rate could
+    // have been twice as high, off the plot; at 1 unit it has no upper bound
+    // at all. Either bar runs to the frame's top and ends in an arrowhead.
+    struct Case {
+        std::size_t coarse_at;
+        unsigned coarse_units;
+    };
+    for (const Case& one : {Case{16, 2}, Case{4, 1}}) {
+        std::vector<unsigned> units(17, 4);
+        units[one.coarse_at] = one.coarse_units;
+        const std::vector<Element> elements = elements_of(
+            svg_chart(build_comparison({stepped_run("short.txt", units)}, make_series(1, 1), {}, false, 10)));
+        const std::string what = std::to_string(one.coarse_units) + " units at " + std::to_string(one.coarse_at);
+        std::vector<std::pair<double, double>> points;
+        double frame_top = 0;
+        for (const Element& element : elements) {
+            const std::string kind = element.attributes.count("class") ? element.attributes.at("class") : "";
+            if (kind == "point") {
+                points.emplace_back(number(element, "cx"), number(element, "cy"));
+            }
+            if (kind == "frame" && element.panel == "FIXsweep-writing") {
+                frame_top = number(element, "y");
+            }
         }
-        if (kind == "frame" && element.panel == "FIXsweep-writing") {
-            frame_top = number(element, "y");
+        ASSERT_EQ(points.size(), 17u) << what;
+        std::size_t bars = 0;
+        for (const Element& element : elements) {
+            if (!element.attributes.count("class") || element.attributes.at("class") != "error-bar") {
+                continue;
+            }
+            // The whisker from low to high, the low cap, then the high cap or
+            // the arrowhead's two strokes meeting at the whisker's top.
+            const std::vector<Segment> pieces = segments(element.attributes.at("d"));
+            ASSERT_GE(pieces.size(), 3u) << what;
+            const Segment& whisker = pieces[0];
+            const auto point = std::find_if(points.begin(), points.end(),
+                                            [&](const auto& dot) { return std::abs(dot.first - whisker.x1) < 0.05; });
+            ASSERT_NE(point, points.end()) << what << ": a bar at " << whisker.x1 << " without its point";
+            const bool coarse = point - points.begin() == static_cast<std::ptrdiff_t>(one.coarse_at);
+            EXPECT_GE(whisker.y1, point->second) << what;
+            EXPECT_LE(whisker.y2, point->second) << what;
+            EXPECT_LT(whisker.y2, whisker.y1) << what;
+            EXPECT_GE(whisker.y2, frame_top) << what;
+            EXPECT_EQ(pieces[1].y1, whisker.y1) << what << ": the low cap";
+            if (!coarse) {
+                ASSERT_EQ(pieces.size(), 3u) << what;
+                EXPECT_EQ(pieces[2].y1, whisker.y2) << what << ": the high cap";
+                EXPECT_EQ(pieces[2].y2, whisker.y2) << what;
+            } else {
+                EXPECT_EQ(whisker.y2, frame_top) << what << ": open to the frame";
+                ASSERT_EQ(pieces.size(), 4u) << what;
+                for (const Segment& stroke : {pieces[2], pieces[3]}) {
+                    EXPECT_GT(std::max(stroke.y1, stroke.y2), frame_top) << what << ": the arrowhead points up";
+                    EXPECT_EQ(std::min(stroke.y1, stroke.y2), frame_top) << what;
+                }
+                EXPECT_EQ(pieces[2].x2, whisker.x1) << what;
+                EXPECT_LT(pieces[2].x1, whisker.x1) << what;
+                EXPECT_GT(pieces[3].x2, whisker.x1) << what;
+            }
+            ++bars;
         }
+        EXPECT_EQ(bars, 17u) << what;
     }
-    ASSERT_EQ(points.size(), 17u);
-    std::size_t bars = 0;
-    for (const Element& element : elements) {
-        if (!element.attributes.count("class") || element.attributes.at("class") != "error-bar") {
-            continue;
-        }
-        const ErrorBar bar = error_bar(element);
-        const auto point = std::find_if(points.begin(), points.end(),
-                                        [&](const auto& one) { return std::abs(one.first - bar.x) < 0.05; });
-        ASSERT_NE(point, points.end()) << "a bar at " << bar.x << " without its point";
-        const bool last = point == points.end() - 1;
-        EXPECT_GE(bar.low_y, point->second) << bar.x;
-        EXPECT_LE(bar.high_y, point->second) << bar.x;
-        EXPECT_LT(bar.high_y, bar.low_y) << bar.x;
-        EXPECT_EQ(bar.caps, last ? 1 : 2) << bar.x;
-        EXPECT_GE(bar.high_y, frame_top) << bar.x;
-        ++bars;
-    }
-    EXPECT_EQ(bars, 17u);
 }
 
 } // namespace

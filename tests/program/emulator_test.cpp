@@ -1,21 +1,16 @@
 // That the tests run the built vantrel where it is meant to run: natively,
 // or on a cross build inside the emulator. Never skipped.
+#include <chrono>
 #include <climits>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <poll.h>
-#include <pty.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "common/emulator.h"
 #include "program/run_program.h"
 
 namespace {
@@ -48,25 +43,13 @@ TEST(Emulator, TheProgramRunsInsideTheEmulatorOfACrossBuild)
     // While the program runs, the process the kernel sees is the emulator on
     // a cross build, the program itself natively.
     const std::vector<std::string> command = program_command({"-i", "-m1", "-g4095"});
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        exec_command(command);
-    }
-    std::string screen;
-    for (int tries = 0; tries < 600 && screen.find("Gb per pass mode") == std::string::npos; ++tries) {
-        pollfd ready{terminal, POLLIN, 0};
-        if (poll(&ready, 1, 100) <= 0) continue;
-        char buffer[4096];
-        const ssize_t count = read(terminal, buffer, sizeof buffer);
-        if (count <= 0) break;
-        screen.append(buffer, static_cast<std::size_t>(count));
-    }
-    const std::string running = real_path("/proc/" + std::to_string(child) + "/exe");
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(terminal);
+    RunSetup console;
+    console.output = Sink::terminal;
+    Child child = start_child(command, console);
+    read_output(child, std::chrono::seconds(60), "Gb per pass mode");
+    const std::string running = real_path("/proc/" + std::to_string(child.pid) + "/exe");
+    kill(child.pid, SIGKILL);
+    const std::string screen = finish_child(child).out;
     ASSERT_NE(screen.find("4095Gb per pass mode"), std::string::npos) << screen;
     EXPECT_EQ(running, real_path(command.front()));
     std::cout << program << " (ELF machine " << machine << ") ran as " << running << "\n";

@@ -7,100 +7,53 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "common/emulator.h"
+#include "common/files.h"
+#include "common/rates.h"
 #include "program/run_program.h"
 
 namespace {
 
 const std::string banner = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n";
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-bool write_file(const std::string& path, const std::string& text)
+// Writes a control group's file, which exists already; errno says why not.
+bool write_control_file(const std::string& path, const std::string& text)
 {
     const int fd = open(path.c_str(), O_WRONLY);
     if (fd < 0) return false;
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool written = write_all(fd, text);
     return close(fd) == 0 && written;
 }
 
-struct Started {
-    pid_t child = -1;
-    std::string out_path;
-    std::string err_path;
+// A run of vantrel with its standard output and error in files of their
+// own, in a directory that lasts as long as the run.
+struct FileRun {
+    ScratchDirectory directory;
+    Child child;
 };
 
-// Starts vantrel with its standard output and error in files of their own;
-// `prepare` runs in the child just before the program starts.
-template <typename Prepare>
-Started start_into_files(const std::vector<std::string>& arguments, const std::string& name, Prepare prepare)
+void start_into_files(FileRun& run, const std::vector<std::string>& arguments, RunSetup setup = {})
 {
-    // Names of this test process's own: other test runs share the directory.
-    Started started;
-    const std::string stem = ::testing::TempDir() + "vantrel_" + name + "_" + std::to_string(getpid());
-    started.out_path = stem + "_out.txt";
-    started.err_path = stem + "_err.txt";
-    const std::vector<std::string> command = program_command(arguments);
-    started.child = fork();
-    if (started.child == 0) {
-        const int out = open(started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) _exit(126);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        close(out);
-        close(err);
-        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-            signal(signal_number, SIG_DFL);
-        }
-        prepare();
-        exec_command(command);
-    }
-    return started;
+    setup.output = Sink::file;
+    setup.output_path = run.directory.path + "/out.txt";
+    setup.error = Sink::file;
+    setup.error_path = run.directory.path + "/err.txt";
+    run.child = start_program(arguments, setup);
 }
 
-struct Ended {
-    int exit_status = -1; // -1 when a signal ended the child
-    int signal = 0;
-    double cpu_seconds = 0;
-    std::string out;
-    std::string err;
-};
-
-Ended wait_for(const Started& started)
+ProgramRun run_into_files(const std::vector<std::string>& arguments, const RunSetup& setup = {})
 {
-    Ended ended;
-    int status = 0;
-    rusage usage{};
-    wait4(started.child, &status, 0, &usage);
-    if (WIFEXITED(status)) ended.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
-    ended.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    ended.out = read_file(started.out_path);
-    ended.err = read_file(started.err_path);
-    std::remove(started.out_path.c_str());
-    std::remove(started.err_path.c_str());
-    return ended;
+    FileRun run;
+    start_into_files(run, arguments, setup);
+    return finish_child(run.child);
 }
 
 bool address_sanitizer_built()
@@ -147,15 +100,20 @@ TEST(Limits, RefusesWhatTheAddressSpaceLimitLeavesNoRoomFor)
         std::string needs; // empty: the run fits
         std::string refused;
     } cases[] = {
-        {{"-i", "-m", "1000"}, "FIXsweep needs 1000 megabytes \\(1 x 1000\\)",
+        {{"-i", "-m", "1000"},
+         "FIXsweep needs 1000 megabytes \\(1 x 1000\\)",
          "FIXsweep cannot allocate its working block of 1000 megabytes"},
-        {{"-f", "-m", "1000"}, "REALsweep needs 1000 megabytes \\(1 x 1000\\)",
+        {{"-f", "-m", "1000"},
+         "REALsweep needs 1000 megabytes \\(1 x 1000\\)",
          "REALsweep cannot allocate its working block of 1000 megabytes"},
-        {{"-e", "-m", "120"}, "FIXflow needs 360 megabytes \\(3 x 120\\)",
+        {{"-e", "-m", "120"},
+         "FIXflow needs 360 megabytes \\(3 x 120\\)",
          "FIXflow cannot allocate its array C of 120 megabytes"},
-        {{"-p", "-m", "1000"}, "REALflow needs 3000 megabytes \\(3 x 1000\\)",
+        {{"-p", "-m", "1000"},
+         "REALflow needs 3000 megabytes \\(3 x 1000\\)",
          "REALflow cannot allocate its array A of 1000 megabytes"},
-        {{"-ep", "-m", "1000"}, "FIXflow needs 3000 megabytes \\(3 x 1000\\)",
+        {{"-ep", "-m", "1000"},
+         "FIXflow needs 3000 megabytes \\(3 x 1000\\)",
          "FIXflow cannot allocate its array A of 1000 megabytes"},
         {{"-if", "-m", "250", "-g", "0"}, "", ""}, // one block at a time
         {{"-e", "-m", "32", "-g", "0"}, "", ""},
@@ -200,7 +158,7 @@ std::string limited_control_group(long limit_megabytes, std::string& why_not)
         why_not = "cannot make " + group + ": " + std::strerror(errno);
         return {};
     }
-    if (!write_file(group + "/memory.max", std::to_string(limit_megabytes << 20) + "\n")) {
+    if (!write_control_file(group + "/memory.max", std::to_string(limit_megabytes << 20) + "\n")) {
         why_not = "cannot set " + group + "/memory.max: " + std::strerror(errno);
         rmdir(group.c_str());
         return {};
@@ -224,46 +182,17 @@ TEST(Limits, RefusesWhatTheControlGroupLimitLeavesNoRoomFor)
     if (group.empty()) {
         GTEST_SKIP() << why_not;
     }
-    const std::string procs = group + "/cgroup.procs";
-    const auto join = [&] {
-        if (!write_file(procs, "0\n")) _exit(125);
-    };
-    const Ended refused = wait_for(start_into_files({"-e", "-m", "64"}, "cgroup_refused", join));
-    const Ended fits = wait_for(start_into_files({"-e", "-m", "4", "-g", "0"}, "cgroup_fits", join));
+    RunSetup joined;
+    joined.control_group = group;
+    const ProgramRun refused = run_into_files({"-e", "-m", "64"}, joined);
+    const ProgramRun fits = run_into_files({"-e", "-m", "4", "-g", "0"}, joined);
     remove_control_group(group);
 
-    ProgramRun run;
-    run.out = refused.out;
-    run.err = refused.err;
-    run.exit_status = refused.exit_status;
-    run.signal = refused.signal;
     const std::string path = group.substr(std::string("/sys/fs/cgroup").size());
-    expect_refused_under(run, "FIXflow needs 192 megabytes \\(3 x 64\\)", "memory limit of control group " + path,
+    expect_refused_under(refused, "FIXflow needs 192 megabytes \\(3 x 64\\)", "memory limit of control group " + path,
                          128, "in use");
     EXPECT_EQ(fits.exit_status, 0) << fits.err;
     EXPECT_NE(fits.out.find("INTEGER   AVERAGE:"), std::string::npos) << fits.out;
-}
-
-// User and system time of a running child, from /proc/PID/stat.
-double cpu_seconds_of(pid_t child)
-{
-    const std::string stat = read_file("/proc/" + std::to_string(child) + "/stat");
-    const std::size_t after_name = stat.rfind(')');
-    if (after_name == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(after_name + 2));
-    std::string field;
-    long ticks = 0;
-    for (int number = 3; number <= 15 && fields >> field; ++number) {
-        if (number >= 14) ticks += std::stol(field); // utime, stime
-    }
-    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Whether the child has ended, leaving it to be waited for.
-bool has_ended(pid_t child)
-{
-    siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
 }
 
 // The labels of FIXsweep over 1 megabyte, in the order they are printed.
@@ -285,7 +214,7 @@ std::vector<std::string> fix_sweep_labels()
 double one_gigabyte_sweep_cpu_seconds()
 {
     static const double seconds = [] {
-        const Ended calibration = wait_for(start_into_files({"-i", "-m", "1", "-g", "1"}, "calibration", [] {}));
+        const ProgramRun calibration = run_into_files({"-i", "-m", "1", "-g", "1"});
         return calibration.exit_status == 0 ? calibration.cpu_seconds : 0.0;
     }();
     return seconds;
@@ -293,13 +222,14 @@ double one_gigabyte_sweep_cpu_seconds()
 
 // Waits until the child has used `cpu_seconds` of processor time (or has
 // ended, or ten minutes have passed), then sends it the signal.
-void signal_after(pid_t child, double cpu_seconds, int signal_number)
+void signal_after(const Child& child, double cpu_seconds, int signal_number)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (cpu_seconds_of(child) < cpu_seconds && std::chrono::steady_clock::now() < deadline && !has_ended(child)) {
+    while (cpu_seconds_of(child.pid) < cpu_seconds && std::chrono::steady_clock::now() < deadline
+           && !has_ended(child)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    kill(child, signal_number);
+    kill(child.pid, signal_number);
 }
 
 TEST(Signals, AnInterruptedRunLeavesEveryCompleteLineAndTheLabelUnderWay)
@@ -317,9 +247,10 @@ TEST(Signals, AnInterruptedRunLeavesEveryCompleteLineAndTheLabelUnderWay)
     } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
     for (const auto& c : cases) {
         SCOPED_TRACE(strsignal(c.signal_number));
-        const Started started = start_into_files({"-i", "-m", "1", "-g", "16"}, "interrupted", [] {});
-        signal_after(started.child, signal_after_cpu_seconds, c.signal_number);
-        const Ended ended = wait_for(started);
+        FileRun run;
+        start_into_files(run, {"-i", "-m", "1", "-g", "16"});
+        signal_after(run.child, signal_after_cpu_seconds, c.signal_number);
+        const ProgramRun ended = finish_child(run.child);
 
         EXPECT_EQ(ended.exit_status, -1) << "the run was over before its signal";
         EXPECT_EQ(ended.signal, c.signal_number);
@@ -328,7 +259,7 @@ TEST(Signals, AnInterruptedRunLeavesEveryCompleteLineAndTheLabelUnderWay)
         // The header, then whole lines in their order, then at most the
         // label of the run under way: nothing cut, nothing else.
         std::string expected = banner + "16Gb per pass mode\n\n";
-        std::string text = with_rates_hidden(ended.out);
+        std::string text = rates_hidden(ended.out);
         std::size_t complete_lines = 0;
         while (complete_lines < labels.size() && text.rfind(expected + labels[complete_lines] + "# Mb/s\n", 0) == 0) {
             expected += labels[complete_lines++] + "# Mb/s\n";
@@ -347,10 +278,12 @@ TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored)
     // control: the run goes on to its end.
     const double calibration_seconds = one_gigabyte_sweep_cpu_seconds();
     ASSERT_GT(calibration_seconds, 0.0) << "the calibration run failed";
-    const Started started
-        = start_into_files({"-i", "-m", "1", "-g", "1"}, "ignoring", [] { signal(SIGINT, SIG_IGN); });
-    signal_after(started.child, calibration_seconds / 4, SIGINT);
-    const Ended ended = wait_for(started);
+    RunSetup ignoring;
+    ignoring.ignored_signals = {SIGINT};
+    FileRun run;
+    start_into_files(run, {"-i", "-m", "1", "-g", "1"}, ignoring);
+    signal_after(run.child, calibration_seconds / 4, SIGINT);
+    const ProgramRun ended = finish_child(run.child);
     EXPECT_EQ(ended.signal, 0);
     EXPECT_EQ(ended.exit_status, 0);
     EXPECT_NE(ended.out.find("INTEGER | READING   1024 Kb block: "), std::string::npos) << ended.out;

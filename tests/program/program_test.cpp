@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/rates.h"
 #include "program/run_program.h"
 
 namespace {
@@ -101,7 +102,8 @@ std::string pass_size(const char* gigabytes)
 std::string command_line(const std::vector<std::string>& arguments)
 {
     std::string line = "vantrel";
-    for (const std::string& argument : arguments) line += " [" + argument + "]";
+    for (const std::string& argument : arguments)
+        line += " [" + argument + "]";
     return line;
 }
 
@@ -118,7 +120,7 @@ void expect_run(const ProgramCase& c)
     const ProgramRun run = run_program(c.arguments);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, c.exit_status);
-    EXPECT_EQ(with_rates_hidden(run.out), c.out);
+    EXPECT_EQ(rates_hidden(run.out), c.out);
     EXPECT_EQ(run.err, c.err);
 }
 
@@ -155,7 +157,7 @@ TEST(Program, SweepsStopAtTheLargestBlockInTheWorkingBlock)
     // 10 megabytes: the largest power of two not above 10240 Kb is 8192.
     const ProgramRun run = run_program({"-i", "-m", "10", "-g", "0"});
     EXPECT_EQ(run.exit_status, 0);
-    const std::string out = with_rates_hidden(run.out);
+    const std::string out = rates_hidden(run.out);
     EXPECT_NE(out.find("INTEGER | WRITING   8192 Kb block: # Mb/s\nINTEGER | READING      1 Kb block: "),
               std::string::npos);
     EXPECT_NE(out.find("INTEGER | READING   8192 Kb block: # Mb/s\n"), std::string::npos);
@@ -168,7 +170,7 @@ TEST(Program, KernelsPrintEveryLineWhenTheArraysOutgrowThePass)
     // yet every line is printed, rated from the nominal megabytes moved.
     const ProgramRun run = run_program({"-ep", "-g", "1", "-m", "1025"});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(with_rates_hidden(run.out), banner + pass_size("1") + fix_flow + real_flow);
+    EXPECT_EQ(rates_hidden(run.out), banner + pass_size("1") + fix_flow + real_flow);
     EXPECT_EQ(run.out.find("NaN"), std::string::npos) << run.out;
 }
 
@@ -284,20 +286,21 @@ TEST(Program, EveryBenchmarkRefusesEveryKindOfBadValue)
 TEST(Program, OutputThatCannotBeWrittenIsAFailure)
 {
     RunSetup full;
-    full.output = Output::full_device;
+    full.output = Sink::file;
+    full.output_path = "/dev/full";
     ProgramRun run = run_program({"-m1", "-g0", "-i"}, full);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "vantrel: cannot write the output: No space left on device\n");
 
     RunSetup closed;
-    closed.output = Output::closed;
+    closed.output = Sink::closed;
     run = run_program({"-h"}, closed);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "vantrel: cannot write the output: Bad file descriptor\n");
 
     // A reader that has gone ends the program quietly, as with any tool.
     RunSetup abandoned;
-    abandoned.output = Output::abandoned_pipe;
+    abandoned.output = Sink::abandoned_pipe;
     run = run_program({"-m1", "-g0", "-i"}, abandoned);
     EXPECT_EQ(run.signal, SIGPIPE);
     EXPECT_EQ(run.err, "");

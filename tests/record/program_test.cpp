@@ -2,20 +2,19 @@
 // terminal: the saved outputs against a direct run of vantrel, the machine
 // files, the CPU pinning, interrupted runs, and every refusal and failure.
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sched.h>
 #include <signal.h>
 #include <sstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "common/files.h"
+#include "common/rates.h"
 #include "record/cpus.h"
 #include "record/options.h"
 #include "record_run.h"
@@ -109,7 +108,9 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     // No vantrel on PATH: the one built beside vantrel-record is run
     // (natively; a cross build's goes through its script).
     const auto before = std::chrono::system_clock::now();
-    const ChildRun run = run_recorder(arguments, {"/nonexistent", std::nullopt});
+    RunSetup no_path;
+    no_path.environment = {{"PATH", "/nonexistent"}};
+    const ProgramRun run = run_recorder(arguments, no_path);
     const auto after = std::chrono::system_clock::now();
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "");
@@ -117,9 +118,7 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     EXPECT_EQ(file_names(dir.path),
               (std::vector<std::string>{"box-1.machine", "box-1.txt", "box-2.machine", "box-2.txt"}));
 
-    std::vector<std::string> direct_command = built_program(VANTREL_PROGRAM);
-    direct_command.insert(direct_command.end(), vantrel_options.begin(), vantrel_options.end());
-    const ChildRun direct = run_child(direct_command);
+    const ProgramRun direct = run_child(vantrel_command(vantrel_options));
     ASSERT_EQ(direct.exit_status, 0);
     for (const char* saved : {"/box-1.txt", "/box-2.txt"}) {
         EXPECT_EQ(rates_hidden(read_file(dir.path + saved)), rates_hidden(direct.out)) << saved;
@@ -133,8 +132,8 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     EXPECT_EQ(command.substr(blank), " -ie -g 0 -m 1");
     // The vantrel of this build tells its compiler; a script in between
     // (a cross build's) is not that vantrel.
-    EXPECT_EQ(real_path(command.substr(0, blank)), real_path(through_script ? RECORD_VANTREL : VANTREL_PROGRAM));
-    EXPECT_EQ(value_of(lines, "compiler").empty(), through_script);
+    EXPECT_EQ(real_path(command.substr(0, blank)), real_path(recorded_vantrel()));
+    EXPECT_EQ(value_of(lines, "compiler").empty(), through_script());
 
     // The CPU: the last one this process may use that is online.
     EXPECT_EQ(value_of(lines, "cpu"), std::to_string(last_usable_cpu()));
@@ -154,7 +153,7 @@ TEST(Record, PinsVantrelToTheChosenCpuAndTrustsOnlyItsBannerFromElsewhere)
     ScratchDirectory dir;
     const std::uint32_t cpu = *own_cpus().begin();
     const std::string stand_in = fixtures + "/affinity-vantrel";
-    const ChildRun run
+    const ProgramRun run
         = run_recorder({"--cpu", std::to_string(cpu), "--vantrel", stand_in, dir.path + "/pinned", "-i"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     // vantrel-record itself keeps off that CPU, where it has another.
@@ -177,7 +176,7 @@ TEST(Record, PinsVantrelToTheChosenCpuAndTrustsOnlyItsBannerFromElsewhere)
 
 struct Refusal {
     std::vector<std::string> arguments; // DIR stands for the scratch directory
-    ChildSetup setup;
+    RunSetup setup;
     int exit_status;
     std::string err; // DIR as above
 };
@@ -227,7 +226,7 @@ TEST(Record, RefusesBeforeAnythingRuns)
     for (const Refusal& refusal : refusals) {
         ScratchDirectory dir;
         std::ofstream(dir.path + "/file") << "a file, not a directory\n";
-        const ChildRun run = run_recorder(with_directory(refusal.arguments, dir.path), refusal.setup);
+        const ProgramRun run = run_recorder(with_directory(refusal.arguments, dir.path), refusal.setup);
         SCOPED_TRACE(testing::PrintToString(refusal.arguments));
         EXPECT_EQ(run.exit_status, refusal.exit_status);
         EXPECT_EQ(run.out, "");
@@ -250,8 +249,10 @@ TEST(Record, RefusesACpuThisProcessMayNotUse)
     }
     ScratchDirectory dir;
     const std::uint32_t kept_from_it = *cpus.rbegin();
-    const ChildRun run = run_recorder({"--cpu", std::to_string(kept_from_it), dir.path + "/box", "-i"},
-                                      {std::nullopt, CpuSet{*cpus.begin()}});
+    RunSetup kept_from_one;
+    kept_from_one.affinity = CpuSet{*cpus.begin()};
+    const ProgramRun run
+        = run_recorder({"--cpu", std::to_string(kept_from_it), dir.path + "/box", "-i"}, kept_from_one);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err,
               "vantrel-record: CPU " + std::to_string(kept_from_it) + " is not among the CPUs this process may use ("
@@ -264,10 +265,11 @@ TEST(Record, SaysWhenNoVantrelCanBeFound)
     ScratchDirectory dir;
     std::filesystem::create_directory(dir.path + "/bin");
     std::filesystem::create_directory(dir.path + "/empty");
-    std::filesystem::copy_file(RECORD_PROGRAM, dir.path + "/bin/vantrel-record");
-    std::vector<std::string> command = built_program(dir.path + "/bin/vantrel-record");
-    command.insert(command.end(), {dir.path + "/box", "-i"});
-    const ChildRun run = run_child(command, {dir.path + "/empty", std::nullopt});
+    std::filesystem::copy_file(recorder_path(), dir.path + "/bin/vantrel-record");
+    RunSetup empty_path;
+    empty_path.environment = {{"PATH", dir.path + "/empty"}};
+    const ProgramRun run
+        = run_child(command_for(dir.path + "/bin/vantrel-record", {dir.path + "/box", "-i"}), empty_path);
     EXPECT_EQ(run.exit_status, 127);
     EXPECT_EQ(run.err,
               "vantrel-record: cannot find vantrel: it is neither beside vantrel-record (in "
@@ -304,7 +306,7 @@ TEST(Record, PassesOnAFailingVantrelsMessageAndStatus)
     };
     for (const Failure& failure : failures) {
         ScratchDirectory dir;
-        const ChildRun run = run_recorder(with_directory(failure.arguments, dir.path));
+        const ProgramRun run = run_recorder(with_directory(failure.arguments, dir.path));
         SCOPED_TRACE(testing::PrintToString(failure.arguments));
         EXPECT_EQ(run.exit_status, failure.exit_status);
         EXPECT_TRUE(run.err.starts_with(failure.err_begins)) << run.err;
@@ -320,7 +322,7 @@ TEST(Record, NeverReplacesASavedRunUnlessForced)
     ASSERT_EQ(run_recorder({name, "-e", "-g", "0", "-m", "1"}).exit_status, 0);
     std::ofstream(name + "-1.txt") << "kept\n";
 
-    ChildRun run = run_recorder({name, "-e", "-g", "0", "-m", "1"});
+    ProgramRun run = run_recorder({name, "-e", "-g", "0", "-m", "1"});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err,
               "vantrel-record: " + name
@@ -343,31 +345,13 @@ TEST(Record, NeverReplacesASavedRunUnlessForced)
 // Starts vantrel-record as a user's shell would, with standard error into
 // `err_path` and the signals that stop it at their defaults (a test run in
 // the background may have them ignored), but `ignored` ignored.
-pid_t start_recorder(const std::vector<std::string>& arguments, const std::string& err_path, int ignored = 0)
+Child start_recorder_logged(const std::vector<std::string>& arguments, const std::string& err_path, int ignored = 0)
 {
-    const std::vector<std::string> command = recorder_command(arguments);
-    const pid_t child = fork();
-    if (child == 0) {
-        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-            signal(signal_number, signal_number == ignored ? SIG_IGN : SIG_DFL);
-        }
-        if (std::freopen(err_path.c_str(), "w", stderr) == nullptr) _exit(126);
-        std::vector<char*> words;
-        for (const std::string& word : command)
-            words.push_back(const_cast<char*>(word.c_str()));
-        words.push_back(nullptr);
-        execv(words[0], words.data());
-        _exit(127);
-    }
-    return child;
-}
-
-// The signal that ended a child, or 0 when it exited.
-int ending_signal(pid_t child)
-{
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    RunSetup logged;
+    logged.error = Sink::file;
+    logged.error_path = err_path;
+    if (ignored != 0) logged.ignored_signals = {ignored};
+    return start_recorder(arguments, logged);
 }
 
 std::size_t result_line_count(const std::string& output)
@@ -377,66 +361,20 @@ std::size_t result_line_count(const std::string& output)
         std::distance(std::sregex_iterator(output.begin(), output.end(), result_line), std::sregex_iterator()));
 }
 
-// The CPU seconds a process has used so far, from its /proc stat line, and
-// its parent; a negative time once it is gone.
-struct ProcessTimes {
-    double cpu_seconds = -1;
-    pid_t parent = 0;
-};
-
-ProcessTimes process_times(pid_t pid)
-{
-    ProcessTimes times;
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos) {
-        return times;
-    }
-    // After the name: state, parent, then ten more fields before the user
-    // and system times, counted in clock ticks.
-    std::istringstream fields(stat.substr(name_end + 1));
-    std::string skipped;
-    long long user_ticks = 0;
-    long long system_ticks = 0;
-    fields >> skipped >> times.parent;
-    for (int field = 0; field < 9; ++field) {
-        fields >> skipped;
-    }
-    if (fields >> user_ticks >> system_ticks) {
-        times.cpu_seconds = static_cast<double>(user_ticks + system_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-    return times;
-}
-
 // Waits, for minutes if need be, until a child of `parent` (the vantrel it
 // runs) has used `cpu_seconds`; false if none ever does.
 bool wait_for_child_cpu_seconds(pid_t parent, double cpu_seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) {
-                continue;
-            }
-            const ProcessTimes times = process_times(std::stoi(name));
-            if (times.parent == parent && times.cpu_seconds >= cpu_seconds) {
+        for (const pid_t child : children_of(parent)) {
+            if (cpu_seconds_of(child) >= cpu_seconds) {
                 return true;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
-}
-
-double children_cpu_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 TEST(Record, KeepsWhatAnInterruptedRunMeasured)
@@ -446,11 +384,11 @@ TEST(Record, KeepsWhatAnInterruptedRunMeasured)
     // run of -g 1 on the same CPU tells what the whole run of -g 4 will
     // take, and a quarter of that is well past its first timed run (one of
     // 22) and far from its end, however loaded the machine.
-    std::vector<std::string> direct_command = built_program(VANTREL_PROGRAM);
-    direct_command.insert(direct_command.end(), {"-i", "-m", "1", "-g", "1"});
-    const double cpu_seconds_before = children_cpu_seconds();
-    ASSERT_EQ(run_child(direct_command, {std::nullopt, CpuSet{last_usable_cpu()}}).exit_status, 0);
-    const double quarter_run_cpu_seconds = children_cpu_seconds() - cpu_seconds_before;
+    RunSetup pinned;
+    pinned.affinity = CpuSet{last_usable_cpu()};
+    const ProgramRun quarter_run = run_child(vantrel_command({"-i", "-m", "1", "-g", "1"}), pinned);
+    ASSERT_EQ(quarter_run.exit_status, 0);
+    const double quarter_run_cpu_seconds = quarter_run.cpu_seconds;
 
     struct Interruption {
         int signal;
@@ -467,12 +405,12 @@ TEST(Record, KeepsWhatAnInterruptedRunMeasured)
         ScratchDirectory dir;
         ScratchDirectory logs;
         const std::string name = dir.path + "/box";
-        const pid_t recorder = start_recorder(
+        Child recorder = start_recorder_logged(
             {"--runs", std::to_string(interruption.runs), name, "-i", "-m", "1", "-g", "4"}, logs.path + "/err");
-        ASSERT_GT(recorder, 0);
-        const bool measuring = wait_for_child_cpu_seconds(recorder, quarter_run_cpu_seconds);
-        kill(recorder, measuring ? interruption.signal : SIGKILL);
-        EXPECT_EQ(ending_signal(recorder), interruption.signal);
+        ASSERT_GT(recorder.pid, 0);
+        const bool measuring = wait_for_child_cpu_seconds(recorder.pid, quarter_run_cpu_seconds);
+        kill(recorder.pid, measuring ? interruption.signal : SIGKILL);
+        EXPECT_EQ(finish_child(recorder).signal, interruption.signal);
         ASSERT_TRUE(measuring) << read_file(logs.path + "/err");
 
         ASSERT_EQ(file_names(dir.path), (std::vector<std::string>{"box-1.machine", "box-1.txt"}))
@@ -494,9 +432,7 @@ TEST(Record, KeepsWhatAnInterruptedRunMeasured)
         EXPECT_TRUE(value_of(machine, "command").ends_with(" -i -m 1 -g 4"));
 
         // The report takes it as vantrel's own interrupted output.
-        std::vector<std::string> report = built_program(REPORT_PROGRAM);
-        report.push_back(name + "-1.txt");
-        const ChildRun reported = run_child(report);
+        const ProgramRun reported = run_child(report_command({name + "-1.txt"}));
         EXPECT_EQ(reported.exit_status, 0) << reported.err;
         EXPECT_TRUE(
             reported.err.starts_with("vantrel-report: " + name + "-1.txt: vantrel was interrupted during FIXsweep "))
@@ -512,7 +448,7 @@ TEST(Record, KeepsTheRunOfAVantrelEndedByASignalOfItsOwn)
     ScratchDirectory dir;
     const std::string name = dir.path + "/box";
     const std::string stand_in = fixtures + "/terminated-vantrel";
-    const ChildRun run = run_recorder({"--runs", "2", "--vantrel", stand_in, name, "-i"});
+    const ProgramRun run = run_recorder({"--runs", "2", "--vantrel", stand_in, name, "-i"});
     EXPECT_EQ(run.exit_status, 128 + SIGTERM);
     EXPECT_EQ(run.err,
               "vantrel-record: vantrel was killed by SIGTERM (Terminated); run 1 of 2 was interrupted: its one "
@@ -527,8 +463,8 @@ TEST(Record, RemovesAnInterruptedRunThatMeasuredNothing)
     ScratchDirectory dir;
     ScratchDirectory logs;
     // A first timed run that lasts minutes on any machine.
-    const pid_t recorder = start_recorder({dir.path + "/long", "-i", "-m", "1", "-g", "4095"}, logs.path + "/err");
-    ASSERT_GT(recorder, 0);
+    Child recorder = start_recorder_logged({dir.path + "/long", "-i", "-m", "1", "-g", "4095"}, logs.path + "/err");
+    ASSERT_GT(recorder.pid, 0);
     // The run is under way once its output file exists, under its
     // temporary name.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -538,8 +474,8 @@ TEST(Record, RemovesAnInterruptedRunThatMeasuredNothing)
     ASSERT_EQ(file_names(dir.path).size(), 1U);
     EXPECT_TRUE(file_names(dir.path)[0].ends_with(".partial"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let vantrel start
-    kill(recorder, SIGINT);
-    EXPECT_EQ(ending_signal(recorder), SIGINT);
+    kill(recorder.pid, SIGINT);
+    EXPECT_EQ(finish_child(recorder).signal, SIGINT);
     EXPECT_EQ(read_file(logs.path + "/err"), "vantrel-record: stopped by SIGINT; run 1 of 1 not saved\n");
     EXPECT_TRUE(file_names(dir.path).empty());
 }
@@ -549,19 +485,19 @@ TEST(Record, LeavesASignalIgnoredWhenItStartsIgnored)
     ScratchDirectory dir;
     ScratchDirectory logs;
     // The stand-in sends its parent a hang-up, as if under nohup.
-    const pid_t recorder = start_recorder({"--vantrel", fixtures + "/hangup-vantrel", dir.path + "/box", "-i"},
-                                          logs.path + "/err", SIGHUP);
-    ASSERT_GT(recorder, 0);
-    int status = 0;
-    waitpid(recorder, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    Child recorder = start_recorder_logged({"--vantrel", fixtures + "/hangup-vantrel", dir.path + "/box", "-i"},
+                                           logs.path + "/err", SIGHUP);
+    ASSERT_GT(recorder.pid, 0);
+    const ProgramRun run = finish_child(recorder);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(read_file(logs.path + "/err"), "");
     EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"box-1.machine", "box-1.txt"}));
 }
 
 TEST(Record, HelpAndVersion)
 {
-    ChildRun run = run_recorder({"--help"});
+    ProgramRun run = run_recorder({"--help"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, record_usage);
     EXPECT_EQ(run.err, "");

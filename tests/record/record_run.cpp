@@ -1,146 +1,56 @@
-// Starting the built programs as children and collecting what they wrote.
-// Test support only; it never times anything.
+// Runs the built vantrel-record (and vantrel and vantrel-report beside it)
+// through the tests' harness. Test support only; it times nothing.
 #include "record_run.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <poll.h>
-#include <regex>
-#include <sched.h>
-#include <signal.h>
-#include <sstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
-#include <gtest/gtest.h>
+#include "common/files.h"
 
-std::vector<std::string> built_program(const std::string& program)
+std::vector<std::string> vantrel_command(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> words;
-    const char* emulator = std::getenv("VANTREL_EMULATOR");
-    std::istringstream split(emulator != nullptr ? emulator : "");
-    for (std::string word; split >> word;) {
-        words.push_back(word);
-    }
-    words.push_back(program);
-    return words;
+    return command_for(VANTREL_PROGRAM, arguments);
 }
 
-ChildRun run_child(const std::vector<std::string>& command, const ChildSetup& setup)
+std::vector<std::string> report_command(const std::vector<std::string>& arguments)
 {
-    ChildRun run;
-    int out_pipe[2];
-    int err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
-        return run;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out_pipe[1], STDOUT_FILENO);
-        dup2(err_pipe[1], STDERR_FILENO);
-        for (const int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
-            close(fd);
-        }
-        signal(SIGPIPE, SIG_DFL);
-        if (setup.path_variable) {
-            setenv("PATH", setup.path_variable->c_str(), 1);
-        }
-        if (setup.affinity) {
-            cpu_set_t mask;
-            CPU_ZERO(&mask);
-            for (const std::uint32_t cpu : *setup.affinity) {
-                CPU_SET(cpu, &mask);
-            }
-            sched_setaffinity(0, sizeof mask, &mask);
-        }
-        std::vector<char*> words;
-        for (const std::string& word : command) {
-            words.push_back(const_cast<char*>(word.c_str()));
-        }
-        words.push_back(nullptr);
-        execv(words[0], words.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* texts[2] = {&run.out, &run.err};
-    int open_fds = 2;
-    while (open_fds > 0 && poll(fds, 2, -1) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[65536];
-            const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
-            if (count <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_fds;
-            } else {
-                texts[i]->append(buffer, static_cast<std::size_t>(count));
-            }
-        }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) {
-        run.exit_status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        run.signal = WTERMSIG(status);
-    }
-    return run;
+    return command_for(REPORT_PROGRAM, arguments);
 }
 
 std::vector<std::string> recorder_command(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command = built_program(RECORD_PROGRAM);
-    if (through_script && std::find(arguments.begin(), arguments.end(), "--vantrel") == arguments.end()) {
-        command.insert(command.end(), {"--vantrel", RECORD_VANTREL});
+    std::vector<std::string> own_arguments;
+    if (through_script() && std::find(arguments.begin(), arguments.end(), "--vantrel") == arguments.end()) {
+        own_arguments = {"--vantrel", RECORD_VANTREL};
     }
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return command;
+    own_arguments.insert(own_arguments.end(), arguments.begin(), arguments.end());
+    return command_for(RECORD_PROGRAM, own_arguments);
 }
 
-ChildRun run_recorder(const std::vector<std::string>& arguments, const ChildSetup& setup)
+ProgramRun run_recorder(const std::vector<std::string>& arguments, const RunSetup& setup)
 {
     return run_child(recorder_command(arguments), setup);
 }
 
-ScratchDirectory::ScratchDirectory()
+Child start_recorder(const std::vector<std::string>& arguments, const RunSetup& setup)
 {
-    std::string pattern = testing::TempDir() + "record-test-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) {
-        path = pattern;
-    }
+    return start_child(recorder_command(arguments), setup);
 }
 
-ScratchDirectory::~ScratchDirectory()
+std::string recorder_path()
 {
-    if (!path.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
+    return RECORD_PROGRAM;
 }
 
-std::string read_file(const std::string& path)
+std::string recorded_vantrel()
 {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return through_script() ? RECORD_VANTREL : VANTREL_PROGRAM;
 }
 
-std::vector<std::string> file_names(const std::string& directory)
+bool through_script()
 {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return sizeof(RECORD_VANTREL) > 1;
 }
 
 bool wait_for_result_line(const std::string& directory)
@@ -155,10 +65,4 @@ bool wait_for_result_line(const std::string& directory)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
-}
-
-std::string rates_hidden(const std::string& output)
-{
-    static const std::regex rate("([0-9]+\\.[0-9][0-9]|Inf|NaN) Mb/s");
-    return std::regex_replace(output, rate, "# Mb/s");
 }

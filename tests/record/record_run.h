@@ -1,55 +1,33 @@
-// Runs the built vantrel-record (and vantrel) as child processes, in a
-// fresh directory of the test's own. Test support only; it times nothing.
+// Runs the built vantrel-record (and vantrel and vantrel-report beside it)
+// through the tests' harness. Test support only; it times nothing.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "record/cpus.h"
+#include "common/child.h"
 
-struct ChildRun {
-    std::string out;
-    std::string err;
-    int exit_status = -1; // -1 when a signal ended the child
-    int signal = 0;
-};
-
-struct ChildSetup {
-    std::optional<std::string> path_variable; // PATH for the child, else ours
-    std::optional<CpuSet> affinity; // the CPUs the child may use, else ours
-};
-
-// The words that start a program built here: on a cross build the
-// emulator's words (VANTREL_EMULATOR, set by CTest) come first.
-std::vector<std::string> built_program(const std::string& program);
-
-ChildRun run_child(const std::vector<std::string>& command, const ChildSetup& setup = {});
-
-// The words that start vantrel-record with `arguments`. On a cross build a
-// --vantrel comes first that runs the built vantrel through the emulator,
-// unless `arguments` name a vantrel; `through_script` tells which.
+// The words that start the built vantrel, vantrel-report or vantrel-record
+// with `arguments`: on a cross build the emulator's words come first. On a
+// cross build the recorder's get a --vantrel first that runs the built
+// vantrel through the emulator, unless `arguments` name a vantrel.
+std::vector<std::string> vantrel_command(const std::vector<std::string>& arguments);
+std::vector<std::string> report_command(const std::vector<std::string>& arguments);
 std::vector<std::string> recorder_command(const std::vector<std::string>& arguments);
-inline constexpr bool through_script = sizeof(RECORD_VANTREL) > 1;
 
-ChildRun run_recorder(const std::vector<std::string>& arguments, const ChildSetup& setup = {});
+ProgramRun run_recorder(const std::vector<std::string>& arguments, const RunSetup& setup = {});
+Child start_recorder(const std::vector<std::string>& arguments, const RunSetup& setup = {});
 
-// A new empty directory, removed with everything in it at the test's end.
-struct ScratchDirectory {
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    std::string path;
-};
+// The built vantrel-record's file.
+std::string recorder_path();
 
-std::string read_file(const std::string& path);
-std::vector<std::string> file_names(const std::string& directory); // sorted
+// The vantrel the recorder runs in these tests unless told another: the
+// built one, or on a cross build the script that runs it through the
+// emulator; through_script() tells which.
+std::string recorded_vantrel();
+bool through_script();
 
 // Waits, for minutes if need be, until the run under way in `directory`
 // has written a complete result line into its temporary output; false if it
 // never does.
 bool wait_for_result_line(const std::string& directory);
-
-// The output with every rate replaced by "#", for comparing layouts.
-std::string rates_hidden(const std::string& output);

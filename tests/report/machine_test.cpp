@@ -2,7 +2,7 @@
 // input, the last-level cache, the kernel-array figures, and the program.
 #include <gtest/gtest.h>
 
-#include "command_run.h"
+#include "report_run.h"
 #include "report/machine.h"
 
 namespace {
@@ -53,7 +53,7 @@ TEST(MachineFile, IsReadBesideItsInput)
                "memory: about 24 Gb\n"
                "date: 2026-12-22T07:47:11Z\n"
                "command: vantrel -ifep\n");
-    const CommandRun run = run_command(report_command({input, fixture("machine-b.txt")}));
+    const ProgramRun run = run_report({input, fixture("machine-b.txt")});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "vantrel-report: " + directory + "/run.machine:6: warning: cannot read the value of \"memory\";"
                            " left out\n");

@@ -7,8 +7,8 @@
 #include <optional>
 #include <sstream>
 
-#include "command_run.h"
 #include "format/result_lines.h"
+#include "report_run.h"
 #include "report/parse.h"
 #include "report/text.h"
 

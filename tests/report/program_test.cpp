@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "command_run.h"
+#include "report_run.h"
 
 namespace {
 
@@ -19,9 +19,17 @@ struct Case {
     std::string err; // the whole of standard error
 };
 
+// Standard input from `input_path`, and standard output into a file, as a
+// user's redirections give them.
 void check_run(const Case& one)
 {
-    const CommandRun run = run_command(report_command(one.arguments), one.input_path);
+    const ScratchDirectory directory;
+    RunSetup redirected;
+    redirected.input = Input::file;
+    redirected.input_path = one.input_path;
+    redirected.output = Sink::file;
+    redirected.output_path = directory.path + "/out";
+    const ProgramRun run = run_report(one.arguments, redirected);
     std::string what = "(no arguments)";
     if (!one.arguments.empty()) {
         what = one.arguments.front() + (one.arguments.size() > 1 ? " " + one.arguments[1] : "");
@@ -43,7 +51,11 @@ TEST(Program, ExitStatusAndMessages)
     const Case cases[] = {
         {{a, b}, "/dev/null", 0, "[1] " + a + " (4Gb per pass)\n[2] " + b + " (16Gb per pass)\n\nbenchmark", ""},
         {{"-"}, a, 0, "[1] (standard input) (4Gb per pass)\n", ""},
-        {{"--csv", a}, "/dev/null", 0, "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high\n" + a + ",FIXsweep,", ""},
+        {{"--csv", a},
+         "/dev/null",
+         0,
+         "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high\n" + a + ",FIXsweep,",
+         ""},
         {{"--help"}, "/dev/null", 0, "Usage: vantrel-report [OPTION]... FILE...\n", ""},
         {{"--version"}, "/dev/null", 0, "vantrel-report " VANTREL_VERSION "\n", ""},
         // Usage errors: 2, and nothing read.
@@ -101,15 +113,17 @@ TEST(Program, ExitStatusAndMessages)
 
 TEST(Program, ReportsAFullOutputDeviceAsAFailure)
 {
-    const CommandRun run
-        = run_command({"sh", "-c", report_shell_command() + " \"$0\" > /dev/full", fixture("machine-a.txt")});
+    RunSetup full;
+    full.output = Sink::file;
+    full.output_path = "/dev/full";
+    const ProgramRun run = run_report({fixture("machine-a.txt")}, full);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "vantrel-report: cannot write the output: No space left on device\n");
 }
 
 TEST(Program, WritesTheChartToStandardOutputInsteadOfTheTable)
 {
-    const CommandRun run = run_command(report_command({"--svg", "-", fixture("machine-a.txt")}));
+    const ProgramRun run = run_report({"--svg", "-", fixture("machine-a.txt")});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out.substr(0, 5), "<?xml");
     EXPECT_EQ(run.out.find("benchmark"), std::string::npos);
@@ -237,35 +251,42 @@ TEST(Program, ReplacesAChartOnlyWithAWholeOne)
     const std::string directory = make_temporary_directory();
     const std::string chart = directory + "/chart.svg";
     const std::string input = fixture("machine-a.txt");
-    const auto report = [&](const std::string& shell_setup, const std::string& chart_name) {
-        return run_command({"sh", "-c", shell_setup + "; exec " + report_shell_command() + " --svg \"$1\" \"$2\" > /dev/null", "vantrel-report",
-                            chart_name, input});
+    const auto report = [&](RunSetup setup, const std::string& chart_name) {
+        setup.output = Sink::file;
+        setup.output_path = "/dev/null";
+        return run_report({"--svg", chart_name, input}, setup);
     };
+    RunSetup one_kilobyte;
+    one_kilobyte.file_size_bytes = 1024; // far less than the chart
+    RunSetup private_files;
+    private_files.file_mode_mask = 077;
+    RunSetup group_readable;
+    group_readable.file_mode_mask = 027;
 
     write_file(chart, "old chart\n");
     ASSERT_EQ(chmod(chart.c_str(), 0604), 0);
-    const CommandRun cut = report("ulimit -f 1", chart); // 512 or 1024 bytes, far less than the chart
+    const ProgramRun cut = report(one_kilobyte, chart);
     EXPECT_EQ(cut.exit_status, 1);
     EXPECT_EQ(cut.err, "vantrel-report: cannot write " + chart + ": File too large; " + chart + " is left as it was\n");
     EXPECT_EQ(read_file(chart), "old chart\n");
     EXPECT_EQ(entries(directory), 1u) << "the temporary file is removed";
 
     // Written whole, it keeps the old file's permissions.
-    const CommandRun replaced = report("umask 077", chart);
+    const ProgramRun replaced = report(private_files, chart);
     EXPECT_EQ(replaced.exit_status, 0) << replaced.err;
     EXPECT_EQ(read_file(chart).substr(0, 5), "<?xml");
     EXPECT_EQ(permissions(chart), 0604u);
 
     // A new chart gets the permissions of any new file, not mkstemp's 0600.
     const std::string fresh = directory + "/fresh.svg";
-    EXPECT_EQ(report("umask 027", fresh).exit_status, 0);
+    EXPECT_EQ(report(group_readable, fresh).exit_status, 0);
     EXPECT_EQ(permissions(fresh), 0640u);
 
     // Through a symbolic link the file it names is replaced; the link stays.
     const std::string link = directory + "/link.svg";
     write_file(chart, "old chart\n");
     std::filesystem::create_symlink("chart.svg", link);
-    EXPECT_EQ(report("true", link).exit_status, 0);
+    EXPECT_EQ(report({}, link).exit_status, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(read_file(chart).substr(0, 5), "<?xml");
     EXPECT_EQ(entries(directory), 3u);

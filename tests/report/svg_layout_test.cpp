@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "command_run.h"
+#include "report_run.h"
 #include "report/comparison.h"
 #include "report/machine.h"
 #include "report/parse.h"

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "command_run.h"
 #include "report/machine.h"
 #include "report/parse.h"
 #include "report/svg.h"
 #include "report/xml_text.h"
+#include "report_run.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void remove_chart(const std::string& path)
 // Well-formed by xmllint, with nothing on standard error.
 void expect_well_formed(const std::string& path)
 {
-    const CommandRun run = run_command({"xmllint", "--noout", path});
+    const ProgramRun run = run_child({"xmllint", "--noout", path});
     ASSERT_NE(run.exit_status, 127) << "xmllint is missing: install libxml2-utils";
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -71,7 +71,7 @@ void expect_well_formed(const std::string& path)
 // The value of an XPath expression over the chart, as xmllint prints it.
 std::string xpath(const std::string& path, const std::string& expression)
 {
-    const CommandRun run = run_command({"xmllint", "--xpath", expression, path});
+    const ProgramRun run = run_child({"xmllint", "--xpath", expression, path});
     EXPECT_EQ(run.exit_status, 0) << expression << "\n" << run.err;
     std::string value = run.out;
     if (!value.empty() && value.back() == '\n') {
@@ -248,7 +248,7 @@ TEST(SvgChart, RendersToPng)
         const std::string font_config = private_font_config(std::filesystem::path(path).parent_path());
         ASSERT_NE(font_config, "");
         // env starts the renderer with the setup, and exits 127 when it is missing.
-        const CommandRun run = run_command(
+        const ProgramRun run = run_child(
             {"env", "FONTCONFIG_FILE=" + font_config, "rsvg-convert", "--format=png", "--output=" + png_path, path});
         ASSERT_NE(run.exit_status, 127) << "rsvg-convert is missing: install librsvg2-bin";
         EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -399,7 +399,7 @@ TEST(SvgChart, DrawsEveryTimedRateWithItsErrorBar)
 
 TEST(SvgChart, ReadsTheMachineFileBesideEachInput)
 {
-    const CommandRun run = run_command(report_command({"--svg=-", fixture("chart-epyc.txt")}));
+    const ProgramRun run = run_report({"--svg=-", fixture("chart-epyc.txt")});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     const std::string path = make_temporary_directory() + "/chart.svg";
     write_file(path, run.out);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-#include "command_run.h"
+#include "report_run.h"
 #include "report/csv.h"
 #include "report/parse.h"
 #include "report/table.h"

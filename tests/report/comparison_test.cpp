@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "command_run.h"
+#include "report_run.h"
 #include "report/comparison.h"
 #include "report/parse.h"
 #include "report/text.h"

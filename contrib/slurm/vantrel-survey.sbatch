@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Surveys the nodes of a Slurm job: one vantrel-record per node, on a CPU of its task, into a shared directory.
+# Never lets one node's failure stop the others, and never gives two nodes the same file names.
+#
+# Usage: sbatch [SBATCH_OPTION...] vantrel-survey.sbatch DIR [VANTREL_OPTION...]
+#   e.g. sbatch -N 64 --exclusive vantrel-survey.sbatch /shared/survey-1 -ie -m 64 -g 32
+#
+# Each node saves DIR/survey-NODE-K.txt and DIR/survey-NODE-K.machine
+# (K = 1 .. VANTREL_RUNS), NODE being its Slurm node name. DIR must be a
+# directory every node sees; it is made when missing, and a relative DIR is
+# taken from the directory sbatch was run in. Every word after DIR goes to
+# vantrel unchanged. The environment may set:
+#   VANTREL_RECORD  the vantrel-record to run (default: vantrel-record on PATH)
+#   VANTREL_RUNS    runs per node (default 1)
+# The job's exit status is 0 when every node saved its runs, 1 otherwise;
+# the job's output names each node that failed and how.
+#
+#SBATCH --job-name=vantrel-survey
+#SBATCH --ntasks-per-node=1
+#SBATCH --no-kill
+set -uo pipefail
+
+survey=vantrel-survey
+
+if [ $# -lt 1 ] || [ -z "$1" ]; then
+  echo "usage: sbatch [SBATCH_OPTION...] $survey.sbatch DIR [VANTREL_OPTION...]" >&2
+  exit 2
+fi
+if [ -z "${SLURM_JOB_ID:-}" ] || [ -z "${SLURM_JOB_NODELIST:-}" ]; then
+  echo "$survey: not inside a Slurm job; submit it with sbatch" >&2
+  exit 2
+fi
+dir=$1
+shift
+# A directory named like an option would be read as one by vantrel-record.
+[[ $dir == -* ]] && dir=./$dir
+
+record=${VANTREL_RECORD:-vantrel-record}
+runs=${VANTREL_RUNS:-1}
+case $runs in
+  '' | *[!0-9]* | 0*)
+    echo "$survey: VANTREL_RUNS must be a positive whole number, not '$runs'" >&2
+    exit 2
+    ;;
+esac
+
+# What every task runs on its node. It reports on standard output one line
+# that the batch step reads back: "NODE: saved ..." or "NODE: failed ...".
+# Its arguments come as positional parameters, so no value is ever parsed as
+# shell code.
+# shellcheck disable=SC2016 # expanded by the task's own shell
+node_task='
+  survey=$1 record=$2 runs=$3 dir=$4
+  shift 4
+  node=${SLURMD_NODENAME:-$(hostname -s)}
+  if [ -z "$node" ] || [[ $node == */* ]]; then
+    echo "$survey: node '\''$node'\'': no usable node name; nothing run" >&2
+    echo "$survey: $node: failed with exit status 2"
+    exit 2
+  fi
+  # The CPUs this task may use, as Slurm bound it, e.g. "0-3,8": take the
+  # last, as vantrel-record does among all it may use, since the first CPU of
+  # a machine usually serves the most interrupts.
+  allowed=$(sed -n "s/^Cpus_allowed_list:[[:space:]]*//p" /proc/self/status)
+  last=${allowed##*,}
+  cpu=${last##*-}
+  if [ -z "$cpu" ] || [[ $cpu == *[!0-9]* ]]; then
+    echo "$survey: node $node: cannot read the CPUs of its task; nothing run" >&2
+    echo "$survey: $node: failed with exit status 1"
+    exit 1
+  fi
+  status=0
+  if ! mkdir -p -- "$dir"; then
+    echo "$survey: node $node: cannot make the directory $dir" >&2
+    status=1
+  elif ! command -v -- "$record" >/dev/null 2>&1; then
+    echo "$survey: node $node: no program $record (set VANTREL_RECORD or PATH)" >&2
+    status=127
+  else
+    "$record" --cpu "$cpu" --runs "$runs" -- "$dir/survey-$node" "$@" || status=$?
+  fi
+  if [ "$status" -eq 0 ]; then
+    echo "$survey: $node: saved $runs run(s) on cpu $cpu as $dir/survey-$node-K.txt"
+  else
+    echo "$survey: $node: failed with exit status $status"
+  fi
+  exit "$status"
+'
+
+# The tasks' lines come back through a file of this step's own, to account
+# for every node, also one whose task never reported.
+report=$(mktemp "${TMPDIR:-/tmp}/$survey.XXXXXX") || exit 1
+trap 'rm -f -- "$report"' EXIT
+
+nodes=${SLURM_JOB_NUM_NODES:-1}
+echo "$survey: job $SLURM_JOB_ID, $nodes node(s): $SLURM_JOB_NODELIST, into $dir"
+srun --nodes="$nodes" --ntasks="$nodes" --ntasks-per-node=1 --kill-on-bad-exit=0 \
+  bash -c "$node_task" "$survey" "$survey" "$record" "$runs" "$dir" "$@" | tee -- "$report"
+srun_status=${PIPESTATUS[0]}
+
+# Each task's own line, by node name (names hold no ": ").
+declare -A outcome
+while IFS= read -r line; do
+  [[ $line == "$survey: "*": saved "* || $line == "$survey: "*": failed "* ]] || continue
+  rest=${line#"$survey: "}
+  node=${rest%%: *}
+  rest=${rest#"$node: "}
+  outcome[$node]=${rest%% *}
+done <"$report"
+
+mapfile -t node_names < <(scontrol show hostnames "$SLURM_JOB_NODELIST")
+failed=()
+for node in "${node_names[@]}"; do
+  case ${outcome[$node]:-} in
+    saved) ;;
+    failed) failed+=("$node") ;;
+    *)
+      echo "$survey: $node: failed: its task never reported (the node or its step was lost)" >&2
+      failed+=("$node")
+      ;;
+  esac
+done
+
+if [ ${#node_names[@]} -gt 0 ] && [ ${#failed[@]} -eq 0 ] && [ "$srun_status" -eq 0 ]; then
+  echo "$survey: all ${#node_names[@]} node(s) saved their runs in $dir"
+  exit 0
+fi
+echo "$survey: ${#failed[@]} of ${#node_names[@]} node(s) failed: ${failed[*]} (srun exit status $srun_status)" >&2
+exit 1

@@ -1,0 +1,321 @@
+#!/usr/bin/env bash
+# Starts a one-node Slurm cluster of its own and submits the survey recipe to it for real, then checks what it saved.
+# Never touches a system Slurm or munge: key, sockets, configuration, state and logs live in one temporary directory.
+#
+# Usage: tests/slurm/run.sh VANTREL_RECORD VANTREL_REPORT
+#   the built vantrel-record (with its vantrel beside it) and vantrel-report.
+#   Needs Debian's slurm-wlm and munge, and root (slurmd starts each job as
+#   its user). Every daemon it starts is stopped when it ends, pass or fail;
+#   all its waits share one bounded time. Ends with the line
+#   "N passed, N failed". VANTREL_SLURM_KEEP=1 keeps the temporary directory.
+# shellcheck disable=SC2016 # the checks given to eval expand their words when run
+set -uo pipefail
+# The daemons are in sbin, which a non-login shell may leave out.
+PATH=$PATH:/usr/sbin:/sbin
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 VANTREL_RECORD VANTREL_REPORT" >&2
+  exit 2
+fi
+# Absolute, since the jobs run elsewhere.
+record=$(realpath -- "$1") || exit 2
+report=$(realpath -- "$2") || exit 2
+recipe=$(realpath -- "$(dirname "$0")/../../contrib/slurm/vantrel-survey.sbatch") || exit 2
+
+for program in munged munge unmunge slurmctld slurmd sbatch squeue sinfo scontrol scancel python3 timeout; do
+  if ! command -v "$program" >/dev/null 2>&1; then
+    echo "$0: $program not found: install Debian's slurm-wlm and munge" >&2
+    exit 2
+  fi
+done
+for program in "$record" "$report" "$recipe"; do
+  if [ ! -x "$program" ]; then
+    echo "$0: $program is missing or not executable" >&2
+    exit 2
+  fi
+done
+if [ "$(id -u)" -ne 0 ]; then
+  echo "$0: must run as root: slurmd starts each job as its user" >&2
+  exit 2
+fi
+
+# How long the whole test may wait, for the cluster to come up and for its
+# jobs to end: each of them takes seconds.
+wait_seconds=180
+deadline=$((SECONDS + wait_seconds))
+
+# What a job around this test would pass on to sbatch and srun.
+unset "${!SLURM_@}" "${!SBATCH_@}" "${!SRUN_@}"
+
+passed=0
+failed=0
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+    passed=$((passed + 1))
+  else
+    echo "FAILED: $what"
+    failed=$((failed + 1))
+  fi
+}
+summary() {
+  echo "$passed passed, $failed failed"
+}
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-slurm.XXXXXX") || exit 2
+# Every process this test starts carries this in its environment, the jobs'
+# steps and the processes Slurm starts for them too, which outlive the
+# daemons: that is how the end finds them all, and no other.
+export VANTREL_SLURM_CLUSTER=$tmp
+daemons=()
+
+# This test's processes other than itself, found by their environment.
+own_processes() {
+  local environ pid entry
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [[ $pid != "$$" && $pid != "$BASHPID" ]] || continue
+    while IFS= read -r -d '' entry; do
+      if [ "$entry" = "VANTREL_SLURM_CLUSTER=$tmp" ]; then
+        echo "$pid"
+        break
+      fi
+    done 2>/dev/null <"$environ"
+  done
+}
+
+# Waits up to a second for the processes to end.
+wait_ended() {
+  local pid tries
+  for pid in "$@"; do
+    tries=0
+    while kill -0 "$pid" 2>/dev/null && [ $tries -lt 10 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+  done
+}
+
+stop_cluster() {
+  local status=$?
+  # The jobs first, while the controller still answers: only this cluster's.
+  if [ "${SLURM_CONF:-}" = "$tmp/slurm.conf" ]; then
+    scancel --user="$(id -un)" >/dev/null 2>&1
+    local tries=0
+    while [ -n "$(squeue --noheader 2>/dev/null)" ] && [ $tries -lt 20 ]; do
+      sleep 0.5
+      tries=$((tries + 1))
+    done
+  fi
+  kill "${daemons[@]}" 2>/dev/null
+  wait_ended "${daemons[@]}"
+  local leftover
+  mapfile -t leftover < <(own_processes)
+  if [ ${#leftover[@]} -gt 0 ]; then
+    kill "${leftover[@]}" 2>/dev/null
+    wait_ended "${leftover[@]}"
+    kill -KILL "${leftover[@]}" 2>/dev/null
+  fi
+  if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ]; then
+    # A daemon's standard error repeats its log, except what it said
+    # before it opened the log.
+    local daemon log
+    for daemon in munged slurmctld slurmd; do
+      log=$tmp/$daemon.log
+      [ -s "$log" ] || log=$tmp/$daemon.err
+      [ -s "$log" ] || continue
+      echo "--- last lines of $(basename "$log")"
+      tail -n 20 "$log"
+    done
+  fi
+  [ -n "${VANTREL_SLURM_KEEP:-}" ] || rm -rf -- "$tmp"
+}
+trap stop_cluster EXIT
+trap 'exit 1' INT TERM HUP
+
+# Waits for a command to succeed, until the deadline.
+wait_for() {
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.5
+  done
+}
+
+# Two ports free on the loopback, one per daemon.
+free_ports() {
+  python3 -c '
+import socket
+sockets = [socket.socket() for _ in range(2)]
+for s in sockets:
+    s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in sockets))
+'
+}
+
+# munge, with a key of its own; a root munged wants --force.
+mkdir -m 700 "$tmp/munge"
+head -c 1024 /dev/urandom >"$tmp/munge/munge.key"
+chmod 400 "$tmp/munge/munge.key"
+socket=$tmp/munge/munge.socket
+munged --foreground --force --socket="$socket" --key-file="$tmp/munge/munge.key" \
+  --pid-file="$tmp/munge/munged.pid" --seed-file="$tmp/munge/munged.seed" \
+  --log-file="$tmp/munged.log" 2>"$tmp/munged.err" &
+daemons+=($!)
+munge_works() { munge --socket="$socket" -n | unmunge --socket="$socket"; }
+if ! wait_for munge_works; then
+  check "munged answers on its own socket within $wait_seconds s" false
+  summary
+  exit 1
+fi
+
+# The node as slurmd sees this machine, reached on the loopback only.
+node=$(hostname -s)
+node_line=$(slurmd -C 2>/dev/null | sed -n '/^NodeName=/{s/ UpTime=.*//;p;q}')
+node_line=${node_line/#NodeName=* CPUs=/NodeName=$node CPUs=}
+read -r controller_port node_port < <(free_ports)
+user=$(id -un)
+touch "$tmp/plugstack.conf"
+mkdir "$tmp/state" "$tmp/spool"
+cat >"$tmp/slurm.conf" <<EOF
+ClusterName=vantreltest
+SlurmctldHost=$node(127.0.0.1)
+SlurmctldPort=$controller_port
+SlurmdPort=$node_port
+SlurmUser=$user
+SlurmdUser=root
+AuthType=auth/munge
+CredType=cred/munge
+AuthInfo=socket=$socket
+StateSaveLocation=$tmp/state
+SlurmdSpoolDir=$tmp/spool
+SlurmctldPidFile=$tmp/slurmctld.pid
+SlurmdPidFile=$tmp/slurmd.pid
+SlurmctldLogFile=$tmp/slurmctld.log
+SlurmdLogFile=$tmp/slurmd.log
+PlugStackConfig=$tmp/plugstack.conf
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/affinity
+SelectType=select/cons_tres
+SelectTypeParameters=CR_Core
+SchedulerType=sched/builtin
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+JobCompType=jobcomp/none
+MpiDefault=none
+ReturnToService=2
+$node_line NodeAddr=127.0.0.1 State=UNKNOWN
+PartitionName=survey Nodes=$node Default=YES MaxTime=INFINITE State=UP
+EOF
+export SLURM_CONF=$tmp/slurm.conf
+
+slurmctld -D -i -f "$SLURM_CONF" 2>"$tmp/slurmctld.err" &
+daemons+=($!)
+slurmd -D -N "$node" -f "$SLURM_CONF" 2>"$tmp/slurmd.err" &
+daemons+=($!)
+node_idle() { [ "$(sinfo --noheader --nodes="$node" --format=%t 2>/dev/null)" = idle ]; }
+if ! wait_for node_idle; then
+  check "node $node idle within $wait_seconds s" false
+  sinfo --long --nodes="$node" 2>&1
+  summary
+  exit 1
+fi
+check "node $node idle: munge, slurmctld and slurmd agree" true
+
+# Submits the recipe from $tmp and waits for it, until the deadline: the
+# first argument names the job's output file, the rest go to the recipe.
+# Returns the job's exit status.
+submit() {
+  local job=$1
+  shift
+  local left=$((deadline - SECONDS))
+  [ $left -gt 0 ] || left=1
+  # In the background, so that a signal to this test is not held up.
+  timeout "$left" sbatch --wait --nodes=1 --chdir="$tmp" --output="$tmp/$job.out" "$recipe" "$@" >"$tmp/$job.sbatch" &
+  wait $!
+  local status=$?
+  [ $status -eq 124 ] && echo "$0: job $job did not end within $wait_seconds s of the test's start" >&2
+  return $status
+}
+
+# The CPUs of a job on the node, as Slurm numbers them, e.g. "1" or "2-3,8".
+job_cpus() {
+  scontrol --details show job "$1" | sed -n 's/^ *Nodes=.* CPU_IDs=\([^ ]*\) .*/\1/p'
+}
+# Whether CPU $1 is in a list of CPUs such as "2-3,8".
+in_cpu_list() {
+  local range
+  for range in ${2//,/ }; do
+    [ "$1" -ge "${range%-*}" ] && [ "$1" -le "${range#*-}" ] && return 0
+  done
+  return 1
+}
+# Slurm numbers the CPUs as the system does when each core has one thread.
+cpus=$(sed -n 's/.* CPUs=\([0-9]*\).*/\1/p' <<<"$node_line")
+one_thread=$(grep -c ' ThreadsPerCore=1\( \|$\)' <<<"$node_line")
+
+# With a CPU to spare, a job holds the first one Slurm gives, so that the
+# survey is given another and must run there, not on the first of the node.
+blocker=
+if [ "$cpus" -ge 2 ]; then
+  blocker=$(sbatch --parsable --ntasks=1 --chdir="$tmp" --output=/dev/null --wrap "sleep $wait_seconds")
+  blocker_running() { [ "$(squeue --noheader --jobs="$blocker" --format=%T)" = RUNNING ]; }
+  check "a job holding one CPU runs" wait_for blocker_running
+fi
+
+# A directory as hostile as a shell gets: relative, a leading dash, quotes,
+# a glob and spaces; two runs, to name K.
+dir="-survey 'one' * \$HOME"
+VANTREL_RUNS=2 VANTREL_RECORD=$record submit good "$dir" -i -m 1 -g 0
+status=$?
+survey_cpus=$(job_cpus "$(sed -n 's/^Submitted batch job //p' "$tmp/good.sbatch")")
+[ -n "$blocker" ] && blocker_cpus=$(job_cpus "$blocker") && scancel "$blocker"
+check "a good survey's job ends with status 0 (got $status)" [ "$status" -eq 0 ]
+saved=$(cd "$tmp/$dir" 2>/dev/null && printf '%s\n' * | sort | tr '\n' ' ')
+expected="survey-$node-1.machine survey-$node-1.txt survey-$node-2.machine survey-$node-2.txt "
+check "the survey saved exactly its node's runs in '$dir' (got: $saved)" [ "$saved" = "$expected" ]
+check "the job's output says the node saved its runs" grep -q "^vantrel-survey: $node: saved 2 run(s) on cpu [0-9]" "$tmp/good.out"
+check "the job's output says all nodes did" grep -Fqx "vantrel-survey: all 1 node(s) saved their runs in ./$dir" "$tmp/good.out"
+cpu_said=$(sed -n "s/^vantrel-survey: $node: saved 2 run(s) on cpu \([0-9]*\) .*/\1/p" "$tmp/good.out")
+check "each run's machine file names the task's CPU ($cpu_said) and the options unchanged" \
+  [ "$(grep -h -e '^cpu: ' -e '^command: ' "$tmp/$dir"/*.machine | sed 's/^command: .*vantrel /command: vantrel /' | sort -u | tr '\n' '|')" \
+  = "command: vantrel -i -m 1 -g 0|cpu: $cpu_said|" ]
+if [ -n "$blocker" ] && [ "$one_thread" -eq 1 ]; then
+  check "that CPU is the survey's ($survey_cpus), not the other job's ($blocker_cpus)" \
+    eval 'in_cpu_list "$cpu_said" "$survey_cpus" && ! in_cpu_list "$cpu_said" "$blocker_cpus"'
+fi
+check "vantrel-report reads the runs" \
+  eval '"$report" "$tmp/$dir/survey-$node-1.txt" "$tmp/$dir/survey-$node-2.txt" >"$tmp/report.txt"'
+check "the report sets the two runs side by side" grep -q "^\[2\] .*survey-$node-2.txt" "$tmp/report.txt"
+
+# Failures: the job fails, and its output names the node and the status.
+failures=(
+  # name|environment|expected status in the job's output|recipe arguments (| between)
+  "no-benchmark|VANTREL_RECORD=$record|2|$tmp/refused|-m|1|-g|0"
+  "no-program|VANTREL_RECORD=$tmp/no such vantrel-record|127|$tmp/missing|-i|-m|1|-g|0"
+)
+for failure in "${failures[@]}"; do
+  IFS='|' read -r -a fields <<<"$failure"
+  name=${fields[0]}
+  (
+    export "${fields[1]}" VANTREL_RUNS=1
+    submit "$name" "${fields[@]:3}"
+  )
+  status=$?
+  check "$name: the job fails (status $status)" [ "$status" -ne 0 ]
+  check "$name: the job's output names the node and its exit status" \
+    grep -qx "vantrel-survey: $node: failed with exit status ${fields[2]}" "$tmp/$name.out"
+  check "$name: the job's output counts the failed node" \
+    grep -q "^vantrel-survey: 1 of 1 node(s) failed: $node " "$tmp/$name.out"
+  check "$name: nothing saved" [ -z "$(ls -A "${fields[3]}" 2>/dev/null)" ]
+done
+
+submit no-directory
+status=$?
+check "without DIR the job fails with status 2 (got $status) and says how to use it" \
+  eval '[ "$status" -eq 2 ] && grep -q "^usage: sbatch" "$tmp/no-directory.out"'
+
+summary
+[ "$failed" -eq 0 ]

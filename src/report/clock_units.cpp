@@ -64,9 +64,9 @@ std::optional<ClockReading> read_clock_units(std::uint32_t megabytes_moved, cons
     if (!units || text_at(*units + 1) == rate_text_read || (*units > 1 && text_at(*units - 1) == rate_text_read)) {
         return std::nullopt;
     }
-    return ClockReading{*units,
-                        {printed_rate(megabytes_moved, *units + 1),
-                         *units == 1 ? inf : printed_rate(megabytes_moved, *units - 1)}};
+    return ClockReading{
+        *units,
+        {printed_rate(megabytes_moved, *units + 1), *units == 1 ? inf : printed_rate(megabytes_moved, *units - 1)}};
 }
 
 std::optional<RateBounds> average_bounds(const std::vector<std::optional<RateBounds>>& kernels)
@@ -90,16 +90,17 @@ std::optional<double> uncertainty_percent(double rate_mb_per_s, const RateBounds
     if (!std::isfinite(rate_mb_per_s) || !(rate_mb_per_s > 0)) {
         return std::nullopt;
     }
-    const double wider
-        = std::max(bounds.high_mb_per_s - rate_mb_per_s, rate_mb_per_s - bounds.low_mb_per_s);
+    const double wider = std::max(bounds.high_mb_per_s - rate_mb_per_s, rate_mb_per_s - bounds.low_mb_per_s);
     return wider / rate_mb_per_s * 100;
 }
 
 std::optional<std::int64_t> gigabytes_for_fine_units(std::int64_t gigabytes_per_pass, std::uint32_t elapsed_units)
 {
-    // Units are proportional to g: g' ≥ coarse_units × g / units, rounded up.
-    if (elapsed_units == 0) {
-        return std::nullopt; // under one unit: no count to scale
+    // A line read as n units lasted more than n - 1, and units grow with g:
+    // g' ≥ coarse_units × g / (n - 1), rounded up, lasts coarse_units or more.
+    if (elapsed_units < 2) {
+        return std::nullopt; // it may have lasted next to nothing: no time to scale
     }
-    return (gigabytes_per_pass * coarse_units + elapsed_units - 1) / elapsed_units;
+    const std::int64_t shortest_units = elapsed_units - 1;
+    return (gigabytes_per_pass * coarse_units + shortest_units - 1) / shortest_units;
 }

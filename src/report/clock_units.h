@@ -43,7 +43,8 @@ std::optional<double> uncertainty_percent(double rate_mb_per_s, const RateBounds
 // Lines under this many units are coarse: each is uncertain by 1% or more.
 inline constexpr std::uint32_t coarse_units = 100;
 
-// The smallest gigabytes per pass at which a run of `elapsed_units` at
-// `gigabytes_per_pass` would last coarse_units or more; units grow with g.
-// None for an Inf line: under one unit there is no count to scale.
+// The smallest gigabytes per pass at which a run read as `elapsed_units`
+// at `gigabytes_per_pass` lasts coarse_units or more even in the worst case
+// the clock allows, elapsed_units - 1. None for a line of one unit or an
+// Inf line: it may have lasted next to nothing, and no g follows from it.
 std::optional<std::int64_t> gigabytes_for_fine_units(std::int64_t gigabytes_per_pass, std::uint32_t elapsed_units);

@@ -270,6 +270,6 @@ int run_report(int count, const char* const words[])
             status = reported(program_name, *failure);
         }
     }
-    write_text(stdout, options.csv ? csv_text(comparison) : report_text(comparison));
+    write_text(stdout, options.csv ? csv_text(comparison) : report_text(comparison, options.wide));
     return finish(status);
 }

@@ -53,9 +53,12 @@ InputRate input_rate(const SavedRun& run, const RowKey& key)
     rate.rate_mb_per_s = found->second;
     const auto text = run.rate_texts.find(key);
     rate.text = text != run.rate_texts.end() ? text->second : rate_text(found->second);
-    const std::optional<std::int64_t> gigabytes = single_pass_size(run);
+    const auto pass = run.line_gigabytes_per_pass.find(key);
+    if (pass != run.line_gigabytes_per_pass.end()) {
+        rate.gigabytes_per_pass = pass->second;
+    }
     const std::optional<std::uint32_t> megabytes
-        = gigabytes ? megabytes_moved(key, *gigabytes) : std::optional<std::uint32_t>();
+        = rate.gigabytes_per_pass ? megabytes_moved(key, *rate.gigabytes_per_pass) : std::optional<std::uint32_t>();
     if (megabytes) {
         rate.clock = read_clock_units(*megabytes, rate.text);
     }
@@ -84,7 +87,7 @@ void bound_averages(const std::vector<RowKey>& rows, std::vector<InputRate>& rat
     }
 }
 
-CoarseLines coarse_lines(const std::vector<InputRate>& rates, std::optional<std::int64_t> gigabytes_per_pass)
+CoarseLines coarse_lines(const std::vector<InputRate>& rates)
 {
     CoarseLines coarse;
     for (const InputRate& rate : rates) {
@@ -96,14 +99,25 @@ CoarseLines coarse_lines(const std::vector<InputRate>& rates, std::optional<std:
             ++coarse.inf_count;
             continue;
         }
+        coarse.one_unit_count += rate.clock->elapsed_units == 1 ? 1 : 0;
         if (rate.uncertainty_percent) {
             coarse.worst_percent = std::max(coarse.worst_percent.value_or(0), *rate.uncertainty_percent);
         }
-        const std::optional<std::int64_t> needed
-            = gigabytes_for_fine_units(gigabytes_per_pass.value_or(0), rate.clock->elapsed_units);
-        if (needed) {
-            coarse.gigabytes_per_pass_needed = std::max(coarse.gigabytes_per_pass_needed.value_or(0), *needed);
+        const std::int64_t gigabytes = rate.gigabytes_per_pass.value_or(0);
+        const std::optional<std::int64_t> needed = gigabytes_for_fine_units(gigabytes, rate.clock->elapsed_units);
+        if (!needed) {
+            continue;
         }
+        const auto same_pass = [&](const PassSizeAdvice& advice) { return advice.gigabytes_per_pass == gigabytes; };
+        auto advice = std::find_if(coarse.advice.begin(), coarse.advice.end(), same_pass);
+        if (advice == coarse.advice.end()) {
+            advice = coarse.advice.insert(coarse.advice.end(), PassSizeAdvice{gigabytes, *needed});
+        }
+        advice->gigabytes_per_pass_needed = std::max(advice->gigabytes_per_pass_needed, *needed);
+    }
+    // A line of one unit may have lasted next to nothing: no -g follows.
+    if (coarse.one_unit_count != 0) {
+        coarse.advice.clear();
     }
     return coarse;
 }
@@ -156,18 +170,39 @@ SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<Inpu
     return rate;
 }
 
+StepDown step_down(const Plateau& plateau, const std::optional<MachineFacts>& machine)
+{
+    StepDown step{plateau.step_after_kb,
+                  plateau.step_to_kb,
+                  plateau.median_mb_per_s,
+                  plateau.step_to_mb_per_s,
+                  (plateau.median_mb_per_s - plateau.step_to_mb_per_s) / plateau.median_mb_per_s * 100,
+                  {},
+                  false};
+    if (!machine) {
+        return step;
+    }
+    for (const LevelSpan& span : level_spans(*machine)) {
+        if (span.size_kb && (!step.cache || *step.cache->size_kb < step.after_block_kb)) {
+            step.cache = span;
+        }
+    }
+    step.cache_ends_in_span
+        = step.cache && *step.cache->size_kb >= step.after_block_kb && *step.cache->size_kb <= step.to_block_kb;
+    return step;
+}
+
 std::vector<SweepSteps> sweep_steps(const std::vector<RowKey>& rows, const std::vector<SeriesRate>& rates,
-                                    double tolerance_percent)
+                                    double tolerance_percent, const std::optional<MachineFacts>& machine)
 {
     std::vector<SweepSteps> sweeps;
     for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
         for (const Operation operation : {Operation::writing, Operation::reading}) {
-            SweepSteps sweep{benchmark, operation, {}, {}, {}};
+            SweepSteps sweep{benchmark, operation, {}, {}, {}, {}};
             for (std::size_t row = 0; row < rows.size(); ++row) {
                 if (rows[row].benchmark == benchmark && rows[row].operation == operation
                     && rates[row].summary.present_count != 0) {
-                    sweep.points.push_back(
-                        {rows[row].block_kb, rates[row].summary.median_mb_per_s, rates[row].bounds});
+                    sweep.points.push_back({rows[row].block_kb, rates[row].summary.median_mb_per_s, rates[row].bounds});
                 }
             }
             if (sweep.points.empty()) {
@@ -175,10 +210,108 @@ std::vector<SweepSteps> sweep_steps(const std::vector<RowKey>& rows, const std::
             }
             sweep.plateaus = find_plateaus(sweep.points, tolerance_percent);
             sweep.step_down_blocks = step_down_blocks(sweep.plateaus);
+            for (const Plateau& plateau : sweep.plateaus) {
+                if (plateau.steps_down_after) {
+                    sweep.steps.push_back(step_down(plateau, machine));
+                }
+            }
             sweeps.push_back(sweep);
         }
     }
     return sweeps;
+}
+
+// The median of one run's finite rates of a sweep at the given block sizes.
+std::optional<double> run_level_rate(const SavedRun& run, const SweepSteps& sweep,
+                                     const std::vector<std::uint32_t>& blocks_kb)
+{
+    std::vector<double> rates;
+    for (const std::uint32_t block_kb : blocks_kb) {
+        const auto found = run.rates_mb_per_s.find({sweep.benchmark, sweep.operation, block_kb});
+        if (found != run.rates_mb_per_s.end() && std::isfinite(found->second)) {
+            rates.push_back(found->second);
+        }
+    }
+    return rates.empty() ? std::nullopt : std::optional(median_of(rates));
+}
+
+LevelSweepRate level_sweep_rate(const std::vector<SavedRun>& runs, const Series& series, const SweepSteps& sweep,
+                                const LevelSpan& span)
+{
+    LevelSweepRate rate{sweep.benchmark, sweep.operation, {}, {}, {}};
+    std::vector<double> medians;
+    for (const SweepPoint& point : sweep.points) {
+        if (counts_for(span, point.block_kb) && std::isfinite(point.rate_mb_per_s)) {
+            rate.blocks_kb.push_back(point.block_kb);
+            medians.push_back(point.rate_mb_per_s);
+        }
+    }
+    if (medians.empty()) {
+        return rate;
+    }
+    rate.rate_mb_per_s = median_of(medians);
+    std::vector<double> run_rates;
+    for (const std::size_t run : series.runs) {
+        if (const std::optional<double> run_rate = run_level_rate(runs[run], sweep, rate.blocks_kb)) {
+            run_rates.push_back(*run_rate);
+        }
+    }
+    if (run_rates.size() > 1) {
+        const auto [lowest, highest] = std::minmax_element(run_rates.begin(), run_rates.end());
+        rate.spread_percent = (*highest - *lowest) / median_of(run_rates) * 100;
+    }
+    return rate;
+}
+
+std::vector<LevelRates> level_rates(const std::vector<SavedRun>& runs, const SeriesView& view)
+{
+    std::vector<LevelRates> levels;
+    if (!view.machine || view.sweeps.empty()) {
+        return levels;
+    }
+    for (const LevelSpan& span : level_spans(*view.machine)) {
+        LevelRates level{span, {}, {}, {}};
+        for (const SweepSteps& sweep : view.sweeps) {
+            level.sweeps.push_back(level_sweep_rate(runs, view.series, sweep, span));
+            const std::vector<std::uint32_t>& blocks = level.sweeps.back().blocks_kb;
+            level.blocks_kb.insert(level.blocks_kb.end(), blocks.begin(), blocks.end());
+        }
+        std::sort(level.blocks_kb.begin(), level.blocks_kb.end());
+        level.blocks_kb.erase(std::unique(level.blocks_kb.begin(), level.blocks_kb.end()), level.blocks_kb.end());
+        // A level whose block sizes ran but gave Inf or NaN was reached all the same.
+        const bool reached = std::any_of(view.sweeps.begin(), view.sweeps.end(), [&](const SweepSteps& sweep) {
+            return std::any_of(sweep.points.begin(), sweep.points.end(),
+                               [&](const SweepPoint& point) { return counts_for(span, point.block_kb); });
+        });
+        const std::optional<std::uint64_t> smallest = smallest_counted_block_kb(span);
+        if (!reached && smallest) {
+            level.megabytes_per_array_needed = megabytes_per_array_reaching(*smallest);
+        }
+        levels.push_back(std::move(level));
+    }
+    return levels;
+}
+
+// A rate's band: its bounds, or the rate alone where no bounds are known.
+RateBounds band_of(const SeriesRate& rate)
+{
+    return rate.bounds.value_or(RateBounds{rate.summary.median_mb_per_s, rate.summary.median_mb_per_s});
+}
+
+// The ratio of `rate` to `first` and whether it lies beyond both bands.
+void judge(const SeriesRate& first, SeriesRate& rate)
+{
+    if (first.summary.finite_count == 0 || rate.summary.finite_count == 0 || !(first.summary.median_mb_per_s > 0)) {
+        return;
+    }
+    rate.ratio_to_first = rate.summary.median_mb_per_s / first.summary.median_mb_per_s;
+    const RateBounds one = band_of(first);
+    const RateBounds other = band_of(rate);
+    if (other.low_mb_per_s <= one.high_mb_per_s && one.low_mb_per_s <= other.high_mb_per_s) {
+        rate.verdict = Verdict::within_noise;
+    } else {
+        rate.verdict = other.low_mb_per_s > one.high_mb_per_s ? Verdict::faster : Verdict::slower;
+    }
 }
 
 } // namespace
@@ -212,23 +345,35 @@ Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector
         }
         input.interrupted_at = runs[run].interrupted_at;
         input.machine = run < machines.size() ? machines[run] : std::nullopt;
-        input.coarse = coarse_lines(input.rates, input.gigabytes_per_pass);
+        input.coarse = coarse_lines(input.rates);
         input.kernel_warning = kernel_warning(comparison.rows, input);
         comparison.inputs.push_back(std::move(input));
     }
     for (std::size_t index = 0; index < series.size(); ++index) {
-        SeriesView view{series[index], series_tag(index), series_name(runs, series[index]), {}, {}};
+        SeriesView view{series[index], series_tag(index), series_name(runs, series[index]), {}, {}, {}, {}};
         for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
             view.rates.push_back(series_rate(runs, comparison.inputs, series[index], comparison.rows[row], row));
         }
-        view.sweeps = sweep_steps(comparison.rows, view.rates, tolerance_percent);
+        for (const std::size_t run : series[index].runs) {
+            if (!view.machine) {
+                view.machine = comparison.inputs[run].machine;
+            }
+        }
+        view.sweeps = sweep_steps(comparison.rows, view.rates, tolerance_percent, view.machine);
+        view.levels = level_rates(runs, view);
+        for (std::size_t row = 0; index != 0 && row < comparison.rows.size(); ++row) {
+            SeriesRate& rate = view.rates[row];
+            judge(comparison.series.front().rates[row], rate);
+            view.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
+            view.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;
+            view.within_noise_rows += rate.verdict == Verdict::within_noise ? 1 : 0;
+        }
         comparison.series.push_back(std::move(view));
     }
     return comparison;
 }
 
-std::vector<std::size_t> row_indices(const Comparison& comparison, bool sweep, Benchmark benchmark,
-                                     Operation operation)
+std::vector<std::size_t> row_indices(const Comparison& comparison, bool sweep, Benchmark benchmark, Operation operation)
 {
     std::vector<std::size_t> indices;
     for (std::size_t row = 0; row < comparison.rows.size(); ++row) {

@@ -16,6 +16,9 @@
 struct SavedRun {
     std::string name; // as given; "-" is standard input
     std::vector<std::int64_t> gigabytes_per_pass; // every distinct "NGb per pass mode"
+    // A file may hold several outputs one after another, each with its own
+    // pass size: each result line's is the last "NGb per pass mode" above it.
+    std::map<RowKey, std::int64_t> line_gigabytes_per_pass;
     std::map<RowKey, double> rates_mb_per_s;
     std::map<RowKey, std::string> rate_texts; // each rate exactly as the line wrote it
     // The result line under way when vantrel was interrupted: its label was

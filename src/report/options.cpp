@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "report/csv.h"
 #include "report/measurement.h"
 #include "report/text.h"
 
@@ -52,6 +53,25 @@ bool read_percent(const std::string& text, double& percent)
     return *end == '\0' && errno == 0 && std::isfinite(percent) && percent > 0 && percent < 100;
 }
 
+// The CSV header as help lines of at most 80 columns, broken after commas.
+std::string wrapped_at_commas(std::string_view text, const std::string& indent)
+{
+    constexpr std::size_t columns = 80;
+    std::string lines;
+    std::string line = indent;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::size_t end = comma == std::string_view::npos ? text.size() : comma + 1;
+        if (line.size() + end > columns && line.size() > indent.size()) {
+            lines += line + "\n";
+            line = indent;
+        }
+        line += text.substr(0, end);
+        text.remove_prefix(end);
+    }
+    return lines + line + "\n";
+}
+
 } // namespace
 
 ReportOptionReading read_report_options(int count, const char* const words[])
@@ -85,6 +105,8 @@ ReportOptionReading read_report_options(int count, const char* const words[])
             options.version = true;
         } else if (word == "--csv") {
             options.csv = true;
+        } else if (word == "--wide") {
+            options.wide = true;
         } else if (const OptionValue svg = option_value(word, "--svg"); svg.matched) {
             options.svg_path = required(svg, "--svg");
             if (options.svg_path && options.svg_path->empty()) {
@@ -128,19 +150,22 @@ std::string report_usage_text()
     std::snprintf(tolerance, sizeof tolerance, "%g", default_tolerance_percent);
     return std::string("Usage: vantrel-report [OPTION]... FILE...\n"
                        "Compares saved outputs of vantrel: a table of every result line with each\n"
-                       "input's rate in Mb/s and its ratio to the first input, then the plateaus of\n"
-                       "each block sweep (the cache levels and main memory). A FILE of - is standard\n"
-                       "input.\n"
+                       "input's rate in Mb/s and its ratio to the first input, marked ~ where the\n"
+                       "difference is within the noise; with machine files (NAME.machine beside\n"
+                       "NAME.txt) each cache level's rate; then the plateaus of each block sweep.\n"
+                       "A FILE of - is standard input.\n"
                        "\n"
                        "  --repeats[=N]    take each N consecutive inputs (all of them without N) as\n"
-                       "                   repeated runs on one machine: per row their median,\n"
-                       "                   minimum, maximum and spread in percent\n"
-                       "  --csv            write CSV instead, one row per measurement:\n"
-                       "                   input,benchmark,operation,block_kb,rate_mb_per_s\n"
-                       "  --svg FILE       also draw the sweeps and kernels as an SVG chart in FILE\n"
-                       "                   (- writes the chart to standard output instead of the table)\n"
-                       "  --tolerance PCT  a plateau's rates stay within PCT percent of its median\n"
-                       "                   (default ")
+                       "                   repeated runs on one machine: per row their median and\n"
+                       "                   spread in percent\n"
+                       "  --wide           with --repeats, also each group's minimum, maximum and\n"
+                       "                   widest clock +/-\n"
+                       "  --csv            write CSV instead, one row per measurement, columns:\n")
+        + wrapped_at_commas(csv_header, "                   ")
+        + "  --svg FILE       also draw the sweeps and kernels as an SVG chart in FILE\n"
+          "                   (- writes the chart to standard output instead of the table)\n"
+          "  --tolerance PCT  a plateau's rates stay within PCT percent of its median\n"
+          "                   (default "
         + tolerance
         + ")\n"
           "  -h, --help       display this help and exit\n"

@@ -13,6 +13,7 @@ struct ReportOptions {
     bool help = false;
     bool version = false;
     bool csv = false;
+    bool wide = false; // each group's minimum, maximum and clock +/- too
     std::optional<std::string> svg_path; // "-" is standard output
     bool repeats = false; // --repeats was given
     std::size_t repeats_per_series = 0; // N of --repeats=N; 0 is every input

@@ -78,6 +78,7 @@ Result<SavedRun> parse_run(std::istream& input, const std::string& name)
         return Result<SavedRun>{std::nullopt, {concat({input_label(name), ":", place, " ", message})}};
     };
     std::map<RowKey, std::size_t> first_lines;
+    std::optional<std::int64_t> gigabytes_per_pass; // of the output under way
     std::optional<RowKey> last_result;
     std::string line;
     std::size_t line_number = 0;
@@ -110,9 +111,13 @@ Result<SavedRun> parse_run(std::istream& input, const std::string& name)
         case LineKind::result:
             run.rates_mb_per_s[reading.key] = reading.rate_mb_per_s;
             run.rate_texts[reading.key] = reading.rate_text;
+            if (gigabytes_per_pass) {
+                run.line_gigabytes_per_pass[reading.key] = *gigabytes_per_pass;
+            }
             last_result = reading.key;
             break;
         case LineKind::gigabytes_per_pass: {
+            gigabytes_per_pass = reading.gigabytes_per_pass;
             auto& seen = run.gigabytes_per_pass;
             if (std::find(seen.begin(), seen.end(), reading.gigabytes_per_pass) == seen.end()) {
                 seen.push_back(reading.gigabytes_per_pass);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 #include "report/series.h"
 
@@ -37,8 +39,8 @@ bool within(double rate_mb_per_s, double median_mb_per_s, double tolerance_perce
 bool differ_for_real(double rate_mb_per_s, const RateBounds& bounds, double median_mb_per_s,
                      const RateBounds& median_bounds, double tolerance_percent)
 {
-    const bool apart = bounds.high_mb_per_s < median_bounds.low_mb_per_s
-        || bounds.low_mb_per_s > median_bounds.high_mb_per_s;
+    const bool apart
+        = bounds.high_mb_per_s < median_bounds.low_mb_per_s || bounds.low_mb_per_s > median_bounds.high_mb_per_s;
     return apart && !within(rate_mb_per_s, median_mb_per_s, tolerance_percent);
 }
 
@@ -89,16 +91,40 @@ std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double
         }
     }
 
+    std::vector<SweepPoint> finite;
+    std::copy_if(points.begin(), points.end(), std::back_inserter(finite),
+                 [](const SweepPoint& point) { return std::isfinite(point.rate_mb_per_s); });
     std::vector<Plateau> plateaus;
-    for (const Stretch& stretch : kept) {
-        Plateau plateau{stretch.first_block_kb, stretch.last_block_kb, stretch.rates_mb_per_s.size(),
-                        median_of(stretch.rates_mb_per_s), bounds_of(stretch), false};
-        const auto next = std::find_if(points.begin(), points.end(), [&](const SweepPoint& point) {
-            return point.block_kb > plateau.last_block_kb && std::isfinite(point.rate_mb_per_s);
-        });
-        plateau.steps_down_after = next != points.end() && next->rate_mb_per_s < plateau.median_mb_per_s
-            && differ_for_real(next->rate_mb_per_s, bounds_of(*next), plateau.median_mb_per_s, plateau.bounds,
-                               tolerance_percent);
+    for (std::size_t index = 0; index < kept.size(); ++index) {
+        const Stretch& stretch = kept[index];
+        Plateau plateau{stretch.first_block_kb,
+                        stretch.last_block_kb,
+                        stretch.rates_mb_per_s.size(),
+                        median_of(stretch.rates_mb_per_s),
+                        bounds_of(stretch),
+                        false,
+                        0,
+                        0,
+                        0};
+        const auto below = [&](const SweepPoint& point) {
+            return point.rate_mb_per_s < plateau.median_mb_per_s
+                && differ_for_real(point.rate_mb_per_s, bounds_of(point), plateau.median_mb_per_s, plateau.bounds,
+                                   tolerance_percent);
+        };
+        const std::uint32_t scan_end_kb
+            = index + 1 < kept.size() ? kept[index + 1].first_block_kb : std::numeric_limits<std::uint32_t>::max();
+        for (std::size_t at = 1; at < finite.size() && !plateau.steps_down_after; ++at) {
+            const SweepPoint& point = finite[at];
+            if (point.block_kb <= plateau.last_block_kb || point.block_kb > scan_end_kb || !below(point)) {
+                continue;
+            }
+            if (at + 1 == finite.size() || below(finite[at + 1])) {
+                plateau.steps_down_after = true;
+                plateau.step_after_kb = finite[at - 1].block_kb;
+                plateau.step_to_kb = point.block_kb;
+                plateau.step_to_mb_per_s = point.rate_mb_per_s;
+            }
+        }
         plateaus.push_back(plateau);
     }
     // Past the end of a cache level the rate never comes back to it: a dip
@@ -106,8 +132,8 @@ std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double
     for (std::size_t i = 0; i < plateaus.size(); ++i) {
         for (std::size_t later = i + 1; later < plateaus.size(); ++later) {
             const bool really_below = plateaus[later].median_mb_per_s < plateaus[i].median_mb_per_s
-                && differ_for_real(plateaus[later].median_mb_per_s, plateaus[later].bounds,
-                                   plateaus[i].median_mb_per_s, plateaus[i].bounds, tolerance_percent);
+                && differ_for_real(plateaus[later].median_mb_per_s, plateaus[later].bounds, plateaus[i].median_mb_per_s,
+                                   plateaus[i].bounds, tolerance_percent);
             if (!really_below) {
                 plateaus[i].steps_down_after = false;
             }
@@ -121,7 +147,7 @@ std::vector<std::uint32_t> step_down_blocks(const std::vector<Plateau>& plateaus
     std::vector<std::uint32_t> blocks;
     for (const Plateau& plateau : plateaus) {
         if (plateau.steps_down_after) {
-            blocks.push_back(plateau.last_block_kb);
+            blocks.push_back(plateau.step_after_kb);
         }
     }
     return blocks;

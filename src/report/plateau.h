@@ -23,7 +23,13 @@ struct Plateau {
     std::size_t block_count = 0; // block sizes whose rates make the median
     double median_mb_per_s = 0;
     RateBounds bounds; // the medians of its points' low and high bounds
-    bool steps_down_after = false; // the next block size's rate is really below it
+    bool steps_down_after = false; // the rate falls below it for good after step_after_kb
+    // The last block size before the fall (the plateau's last, or a later one
+    // whose rate came back into its band after a dip), the first below it
+    // and that one's rate.
+    std::uint32_t step_after_kb = 0;
+    std::uint32_t step_to_kb = 0;
+    double step_to_mb_per_s = 0;
 };
 
 // The default band. The clock's own uncertainty is in each rate's bounds;
@@ -41,12 +47,15 @@ constexpr double default_tolerance_percent = 10;
 // block size is a transition, or a stray timing. Two plateaus with only lone
 // block sizes between them and medians that do not differ for real are one
 // plateau: a stray timing does not split a cache level. Inf and NaN rates are
-// left out. `points` are in increasing block size. A plateau steps down after
-// its last block size when the next block size's rate is below its median
-// and differs from it for real, and no later plateau climbs back to a median
-// that does not differ for real from it.
+// left out. `points` are in increasing block size.
+//
+// A plateau steps down where the fall persists: the first block size after
+// it (up to the next plateau's first) whose rate and the next one's both
+// differ for real from its median and lie below it, or that is the last
+// block size and does so. A dip that comes back is noise, and so is a fall
+// that a later plateau climbs back from to a median that does not differ
+// for real from it.
 std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double tolerance_percent);
 
-// The last block size of each plateau after which the rate steps down:
-// where a cache level ends.
+// The block size after which each plateau's rate steps down.
 std::vector<std::uint32_t> step_down_blocks(const std::vector<Plateau>& plateaus);

@@ -12,19 +12,34 @@
 std::string legend_text(const Comparison& comparison);
 
 // One row per result line of any input. A series of one run shows its rate
-// and the clock's +/- percent, a series of repeats its median, minimum,
-// maximum, spread, widest clock +/- and how many runs gave a finite rate;
-// every series after the first has its ratio to the first. "-" marks a
-// row an input lacks, or a figure without meaning.
-std::string table_text(const Comparison& comparison);
+// and the clock's +/- percent; a series of repeats its median, spread and
+// how many runs gave a finite rate, and with `wide` also its minimum,
+// maximum and widest clock +/-. Every series after the first has its ratio
+// to the first, marked "~" when the two bands meet. "-" marks a row an
+// input lacks, or a figure without meaning.
+std::string table_text(const Comparison& comparison, bool wide = false);
+
+// What the "~" means, and for each series after the first the rows it is
+// faster, slower and within the noise in; empty for one series.
+std::string verdict_text(const Comparison& comparison);
+
+// With one run per input, once, that only the clock's uncertainty is known
+// and how to see the machine's; empty for repeats.
+std::string single_run_text(const Comparison& comparison);
 
 // One line per input with lines under 100 clock units, one per input whose
 // kernel arrays are too small for its machine's last-level cache.
 std::string notes_text(const Comparison& comparison);
 
+// For each series with a machine file: each cache level and memory, the
+// block sizes counted for it and every sweep's rate there, then the levels
+// its sweeps did not reach with the -m that would. Without any machine file,
+// one line on how to record one; empty without a sweep.
+std::string levels_text(const Comparison& comparison);
+
 // For each series and sweep: its plateaus with their median rate and the
 // block sizes where it steps down.
 std::string plateau_text(const Comparison& comparison);
 
-// Legend, table, notes and plateaus, as vantrel-report prints them.
-std::string report_text(const Comparison& comparison);
+// Legend, table, notes, levels and plateaus, as vantrel-report prints them.
+std::string report_text(const Comparison& comparison, bool wide = false);

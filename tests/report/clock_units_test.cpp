@@ -99,15 +99,15 @@ TEST(UncertaintyPercent, IsTheWiderSideOfTheBounds)
 
 TEST(AverageBounds, AveragesTheKernelsLowsAndHighs)
 {
-    const RateBounds average = *average_bounds({RateBounds{90, 110}, RateBounds{100, 120}, RateBounds{190, 230},
-                                                RateBounds{200, 240}});
+    const RateBounds average
+        = *average_bounds({RateBounds{90, 110}, RateBounds{100, 120}, RateBounds{190, 230}, RateBounds{200, 240}});
     EXPECT_DOUBLE_EQ(average.low_mb_per_s, 145);
     EXPECT_DOUBLE_EQ(average.high_mb_per_s, 175);
     EXPECT_FALSE(average_bounds({RateBounds{90, 110}, std::nullopt, RateBounds{190, 230}, RateBounds{200, 240}}));
     EXPECT_FALSE(average_bounds({RateBounds{90, 110}, RateBounds{100, 120}, RateBounds{190, 230}}));
 }
 
-TEST(GigabytesForFineUnits, ScalesTheShortestLineToOneHundredUnits)
+TEST(GigabytesForFineUnits, ScalesTheShortestTimeTheClockAllowsToOneHundredUnits)
 {
     struct Case {
         std::int64_t gigabytes_per_pass;
@@ -115,15 +115,24 @@ TEST(GigabytesForFineUnits, ScalesTheShortestLineToOneHundredUnits)
         std::optional<std::int64_t> needed;
     };
     const Case cases[] = {
-        {4, 15, 27}, // 15 × 27 / 4 = 101.25 units; at 26, 97.5
-        {4, 100, 4},
-        {1, 99, 2},
-        {32, 1, 3200},
+        {4, 15, 29}, // over 14 units: 14 × 29 / 4 = 101.5 units; at 28, 98
+        {1, 2, 100}, // over 1 unit; 50, the 2 units scaled, gave runs of 95 to 99
+        {4, 100, 5},          {1, 99, 2}, {32, 1, std::nullopt}, // one unit may have lasted next to none
         {4, 0, std::nullopt}, // an Inf line: no count to scale
     };
     for (const Case& one : cases) {
         EXPECT_EQ(gigabytes_for_fine_units(one.gigabytes_per_pass, one.elapsed_units), one.needed)
             << one.elapsed_units << " units at -g " << one.gigabytes_per_pass;
+    }
+    // Against the worst case: a line read as n units lasted more than n - 1,
+    // so at the advised g it lasts over (n - 1) × g' / g ≥ 100 units, and at
+    // g' - 1 that could fall short.
+    for (std::int64_t gigabytes = 1; gigabytes <= 64; ++gigabytes) {
+        for (std::uint32_t units = 2; units < coarse_units; ++units) {
+            const std::int64_t advised = *gigabytes_for_fine_units(gigabytes, units);
+            EXPECT_GE((units - 1) * advised, coarse_units * gigabytes) << units << " units at -g " << gigabytes;
+            EXPECT_LT((units - 1) * (advised - 1), coarse_units * gigabytes) << units << " units at -g " << gigabytes;
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include "report_run.h"
 #include "report/comparison.h"
 #include "report/parse.h"
+#include "report/table.h"
 #include "report/text.h"
 
 namespace {
@@ -80,6 +81,20 @@ TEST(RealRuns, LongRunsStepWhereTheMachineShowsTheEndOfItsCache)
     EXPECT_EQ(steps_of(comparison.series.front()),
               (std::vector<std::string>{"FIXsweep writing: 8192", "FIXsweep reading: 4096",
                                         "REALsweep writing: 8192 32768", "REALsweep reading: 4096"}));
+    // Each step as measured, beside the cache the machine file names: only
+    // the fall past 32768 Kb lies where a cache ends.
+    std::vector<std::string> steps;
+    for (const SweepSteps& sweep : comparison.series.front().sweeps) {
+        for (const StepDown& step : sweep.steps) {
+            steps.push_back(concat({std::to_string(step.after_block_kb), "..", std::to_string(step.to_block_kb), " ",
+                                    fixed_text(step.fall_percent, 1), "% ", step.cache ? step.cache->name : "none",
+                                    step.cache_ends_in_span ? " ends" : ""}));
+        }
+    }
+    // FIXsweep writing: from the median 23479.43 to 17644.31, 24.9%.
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"8192..16384 24.9% L3", "4096..8192 12.1% L3", "8192..16384 23.8% L3",
+                                        "32768..65536 25.4% L3 ends", "4096..8192 13.3% L3"}));
     // No step inside L1d or L2, none past the whole L3.
     const MachineFacts& machine = *comparison.inputs.front().machine;
     for (const SweepSteps& sweep : comparison.series.front().sweeps) {
@@ -101,8 +116,8 @@ TEST(RealRuns, ShortRunsGiveNoStepTheLongRunsDoNot)
         for (const std::uint32_t block_kb : short_sweeps[sweep].step_down_blocks) {
             const std::vector<std::uint32_t>& long_steps = long_sweeps[sweep].step_down_blocks;
             EXPECT_TRUE(std::find(long_steps.begin(), long_steps.end(), block_kb) != long_steps.end())
-                << benchmark_name(short_sweeps[sweep].benchmark) << " "
-                << operation_name(short_sweeps[sweep].operation) << " " << block_kb << " Kb";
+                << benchmark_name(short_sweeps[sweep].benchmark) << " " << operation_name(short_sweeps[sweep].operation)
+                << " " << block_kb << " Kb";
         }
     }
 }
@@ -114,8 +129,9 @@ TEST(RealRuns, TheShortRunsClockNoiseGivesNoStep)
     // those jumps steps; with each rate's bounds, none is.
     const Comparison comparison = repeats_of(short_runs);
     const SeriesView& series = comparison.series.front();
-    EXPECT_EQ(steps_of(series), (std::vector<std::string>{"FIXsweep writing:", "FIXsweep reading:",
-                                                          "REALsweep writing:", "REALsweep reading:"}));
+    EXPECT_EQ(steps_of(series),
+              (std::vector<std::string>{
+                  "FIXsweep writing:", "FIXsweep reading:", "REALsweep writing:", "REALsweep reading:"}));
     std::size_t band_alone_steps = 0;
     for (const SweepSteps& sweep : series.sweeps) {
         std::vector<SweepPoint> unbounded = sweep.points;
@@ -125,6 +141,108 @@ TEST(RealRuns, TheShortRunsClockNoiseGivesNoStep)
         band_alone_steps += step_down_blocks(find_plateaus(unbounded, default_tolerance_percent)).size();
     }
     EXPECT_GT(band_alone_steps, 0u) << "the fixture no longer shows the noise";
+}
+
+// Each level's rates as "NAME BLOCKS: SWEEP WRITING/READING (SPREAD/SPREAD)".
+std::vector<std::string> levels_of(const SeriesView& series)
+{
+    std::vector<std::string> texts;
+    for (const LevelRates& level : series.levels) {
+        std::string text = level.span.name;
+        for (const std::uint32_t block_kb : level.blocks_kb) {
+            text += concat({" ", std::to_string(block_kb)});
+        }
+        text += ":";
+        for (const LevelSweepRate& sweep : level.sweeps) {
+            text += concat({" ", rate_text(sweep.rate_mb_per_s.value_or(-1)), " (",
+                            sweep.spread_percent ? fixed_text(*sweep.spread_percent, 1) : "-", ")"});
+        }
+        if (level.megabytes_per_array_needed) {
+            text += concat({" -m ", std::to_string(*level.megabytes_per_array_needed)});
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST(RealRuns, EachLevelsRateIsTheMedianOfItsBlocksClearlyInside)
+{
+    // Worked by hand from the three long runs, FIXsweep writing in L1d: the
+    // medians of 1 to 16 Kb are 23479.43, 23479.43, 23855.10, 24047.48 and
+    // 23296.00, whose median is 23479.43. Each run's own median of the same
+    // lines: 21299.20 (long-1: 21299.20, 23479.43, 24441.70, 20012.67,
+    // 19114.67), 24242.99 (long-2) and 23479.43 (long-3), a spread of
+    // (24242.99 - 21299.20) / 23479.43 = 12.5%. FIXsweep reading in L3: the
+    // medians of 2048 to 16384 Kb, 26863.86, 26624.00, 25705.93 and
+    // 16031.66, give (25705.93 + 26624.00) / 2 = 26164.965; memory is the
+    // one block of 131072 Kb, whose spread is its row's.
+    const Comparison comparison = repeats_of(long_runs);
+    EXPECT_EQ(levels_of(comparison.series.front()),
+              (std::vector<std::string>{
+                  "L1d 1 2 4 8 16: 23479.43 (12.5) 32768.00 (37.6) 22762.50 (3.0) 47331.56 (3.2)",
+                  "L2 128 256: 23760.44 (7.5) 28953.10 (6.6) 22021.25 (15.6) 45886.06 (2.9)",
+                  "L3 2048 4096 8192 16384: 21368.97 (11.6) 26164.97 (5.8) 21073.67 (1.4) 41178.46 (7.4)",
+                  "memory 131072: 9063.49 (16.9) 9036.02 (31.6) 10499.61 (9.7) 11295.03 (3.1)",
+              }));
+    // The short runs' sweeps stop at 16384 Kb: memory is not reached, and
+    // -m 128 (blocks up to 131072 Kb, four times the L3) would reach it.
+    const Comparison short_comparison = repeats_of(short_runs);
+    EXPECT_EQ(levels_of(short_comparison.series.front()).back(),
+              "memory: -1.00 (-) -1.00 (-) -1.00 (-) -1.00 (-) -m 128");
+}
+
+TEST(RealRuns, TheTablesFitOneHundredColumnsForTwoInputsAndTwoGroups)
+{
+    // The long runs have the widest rates and block sizes of the fixtures.
+    const std::vector<std::string> two{"long-1.txt", "long-2.txt"};
+    std::vector<std::string> six = long_runs;
+    six.insert(six.end(), short_runs.begin(), short_runs.end());
+    const Comparison inputs = build_comparison(fixture_runs(two), make_series(2, 1), fixture_machines(two), false,
+                                               default_tolerance_percent);
+    const Comparison groups = build_comparison(fixture_runs(six), make_series(6, 3), fixture_machines(six), true,
+                                               default_tolerance_percent);
+    for (const Comparison* comparison : {&inputs, &groups}) {
+        std::istringstream lines(table_text(*comparison) + verdict_text(*comparison) + levels_text(*comparison)
+                                 + plateau_text(*comparison));
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 100u) << line;
+        }
+    }
+}
+
+TEST(RealRuns, AnInputWithoutAMachineFileHasNoLevels)
+{
+    const std::vector<std::string> names{"long-1.txt", "short-1.txt"};
+    std::vector<std::optional<MachineFacts>> machines = fixture_machines(names);
+    machines[1].reset();
+    const Comparison comparison
+        = build_comparison(fixture_runs(names), make_series(2, 1), machines, false, default_tolerance_percent);
+    EXPECT_EQ(comparison.series[0].levels.size(), 4u);
+    EXPECT_FALSE(comparison.series[0].levels[0].sweeps[0].spread_percent) << "one run has no spread";
+    EXPECT_TRUE(comparison.series[1].levels.empty());
+    // One run: no spread. REALsweep writing in L3, by hand: the median of
+    // 21148.14, 20564.74, 21299.20 and 16474.52 is (20564.74 + 21148.14) / 2
+    // = 20856.44 Mb/s, × 1048576 / 10^9 = 21.87 GB/s.
+    EXPECT_EQ(levels_text(comparison),
+              "Rates per cache level: the median over the block sizes clearly inside each level\n"
+              "(above twice the level below and at most half its own size; memory from four\n"
+              "times the last level), in Mb/s and in GB/s of 10^9 bytes\n"
+              "[1] L1d 32 Kb, L2 512 Kb, L3 32768 Kb (shared by 15 CPUs), memory from 131072 Kb\n"
+              "  level   blocks Kb      sweep      writing Mb/s   GB/s  reading Mb/s   GB/s\n"
+              "  L1d     1 .. 16        FIXsweep       21299.20  22.33      32768.00  34.36\n"
+              "                         REALsweep      22420.21  23.51      48094.97  50.43\n"
+              "  L2      128 .. 256     FIXsweep       22361.65  23.45      27619.54  28.96\n"
+              "                         REALsweep      21689.04  22.74      44903.88  47.09\n"
+              "  L3      2048 .. 16384  FIXsweep       20589.22  21.59      24756.62  25.96\n"
+              "                         REALsweep      20856.44  21.87      42676.79  44.75\n"
+              "  memory  131072         FIXsweep        8544.09   8.96       7185.27   7.53\n"
+              "                         REALsweep       9557.33  10.02      11602.68  12.17\n"
+              "[2]: no machine file beside its inputs, so the levels cannot be named; vantrel-record saves one\n");
+    machines[0].reset();
+    EXPECT_EQ(levels_text(
+                  build_comparison(fixture_runs(names), make_series(2, 1), machines, false, default_tolerance_percent)),
+              "No machine file beside the inputs, so the cache levels cannot be named: vantrel-record\n"
+              "saves one (NAME.machine) beside each run it records.\n");
 }
 
 } // namespace

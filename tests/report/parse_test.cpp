@@ -161,6 +161,24 @@ TEST(ParseRun, KeepsEveryResultLineOfASavedRun)
     EXPECT_TRUE(std::isnan(run.rates_mb_per_s.at({Benchmark::real_flow, Operation::average, 0})));
 }
 
+TEST(ParseRun, TakesEachLinesPassSizeFromItsOwnOutput)
+{
+    // Two outputs saved one after the other, as the recorder saves the
+    // sweeps and the kernels: `vantrel -if -m 2 -g 1` and then
+    // `vantrel -ep -m 4 -g 2`, each with its banner and pass-size line.
+    const Result<SavedRun> outcome = parse_fixture("two-outputs.txt");
+    ASSERT_TRUE(outcome.value) << outcome.failure.message;
+    const SavedRun& run = *outcome.value;
+    EXPECT_EQ(run.gigabytes_per_pass, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(run.line_gigabytes_per_pass.at({Benchmark::fix_sweep, Operation::writing, 1}), 1);
+    EXPECT_EQ(run.line_gigabytes_per_pass.at({Benchmark::real_sweep, Operation::reading, 2048}), 1);
+    EXPECT_EQ(run.line_gigabytes_per_pass.at({Benchmark::fix_flow, Operation::copy, 0}), 2);
+    EXPECT_EQ(run.line_gigabytes_per_pass.at({Benchmark::real_flow, Operation::average, 0}), 2);
+    EXPECT_EQ(run.rates_mb_per_s.size(), 48u + 10u);
+    // A line before any pass-size line has none.
+    EXPECT_TRUE(parse_text("INTEGER   Copy:      1.50 Mb/s\n").value->line_gigabytes_per_pass.empty());
+}
+
 TEST(ParseRun, TakesLineEndingsAsTheyComeButNotPartOfALine)
 {
     // A log saved through a terminal ends its lines in CR LF, and an edited

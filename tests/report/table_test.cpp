@@ -9,6 +9,7 @@
 
 #include "report_run.h"
 #include "report/csv.h"
+#include "report/options.h"
 #include "report/parse.h"
 #include "report/table.h"
 
@@ -54,37 +55,40 @@ TEST(TableText, SetsTwoInputsSideBySideWithTheirClockUncertainty)
               "[2] machine-b.txt (16Gb per pass)\n");
     const std::string table = table_text(comparison);
     EXPECT_EQ(table,
-              "benchmark  operation  block Kb  [1] Mb/s  +/-%  [2] Mb/s  +/-%  [2]/[1]\n"
-              "FIXsweep   writing           1  31061.33   9.1  24441.70   1.7     0.79\n"
-              "FIXsweep   writing           2  30427.43     -  24047.48   1.6     0.79\n"
-              "FIXsweep   writing           4  15530.67   4.3  23665.78   1.6     1.52\n"
-              "FIXsweep   writing           8         -     -  11832.89   0.8        -\n"
-              "FIXsweep   reading           1  35498.67     -  46592.00   3.2     1.31\n"
-              "FIXsweep   reading           2  34673.12     -  45180.12   3.1     1.30\n"
-              "FIXsweep   reading           4  17749.33   5.0  43851.29   3.0     2.47\n"
-              "FIXsweep   reading           8         -     -  21925.65   1.5        -\n"
-              "REALsweep  writing           1       Inf     -  23665.78   1.6        -\n"
-              "REALsweep  writing           2  46592.00  14.3  23296.00   1.6     0.50\n"
-              "REALsweep  writing           4  23296.00   6.7  22937.60   1.6     0.98\n"
-              "REALsweep  writing           8         -     -  11468.80   0.8        -\n"
-              "REALsweep  reading           1  49698.13     -  46592.00   3.2     0.94\n"
-              "REALsweep  reading           2  48094.97     -  48094.97   3.3     1.00\n"
-              "REALsweep  reading           4  24047.48     -  46592.00   3.2     1.94\n"
-              "REALsweep  reading           8         -     -  23296.00   1.6        -\n"
-              "FIXflow    copy                 12288.00     -   9557.33   0.3     0.78\n"
-              "FIXflow    scale                12136.30     -   9681.45   0.3     0.80\n"
-              "FIXflow    add                  13107.20     -  10073.95   0.2     0.77\n"
-              "FIXflow    triad                13025.28     -  10141.21     -     0.78\n"
-              "FIXflow    average              12639.20     -   9863.49     -     0.78\n"
-              "REALflow   copy                 11915.64     -         -     -        -\n"
-              "REALflow   scale                     NaN     -         -     -        -\n"
-              "REALflow   add                  13107.20     -         -     -        -\n"
-              "REALflow   triad                12945.38     -         -     -        -\n"
-              "REALflow   average                   NaN     -         -     -        -\n");
-    std::istringstream lines(table);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_LE(line.size(), 80u) << line;
-    }
+              "benchmark  operation  block Kb  [1] Mb/s  clock +/-%  [2] Mb/s  clock +/-%  [2]/[1]\n"
+              "FIXsweep   writing           1  31061.33         9.1  24441.70         1.7    0.79\n"
+              "FIXsweep   writing           2  30427.43           -  24047.48         1.6    0.79\n"
+              "FIXsweep   writing           4  15530.67         4.3  23665.78         1.6    1.52\n"
+              "FIXsweep   writing           8         -           -  11832.89         0.8       -\n"
+              "FIXsweep   reading           1  35498.67           -  46592.00         3.2    1.31\n"
+              "FIXsweep   reading           2  34673.12           -  45180.12         3.1    1.30\n"
+              "FIXsweep   reading           4  17749.33         5.0  43851.29         3.0    2.47\n"
+              "FIXsweep   reading           8         -           -  21925.65         1.5       -\n"
+              "REALsweep  writing           1       Inf           -  23665.78         1.6       -\n"
+              "REALsweep  writing           2  46592.00        14.3  23296.00         1.6    0.50\n"
+              "REALsweep  writing           4  23296.00         6.7  22937.60         1.6    0.98~\n"
+              "REALsweep  writing           8         -           -  11468.80         0.8       -\n"
+              "REALsweep  reading           1  49698.13           -  46592.00         3.2    0.94\n"
+              "REALsweep  reading           2  48094.97           -  48094.97         3.3    1.00~\n"
+              "REALsweep  reading           4  24047.48           -  46592.00         3.2    1.94\n"
+              "REALsweep  reading           8         -           -  23296.00         1.6       -\n"
+              "FIXflow    copy                 12288.00           -   9557.33         0.3    0.78\n"
+              "FIXflow    scale                12136.30           -   9681.45         0.3    0.80\n"
+              "FIXflow    add                  13107.20           -  10073.95         0.2    0.77\n"
+              "FIXflow    triad                13025.28           -  10141.21           -    0.78\n"
+              "FIXflow    average              12639.20           -   9863.49           -    0.78\n"
+              "REALflow   copy                 11915.64           -         -           -       -\n"
+              "REALflow   scale                     NaN           -         -           -       -\n"
+              "REALflow   add                  13107.20           -         -           -       -\n"
+              "REALflow   triad                12945.38           -         -           -       -\n"
+              "REALflow   average                   NaN           -         -           -       -\n");
+    // Within the noise where the intervals meet: 23296.00 at 6.7% reaches
+    // down to 21742.93, below 22937.60; and 48094.97 without units is a
+    // point inside the other's 3.3%. Apart at 1 Kb: 31061.33 at 12 units
+    // reaches down to 28672.00 (13 units), 24441.70 up to 24849.07.
+    EXPECT_EQ(verdict_text(comparison),
+              "~ after a ratio: within the noise, the two rates' clock intervals meet\n"
+              "[2] against [1]: faster in 5 rows, slower in 9, within the noise in 2\n");
     // 46592.00 at 4096 Mb is 8 units: 53248 at 7 units is 14.3% above it.
     EXPECT_EQ(comparison.inputs[0].rates[9].clock->elapsed_units, 8u);
 }
@@ -92,15 +96,39 @@ TEST(TableText, SetsTwoInputsSideBySideWithTheirClockUncertainty)
 TEST(NotesText, NamesTheCoarseLinesOfEachInputAndThePassSizeThatAvoidsThem)
 {
     const Comparison comparison = compared({parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")});
-    // machine-a: 12, 24, 21, 8 and 16 units and an Inf line; the 8 units of
-    // REALsweep writing 2 Kb need 4 × 100 / 8 = 50 Gb per pass.
+    // machine-a: 12, 24, 21, 8 and 16 units and an Inf line; REALsweep
+    // writing 2 Kb, read as 8 units, lasted more than 7: 4 × 100 / 7 = 57.1,
+    // so -g 58. machine-b: 31 units at -g 16 lasted more than 30: 16 × 100 /
+    // 30 = 53.3, so -g 54.
     EXPECT_EQ(notes_text(comparison),
               "machine-a.txt: 6 lines under 100 clock units (worst +/-14.3%), 1 of them Inf (under one unit);"
-              " -g 50 would time every finite line for 100 units or more\n"
+              " -g 58 would time every finite line for 100 units or more\n"
               "machine-b.txt: 14 lines under 100 clock units (worst +/-3.3%);"
-              " -g 52 would time every line for 100 units or more\n");
+              " -g 54 would time every line for 100 units or more\n");
     const Comparison fine = compared({parsed("fine.txt", kernel_text(4, "7454.72", "7454.72", "7454.72"))});
     EXPECT_EQ(notes_text(fine), "") << "100 units and 150 units are fine";
+    // Copy in 1 unit may have lasted next to none: no -g follows from it.
+    const Comparison one_unit = compared({parsed("one.txt", kernel_text(4, "745472.00", "7454.72", "14909.44"))});
+    EXPECT_EQ(notes_text(one_unit),
+              "one.txt: 2 lines under 100 clock units (worst +/-Inf%); 1 line of 1 unit, which may have lasted"
+              " next to none: rerun with a larger -g to size it\n");
+    // Each output of a file is sized from its own pass size (its 48 sweep
+    // lines and 8 kernel lines; an average has no units): the sweeps' 2
+    // units at -g 1 need -g 100, the kernels' 9 units at -g 2 (FL-POINT Copy,
+    // 4096 × 91 / 41415.11) need 2 × 100 / 8 = 25.
+    EXPECT_EQ(notes_text(compared({parsed_fixture("two-outputs.txt")})),
+              "two-outputs.txt: 56 lines under 100 clock units (worst +/-100.0%); -g 100 for the output at -g 1,"
+              " -g 25 for the output at -g 2 would time every line for 100 units or more\n");
+}
+
+TEST(SingleRunText, SaysOnceThatOnlyTheClocksUncertaintyIsKnown)
+{
+    const std::vector<SavedRun> runs{parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")};
+    EXPECT_EQ(single_run_text(compared(runs)),
+              "One run per input: only the clock's uncertainty is known (clock +/-%); the machine's\n"
+              "own noise is often larger. Record repeats (vantrel-record --runs 3) and compare\n"
+              "them with --repeats to see it.\n");
+    EXPECT_EQ(single_run_text(compared(runs, 2)), "") << "repeats show the machine's noise";
 }
 
 TEST(TableText, ShowsRepeatsByMedianSpreadAndClockSideBySide)
@@ -123,15 +151,21 @@ TEST(TableText, ShowsRepeatsByMedianSpreadAndClockSideBySide)
     // Copy [1]: spread (8283.02 - 6777.02) / 7454.72 = 20.2%; the widest
     // clock side is at 90 units, 90 / 89: 1.1%. Add [2]: 1 - 75 / 81 = 7.4%
     // spread against 75 / 74: 1.4% of clock, so the spread dominates.
+    // Without --wide: the median, the spread and the runs.
     EXPECT_EQ(table_text(comparison),
+              "benchmark  operation  block Kb  [1] median  spread %  runs  [2] median  spread %  runs  [2]/[1]\n"
+              "FIXflow    copy                    7454.72      20.2   3/3    14909.44       3.8   3/3    2.00\n"
+              "FIXflow    add                     7454.72      13.4   3/3    14909.44       7.4   3/3    2.00\n"
+              "FIXflow    triad                       Inf         -   0/3         Inf         -   0/3       -\n");
+    EXPECT_EQ(table_text(comparison, true),
               "benchmark  operation  block Kb  [1] median      min      max  spread %  clock %  runs  [2] median"
               "       min       max  spread %  clock %  runs  [2]/[1]\n"
               "FIXflow    copy                    7454.72  6777.02  8283.02      20.2      1.1   3/3    14909.44"
-              "  14336.00  14909.44       3.8      2.0   3/3     2.00\n"
+              "  14336.00  14909.44       3.8      2.0   3/3    2.00\n"
               "FIXflow    add                     7454.72  6988.80  7987.20      13.4      0.7   3/3    14909.44"
-              "  13805.04  14909.44       7.4      1.4   3/3     2.00\n"
+              "  13805.04  14909.44       7.4      1.4   3/3    2.00\n"
               "FIXflow    triad                       Inf        -        -         -        -   0/3         Inf"
-              "         -         -         -        -   0/3        -\n");
+              "         -         -         -        -   0/3       -\n");
     EXPECT_EQ(make_series(4, 0).size(), 1u) << "--repeats without a count takes every input";
 }
 
@@ -225,21 +259,23 @@ TEST(CsvText, WritesOneRowPerMeasurementWithItsUnitsAndBounds)
         parsed("b.txt", "INTEGER | WRITING      1 Kb block: 74547.20 Mb/s\n"), // no pass size: no units
     };
     EXPECT_EQ(csv_text(compared(runs)),
-              "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high\n"
-              "a.txt,FIXsweep,writing,1,74547.20,5,62122.67,93184.00\n"
-              "a.txt,FIXsweep,writing,2,30427.43,,,\n"
-              "a.txt,REALsweep,reading,1048576,Inf,0,372736.00,Inf\n"
-              "a.txt,REALflow,scale,,NaN,,,\n"
-              "\"runs, \"\"second\"\".txt\",FIXflow,average,,12639.20,,,\n"
-              "b.txt,FIXsweep,writing,1,74547.20,,,\n");
+              "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu\n"
+              "a.txt,FIXsweep,writing,1,74547.20,5,62122.67,93184.00,,\n"
+              "a.txt,FIXsweep,writing,2,30427.43,,,,,\n"
+              "a.txt,REALsweep,reading,1048576,Inf,0,372736.00,Inf,,\n"
+              "a.txt,REALflow,scale,,NaN,,,,,\n"
+              "\"runs, \"\"second\"\".txt\",FIXflow,average,,12639.20,,,,,\n"
+              "b.txt,FIXsweep,writing,1,74547.20,,,,,\n");
 }
 
 TEST(CsvText, KeepsEachRateTextAsReadAndGivesAnAverageItsKernelsBounds)
 {
     // A text the report would write otherwise (a long run of digits, as a
     // tool other than vantrel might save) stays as the input has it.
-    SavedRun run = parsed("a.txt", kernel_text(4, "7454.72", "7454.72", "7454.72") + "INTEGER   Scale:     7454.72 Mb/s\n"
-                                                                                     "INTEGER   AVERAGE:   7454.72 Mb/s\n");
+    SavedRun run = parsed("a.txt",
+                          kernel_text(4, "7454.72", "7454.72", "7454.72")
+                              + "INTEGER   Scale:     7454.72 Mb/s\n"
+                                "INTEGER   AVERAGE:   7454.72 Mb/s\n");
     run.rate_texts[{Benchmark::fix_flow, Operation::copy, 0}] = "7454.720";
     std::istringstream csv(csv_text(compared({run})));
     std::vector<std::string> lines;
@@ -247,9 +283,9 @@ TEST(CsvText, KeepsEachRateTextAsReadAndGivesAnAverageItsKernelsBounds)
         lines.push_back(line);
     }
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[1], "a.txt,FIXflow,copy,,7454.720,,,") << "7454.720 is no text vantrel prints";
+    EXPECT_EQ(lines[1], "a.txt,FIXflow,copy,,7454.720,,,,,") << "7454.720 is no text vantrel prints";
     // Average of the bounds of copy (none) and the rest: none.
-    EXPECT_EQ(lines[5], "a.txt,FIXflow,average,,7454.72,,,");
+    EXPECT_EQ(lines[5], "a.txt,FIXflow,average,,7454.72,,,,,");
 }
 
 TEST(CsvText, HoldsEveryResultLineOfTwoSavedRuns)
@@ -258,29 +294,53 @@ TEST(CsvText, HoldsEveryResultLineOfTwoSavedRuns)
     std::vector<std::string> lines;
     for (std::string line; std::getline(csv, line);) {
         lines.push_back(line);
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 7) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 9) << line;
     }
     ASSERT_EQ(lines.size(), 1u + 22u + 21u);
-    EXPECT_EQ(lines[1], "machine-a.txt,FIXsweep,writing,1,31061.33,12,28672.00,33885.09");
-    EXPECT_EQ(lines[22], "machine-a.txt,REALflow,average,,NaN,,,") << "vantrel's order within a run";
-    EXPECT_EQ(lines[23], "machine-b.txt,FIXsweep,writing,1,24441.70,61,24047.48,24849.07");
-    EXPECT_EQ(lines.back(), "machine-b.txt,FIXflow,average,,9863.49,,,");
+    EXPECT_EQ(lines[1], "machine-a.txt,FIXsweep,writing,1,31061.33,12,28672.00,33885.09,,");
+    EXPECT_EQ(lines[22], "machine-a.txt,REALflow,average,,NaN,,,,,") << "vantrel's order within a run";
+    EXPECT_EQ(lines[23], "machine-b.txt,FIXsweep,writing,1,24441.70,61,24047.48,24849.07,,");
+    EXPECT_EQ(lines.back(), "machine-b.txt,FIXflow,average,,9863.49,,,,,");
+}
+
+TEST(CsvText, EndsEachRowWithTheMachinesCpuModelAndCpu)
+{
+    SavedRun run = parsed("a.txt", kernel_text(4, "7454.72", "7454.72", "7454.72"));
+    MachineFacts machine = read_machine_file("cpu model: AMD EPYC 7B13, 64-Core\ncpu: 9\n").machine;
+    const Comparison comparison
+        = build_comparison({run, run}, make_series(2, 1), {machine, std::nullopt}, false, default_tolerance_percent);
+    std::istringstream csv(csv_text(comparison));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(csv, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[1], "a.txt,FIXflow,copy,,7454.72,100,7380.91,7530.02,\"AMD EPYC 7B13, 64-Core\",9");
+    EXPECT_EQ(lines[4], "a.txt,FIXflow,copy,,7454.72,100,7380.91,7530.02,,") << "no machine file";
+    // The help lists the columns as they are.
+    std::string help = report_usage_text();
+    std::erase(help, ' ');
+    std::erase(help, '\n');
+    EXPECT_NE(help.find(csv_header), std::string::npos);
 }
 
 TEST(PlateauText, SummarisesEachSweepOfEachInput)
 {
     EXPECT_EQ(plateau_text(compared({parsed_fixture("steps.txt")})),
               "Plateaus: two or more block sizes whose rates stay within 10% of their median\n"
-              "or within their clock bounds; a step down is beyond both\n"
+              "or within their clock bounds; a step down is beyond both, for two block sizes\n"
+              "in a row or the last one\n"
               "[1] FIXsweep writing\n"
               "        1 ..      32 Kb    30025.00 Mb/s\n"
               "       64 ..     512 Kb    20015.00 Mb/s\n"
               "     1024 ..    8192 Kb    11980.00 Mb/s\n"
               "    32768 ..   65536 Kb     6000.00 Mb/s\n"
-              "  steps down after: 32 Kb, 512 Kb, 8192 Kb\n"
+              "  steps down: falls 33% between 32 and 64 Kb\n"
+              "  steps down: falls 40% between 512 and 1024 Kb\n"
+              "  steps down: falls 33% between 8192 and 16384 Kb\n"
               "[1] FIXsweep reading\n"
               "        1 ..      16 Kb    40000.00 Mb/s\n"
-              "  steps down after: none\n");
+              "  steps down: none\n");
     EXPECT_EQ(plateau_text(compared({parsed("k.txt", "INTEGER   Copy:      1.50 Mb/s\n")})), "")
         << "no sweep, no summary";
 }

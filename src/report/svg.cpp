@@ -160,6 +160,12 @@ std::string svg_chart(const Comparison& comparison)
         notes.emplace_back("Dotted lines: the cache sizes in the inputs' machine files, grey unless only one "
                            "series' machine has that size (then in its colour).");
     }
+    const bool levels = std::any_of(comparison.series.begin(), comparison.series.end(),
+                                    [](const SeriesView& one) { return !one.levels.empty(); });
+    if (levels) {
+        notes.emplace_back("Pale thick lines: each series' rate in each cache level and in memory (the median over the "
+                           "block sizes clearly inside it), named after the level.");
+    }
     if (repeats) {
         notes.emplace_back("Repeats: the median, a band from minimum to maximum (outlined in the series' colour, "
                            "each series with its own fill), and error bars over every run.");

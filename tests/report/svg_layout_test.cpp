@@ -9,13 +9,14 @@
 #include <sstream>
 #include <string>
 
-#include "report_run.h"
 #include "report/comparison.h"
 #include "report/machine.h"
 #include "report/parse.h"
 #include "report/svg.h"
 #include "report/svg_axes.h"
 #include "report/svg_labels.h"
+#include "report/svg_levels.h"
+#include "report_run.h"
 
 namespace {
 
@@ -461,7 +462,7 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
                 if (kind == "block-label") {
                     labelled_blocks.push_back(static_cast<std::uint32_t>(std::stoul(element.text)));
                 }
-                if (kind == "step-label" || kind == "cache-label") {
+                if (kind == "step-label" || kind == "cache-label" || kind == "level-label") {
                     mark_labels.push_back(text_box(element));
                 }
                 if (kind == "curve" || kind == "error-bar") {
@@ -493,6 +494,139 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
             }
         }
         EXPECT_GT(marks_seen, 0u) << one.what;
+    }
+}
+
+TEST(ChartGeometry, DrawsEachLevelsRateAcrossTheBlockSizesItCountsAndNamesIt)
+{
+    // Three long runs reach memory; three short ones stop inside the L3.
+    std::vector<SavedRun> runs;
+    std::vector<std::optional<MachineFacts>> machines;
+    for (const char* name : {"long-1", "long-2", "long-3", "short-1", "short-2", "short-3"}) {
+        runs.push_back(parsed_fixture(std::string(name) + ".txt"));
+        machines.emplace_back(fixture_machine(std::string(name) + ".machine"));
+    }
+    const Comparison comparison = build_comparison(runs, make_series(6, 3), machines, true, 10);
+    const std::vector<Element> elements = elements_of(svg_chart(comparison));
+    const char* const colours[] = {"#0072B2", "#D55E00"};
+    const std::string panel = "FIXsweep-reading";
+    std::size_t segments_seen = 0;
+    for (std::size_t index = 0; index < 2; ++index) {
+        // The series' points by block size, and its segments and names.
+        std::map<std::uint32_t, std::pair<double, double>> points;
+        const std::vector<std::size_t> rows = row_indices(comparison, true, Benchmark::fix_sweep, Operation::reading);
+        std::vector<Segment> drawn;
+        std::vector<std::string> names;
+        std::size_t point = 0;
+        for (const Element& element : elements) {
+            const std::string kind = element.attributes.count("class") ? element.attributes.at("class") : "";
+            if (element.panel != panel) {
+                continue;
+            }
+            if (kind == "point" && element.attributes.at("fill") == colours[index]) {
+                while (comparison.series[index].rates[rows[point]].summary.finite_count == 0) {
+                    ++point;
+                }
+                points[comparison.rows[rows[point++]].block_kb] = {number(element, "cx"), number(element, "cy")};
+            }
+            if (kind == "level-rate" && element.attributes.at("stroke") == colours[index]) {
+                drawn.push_back(segments(element.attributes.at("d")).at(0));
+            }
+            if (kind == "level-label" && element.attributes.at("fill") == colours[index]) {
+                names.push_back(element.text);
+            }
+        }
+        std::vector<std::string> expected_names;
+        std::size_t at = 0;
+        for (const LevelRates& level : comparison.series[index].levels) {
+            for (const LevelSweepRate& sweep : level.sweeps) {
+                if (sweep.benchmark != Benchmark::fix_sweep || sweep.operation != Operation::reading
+                    || !sweep.rate_mb_per_s) {
+                    continue;
+                }
+                expected_names.push_back(level.span.name);
+                ASSERT_LT(at, drawn.size()) << level.span.name;
+                const Segment& segment = drawn[at++];
+                const std::string what = colours[index] + (" " + level.span.name);
+                // Level, across its first and last counted block sizes and
+                // not as far as the block sizes beside them.
+                EXPECT_EQ(segment.y1, segment.y2) << what;
+                const double first_x = points.at(sweep.blocks_kb.front()).first;
+                const double last_x = points.at(sweep.blocks_kb.back()).first;
+                EXPECT_LE(segment.x1, first_x) << what; // equal where the frame cuts it
+                EXPECT_GE(segment.x2, last_x) << what;
+                const double step = points.at(2).first - points.at(1).first;
+                EXPECT_GT(segment.x1, first_x - step / 2) << what;
+                EXPECT_LT(segment.x2, last_x + step / 2) << what;
+                // The median of the medians lies among the points' heights.
+                double highest = 1e9;
+                double lowest = -1e9;
+                for (const std::uint32_t block_kb : sweep.blocks_kb) {
+                    highest = std::min(highest, points.at(block_kb).second);
+                    lowest = std::max(lowest, points.at(block_kb).second);
+                }
+                EXPECT_GE(segment.y1, highest - 0.05) << what;
+                EXPECT_LE(segment.y1, lowest + 0.05) << what;
+                ++segments_seen;
+            }
+        }
+        EXPECT_EQ(drawn.size(), at) << colours[index];
+        std::sort(names.begin(), names.end());
+        std::sort(expected_names.begin(), expected_names.end());
+        EXPECT_EQ(names, expected_names) << colours[index] << ": every level named once";
+    }
+    EXPECT_EQ(segments_seen, 7u) << "L1d, L2, L3 and memory of the long runs; no memory in the short ones";
+
+    // Without machine files there are no levels to draw.
+    const std::vector<Element> bare = elements_of(svg_chart(build_comparison(runs, make_series(6, 3), {}, true, 10)));
+    EXPECT_TRUE(std::none_of(bare.begin(), bare.end(), [](const Element& element) {
+        return element.attributes.count("class") && element.attributes.at("class") == "level-rate";
+    }));
+}
+
+TEST(LevelLabels, AStrokeCrossesAnAreaWhereAnyOfItLiesInside)
+{
+    const Area area{10, 10, 20, 20};
+    struct Case {
+        Stroke stroke;
+        bool crosses;
+    };
+    const Case cases[] = {
+        {{0, 15, 30, 15}, true}, // straight through
+        {{0, 0, 30, 30}, true}, // corner to corner
+        {{15, 15, 40, 40}, true}, // from inside out
+        {{0, 25, 30, 25}, false}, // below it
+        {{25, 0, 25, 30}, false}, // beside it, upright
+        {{0, 0, 0, 30}, false},   {{0, 8, 12, 30}, false}, // past the corner
+        {{5, 14, 15, 24}, true}, // across the corner
+    };
+    for (const Case& one : cases) {
+        EXPECT_EQ(crosses(one.stroke, area), one.crosses)
+            << one.stroke.x1 << "," << one.stroke.y1 << " to " << one.stroke.x2 << "," << one.stroke.y2;
+    }
+}
+
+TEST(ChartGeometry, MarksOnlyAFallThatPersists)
+{
+    // A dip at 16 Kb that comes back is noise; a fall at 256 Kb that holds
+    // for the rest of the sweep is a step after 128 Kb.
+    std::vector<unsigned> dip(17, 150);
+    dip[4] = 300;
+    std::vector<unsigned> fall(17, 150);
+    std::fill(fall.begin() + 8, fall.end(), 300);
+    struct Case {
+        std::vector<unsigned> units;
+        std::vector<std::string> steps;
+    };
+    for (const Case& one : {Case{dip, {}}, Case{fall, {"128 Kb"}}}) {
+        std::vector<std::string> steps;
+        for (const Element& element : elements_of(
+                 svg_chart(build_comparison({stepped_run("one.txt", one.units)}, make_series(1, 1), {}, false, 10)))) {
+            if (element.attributes.count("class") && element.attributes.at("class") == "step-label") {
+                steps.push_back(element.text);
+            }
+        }
+        EXPECT_EQ(steps, one.steps);
     }
 }
 

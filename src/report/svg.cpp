@@ -22,7 +22,7 @@ inline constexpr double caption_text_left = 90;
 
 struct CaptionLine {
     std::size_t series = 0;
-    bool machine = false; // a machine's line, under its series' own
+    const char* kind = nullptr; // "machine" or "build", under its series' own line
     std::string text;
 };
 
@@ -54,20 +54,48 @@ std::string machine_text(const MachineFacts& machine)
     return text;
 }
 
-// A line per series (tag, inputs, pass sizes) and under it one per input
-// that has a machine file.
+// The compiler and flags the input's vantrel was built with, as far as its
+// machine file gives them.
+std::string build_text(const std::optional<MachineFacts>& machine)
+{
+    if (!machine) {
+        return "";
+    }
+    return machine->compiler + (machine->compiler.empty() || machine->build_flags.empty() ? "" : "; ")
+        + machine->build_flags;
+}
+
+// A line per series (tag, inputs, pass sizes), under it one per input that
+// has a machine file, then the build: once when the series' inputs share
+// it, else one per input whose machine file gives it.
 std::vector<CaptionLine> caption_lines(const Comparison& comparison)
 {
     std::vector<CaptionLine> lines;
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
         const SeriesView& series = comparison.series[index];
-        lines.push_back({index, false, series.tag + " " + series.name});
+        lines.push_back({index, nullptr, series.tag + " " + series.name});
         for (const std::size_t run : series.series.runs) {
             const InputView& input = comparison.inputs[run];
             const std::string machine = input.machine ? machine_text(*input.machine) : "";
             if (!machine.empty()) {
                 lines.push_back(
-                    {index, true, (series.series.runs.size() > 1 ? input.label + ": " : "machine: ") + machine});
+                    {index, "machine", (series.series.runs.size() > 1 ? input.label + ": " : "machine: ") + machine});
+            }
+        }
+        std::vector<std::string> builds;
+        for (const std::size_t run : series.series.runs) {
+            builds.push_back(build_text(comparison.inputs[run].machine));
+        }
+        if (std::all_of(builds.begin(), builds.end(), [&](const std::string& one) { return one == builds.front(); })) {
+            if (!builds.front().empty()) {
+                lines.push_back({index, "build", "build: " + builds.front()});
+            }
+            continue;
+        }
+        for (std::size_t at = 0; at < builds.size(); ++at) {
+            if (!builds[at].empty()) {
+                const std::string& label = comparison.inputs[series.series.runs[at]].label;
+                lines.push_back({index, "build", "build of " + label + ": " + builds[at]});
             }
         }
     }
@@ -79,9 +107,9 @@ void draw_caption(std::string& out, double top, const std::vector<CaptionLine>& 
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const double y = top + caption_row_height * static_cast<double>(index);
         const CaptionLine& line = lines[index];
-        if (line.machine) {
-            append(out, "<text class=\"machine\" x=\"%.0f\" y=\"%.1f\" font-size=\"%g\" fill=\"#444444\">%s</text>\n",
-                   caption_text_left + 12, y, caption_font_size, xml_text(line.text).c_str());
+        if (line.kind != nullptr) {
+            append(out, "<text class=\"%s\" x=\"%.0f\" y=\"%.1f\" font-size=\"%g\" fill=\"#444444\">%s</text>\n",
+                   line.kind, caption_text_left + 12, y, caption_font_size, xml_text(line.text).c_str());
             continue;
         }
         const char* colour = series_colour(line.series);
@@ -121,8 +149,10 @@ std::string svg_chart(const Comparison& comparison)
     std::vector<std::string> notes{concat({"Rates in Mb/s (1 Mb = 1048576 bytes, 1 Kb = 1024 bytes). Error bars: the "
                                            "rates of a timed run one clock unit (1/",
                                            std::to_string(clock_units_per_second), " s) longer and shorter."}),
+                                   "An arrow: an error bar that runs past the top of the plot; a run of one clock unit "
+                                   "has no upper bound.",
                                    ""};
-    append(notes[1],
+    append(notes[2],
            "Dashed lines: the block size after which a sweep's rate steps down, by more than %g%% and beyond the "
            "error bars.",
            comparison.tolerance_percent);
@@ -130,9 +160,15 @@ std::string svg_chart(const Comparison& comparison)
         notes.emplace_back("Dotted lines: the cache sizes in the inputs' machine files, grey unless only one "
                            "series' machine has that size (then in its colour).");
     }
+    const bool levels = std::any_of(comparison.series.begin(), comparison.series.end(),
+                                    [](const SeriesView& one) { return !one.levels.empty(); });
+    if (levels) {
+        notes.emplace_back("Pale thick lines: each series' rate in each cache level and in memory (the median over the "
+                           "block sizes clearly inside it), named after the level.");
+    }
     if (repeats) {
-        notes.emplace_back("Repeats: the median, a pale band from minimum to maximum, and error bars over every "
-                           "run.");
+        notes.emplace_back("Repeats: the median, a band from minimum to maximum (outlined in the series' colour, "
+                           "each series with its own fill), and error bars over every run.");
     }
     const std::vector<CaptionLine> caption = caption_lines(comparison);
     // A long name widens the chart rather than run past its edge.
@@ -166,6 +202,11 @@ std::string svg_chart(const Comparison& comparison)
     for (std::size_t index = 0; index < notes.size(); ++index) {
         append(out, "<text class=\"note\" x=\"%.0f\" y=\"%.1f\" font-size=\"11\" fill=\"#444444\">%s</text>\n",
                plot_margin_left, 40 + note_row_height * static_cast<double>(index), xml_text(notes[index]).c_str());
+    }
+    if (repeats) {
+        append(out, "<defs>\n");
+        draw_spread_patterns(out, comparison.series.size());
+        append(out, "</defs>\n");
     }
     for (std::size_t index = 0; index < sweeps.size(); ++index) {
         const SweepPanel& sweep = sweeps[index];

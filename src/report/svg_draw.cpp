@@ -77,30 +77,61 @@ void draw_panel_title(std::string& out, double x, double baseline, const std::st
            x, baseline, xml_text(title).c_str());
 }
 
-void draw_error_bar(std::string& out, const RateAxis& axis, double x, const RateBounds& bounds, const char* colour)
+void draw_error_bar(std::string& out, const RateAxis& axis, double x, const RateBounds& bounds, double open_top,
+                    const char* colour)
 {
     const double low = rate_y(axis, bounds.low_mb_per_s);
     const bool open = !std::isfinite(bounds.high_mb_per_s) || rate_y(axis, bounds.high_mb_per_s) < axis.clear_top;
-    const double high = open ? axis.clear_top : rate_y(axis, bounds.high_mb_per_s);
-    std::string caps;
-    append(caps, "M%.1f %.1fL%.1f %.1f", x - 3, low, x + 3, low);
-    if (!open) {
-        append(caps, "M%.1f %.1fL%.1f %.1f", x - 3, high, x + 3, high);
+    const double high = open ? open_top : rate_y(axis, bounds.high_mb_per_s);
+    std::string ends;
+    append(ends, "M%.1f %.1fL%.1f %.1f", x - 3, low, x + 3, low);
+    if (open) {
+        append(ends, "M%.1f %.1fL%.1f %.1fL%.1f %.1f", x - 3, high + 5, x, high, x + 3, high + 5);
+    } else {
+        append(ends, "M%.1f %.1fL%.1f %.1f", x - 3, high, x + 3, high);
     }
     append(out,
            "<path class=\"error-bar\" d=\"M%.1f %.1fL%.1f %.1f%s\" fill=\"none\" stroke=\"%s\" "
            "stroke-width=\"1\"/>\n",
-           x, low, x, high, caps.c_str(), colour);
+           x, low, x, high, ends.c_str(), colour);
 }
 
 void draw_spread(std::string& out, const RateAxis& axis, double x, double minimum_mb_per_s, double maximum_mb_per_s,
-                 const char* colour)
+                 const char* colour, std::optional<std::size_t> pattern_series)
 {
     const double top = rate_y(axis, maximum_mb_per_s);
+    const double height = rate_y(axis, minimum_mb_per_s) - top;
+    if (!pattern_series) {
+        append(out,
+               "<rect class=\"spread\" x=\"%.1f\" y=\"%.1f\" width=\"7\" height=\"%.1f\" fill=\"%s\" "
+               "fill-opacity=\"0.3\"/>\n",
+               x - 3.5, top, height, colour);
+        return;
+    }
     append(out,
-           "<rect class=\"spread\" x=\"%.1f\" y=\"%.1f\" width=\"7\" height=\"%.1f\" fill=\"%s\" "
-           "fill-opacity=\"0.3\"/>\n",
-           x - 3.5, top, rate_y(axis, minimum_mb_per_s) - top, colour);
+           "<rect class=\"spread\" x=\"%.1f\" y=\"%.1f\" width=\"8\" height=\"%.1f\" fill=\"url(#spread-%zu)\" "
+           "stroke=\"%s\" stroke-width=\"0.8\"/>\n",
+           x - 4, top, height, *pattern_series, colour);
+}
+
+void draw_spread_patterns(std::string& out, std::size_t series_count)
+{
+    // Hatching of 4-pixel tiles: the strokes leave each tile at one corner
+    // and come in at the opposite one, so the tiles join into lines.
+    static constexpr std::array<const char*, 4> strokes{"", "M0 4L4 0M-1 1L1 -1M3 5L5 3", "M0 0L4 4M-1 3L1 5M3 -1L5 1",
+                                                        "M0 2L4 2"};
+    for (std::size_t index = 0; index < series_count; ++index) {
+        const char* colour = series_colour(index);
+        const char* stroke = strokes[index % strokes.size()];
+        append(out,
+               "<pattern id=\"spread-%zu\" width=\"4\" height=\"4\" patternUnits=\"userSpaceOnUse\">"
+               "<rect width=\"4\" height=\"4\" fill=\"%s\" fill-opacity=\"%s\"/>",
+               index, colour, *stroke == '\0' ? "0.3" : "0.1");
+        if (*stroke != '\0') {
+            append(out, "<path d=\"%s\" stroke=\"%s\" stroke-width=\"1\" stroke-opacity=\"0.8\"/>", stroke, colour);
+        }
+        append(out, "</pattern>\n");
+    }
 }
 
 void draw_non_finite(std::string& out, const RateAxis& axis, const std::string& text, double x, std::size_t stack,
@@ -123,13 +154,18 @@ void draw_non_finite(std::string& out, const RateAxis& axis, const std::string& 
            xml_text(text).c_str());
 }
 
-void draw_mark_line(std::string& out, const RateAxis& axis, const char* kind, double x, const char* dashes,
+void draw_mark_line(std::string& out, const RateAxis& axis, const char* kind, double x, double top, const char* dashes,
                     const char* colour)
 {
     append(out,
            "<line class=\"%s\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
            "stroke-dasharray=\"%s\"/>\n",
-           kind, x, axis.box.top, x, axis.box.top + axis.box.height, colour, dashes);
+           kind, x, top, x, axis.box.top + axis.box.height, colour, dashes);
+}
+
+double mark_row_top(const RateAxis& axis, int row)
+{
+    return axis.box.top + mark_row_height * row + 1;
 }
 
 void draw_mark_label(std::string& out, const RateAxis& axis, const char* kind, const LabelSpot& spot,
@@ -138,6 +174,5 @@ void draw_mark_label(std::string& out, const RateAxis& axis, const char* kind, c
     append(out,
            "<text class=\"%s\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" stroke=\"#ffffff\" stroke-width=\"3\" "
            "paint-order=\"stroke\" fill=\"%s\">%s</text>\n",
-           kind, spot.left, axis.box.top + 10 + mark_row_height * spot.row, mark_font_size, colour,
-           xml_text(text).c_str());
+           kind, spot.left, mark_row_top(axis, spot.row) + 9, mark_font_size, colour, xml_text(text).c_str());
 }

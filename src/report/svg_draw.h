@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "report/clock_units.h"
@@ -48,21 +49,33 @@ void draw_panel_title(std::string& out, double x, double baseline, const std::st
 
 // A rate's interval at x: a whisker from low to high with a cap at each
 // end. A high end beyond clear_top (a run of one unit has none) is drawn
-// open, without its cap, up to clear_top.
-void draw_error_bar(std::string& out, const RateAxis& axis, double x, const RateBounds& bounds, const char* colour);
+// open: up to `open_top`, ending in an arrowhead.
+void draw_error_bar(std::string& out, const RateAxis& axis, double x, const RateBounds& bounds, double open_top,
+                    const char* colour);
 
-// The spread of a series of repeats, minimum to maximum, as a pale band.
+// The spread of a series of repeats, minimum to maximum, as a band. In a
+// sweep, where the bands of several series overlap at one block size, each
+// is outlined in its series' colour and filled with the series' own pattern
+// (`pattern_series`); otherwise it is a pale band of `colour`.
 void draw_spread(std::string& out, const RateAxis& axis, double x, double minimum_mb_per_s, double maximum_mb_per_s,
-                 const char* colour);
+                 const char* colour, std::optional<std::size_t> pattern_series);
+
+// The fill patterns of draw_spread, one per series, for the chart's <defs>:
+// pale solid, hatched one way, the other way, and across, in turn.
+void draw_spread_patterns(std::string& out, std::size_t series_count);
 
 // "Inf" or "NaN" written at the foot of the plot, where no height can show
 // it; `stack` lifts the words of later series above the earlier ones.
 void draw_non_finite(std::string& out, const RateAxis& axis, const std::string& text, double x, std::size_t stack,
                      const char* colour);
 
-// A vertical line across the plot: `dashes` is an SVG dash pattern.
-void draw_mark_line(std::string& out, const RateAxis& axis, const char* kind, double x, const char* dashes,
+// A vertical line from `top` to the plot's bottom: `dashes` is an SVG dash
+// pattern.
+void draw_mark_line(std::string& out, const RateAxis& axis, const char* kind, double x, double top, const char* dashes,
                     const char* colour);
+
+// The top of a row of mark labels, and the height below every row taken.
+double mark_row_top(const RateAxis& axis, int row);
 
 // A mark's label in its row at the top of the plot, on a white halo.
 void draw_mark_label(std::string& out, const RateAxis& axis, const char* kind, const LabelSpot& spot,

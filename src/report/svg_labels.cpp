@@ -3,6 +3,7 @@
 #include "report/svg_labels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 double text_width(std::string_view text, double font_size)
@@ -16,16 +17,18 @@ double text_width(std::string_view text, double font_size)
 
 namespace {
 
+// Beyond this many rows a label no longer opens a row of its own just so
+// that its line can reach it: the rows take height from the curves.
+constexpr int reaching_rows = 4;
+
 bool overlaps(const LabelSpot& one, const LabelSpot& other, double gap)
 {
     return one.row == other.row && one.left < other.left + other.width + gap && other.left < one.left + one.width + gap;
 }
 
-bool crosses_a_line(const LabelSpot& spot, const std::vector<MarkLabel>& labels, double gap)
+bool crossed_at(const LabelSpot& spot, double x, double gap)
 {
-    return std::any_of(labels.begin(), labels.end(), [&](const MarkLabel& label) {
-        return label.mark_x > spot.left - gap && label.mark_x < spot.left + spot.width + gap;
-    });
+    return x > spot.left - gap && x < spot.left + spot.width + gap;
 }
 
 } // namespace
@@ -33,31 +36,84 @@ bool crosses_a_line(const LabelSpot& spot, const std::vector<MarkLabel>& labels,
 std::vector<LabelSpot> place_mark_labels(const std::vector<MarkLabel>& labels, double left, double right, double gap)
 {
     std::vector<LabelSpot> spots;
-    const auto fits = [&](const LabelSpot& spot, bool clear_of_lines) {
-        return spot.left >= left && spot.left + spot.width <= right
-            && std::none_of(spots.begin(), spots.end(),
-                            [&](const LabelSpot& placed) { return overlaps(spot, placed, gap); })
-            && (!clear_of_lines || !crosses_a_line(spot, labels, gap / 2));
+    const auto inside = [&](const LabelSpot& spot) { return spot.left >= left && spot.left + spot.width <= right; };
+    const auto free_of_labels = [&](const LabelSpot& spot) {
+        return std::none_of(spots.begin(), spots.end(),
+                            [&](const LabelSpot& placed) { return overlaps(spot, placed, gap); });
+    };
+    // No placed line rises into the spot's row across it.
+    const auto free_of_lines = [&](const LabelSpot& spot) {
+        for (std::size_t index = 0; index < spots.size(); ++index) {
+            if (spots[index].line_reaches && spots[index].row <= spot.row
+                && crossed_at(spot, labels[index].mark_x, gap / 2)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Over the line of no other mark, also of marks still to come, which
+    // then may rise to their own labels.
+    const auto over_no_mark = [&](const LabelSpot& spot, double own_x) {
+        return std::none_of(labels.begin(), labels.end(), [&](const MarkLabel& other) {
+            return other.mark_x != own_x && crossed_at(spot, other.mark_x, gap / 2);
+        });
+    };
+    // The line rising to `row` crosses no label placed in that row or below.
+    const auto reachable = [&](double x, int row) {
+        return std::none_of(spots.begin(), spots.end(), [&](const LabelSpot& placed) {
+            return placed.row >= row && crossed_at(placed, x, gap / 2);
+        });
     };
     for (const MarkLabel& label : labels) {
         const int new_row = rows_taken(spots);
+        std::vector<LabelSpot> beside; // by row, right of the line first
+        for (int row = 0; row <= new_row; ++row) {
+            beside.push_back({label.mark_x + gap, label.width, row, false});
+            beside.push_back({label.mark_x - gap - label.width, label.width, row, false});
+        }
+        const auto first = [&](auto&& wanted) {
+            return std::find_if(beside.begin(), beside.end(), [&](const LabelSpot& spot) {
+                return inside(spot) && free_of_labels(spot) && wanted(spot);
+            });
+        };
+        const auto rises = [&](const LabelSpot& spot) {
+            return spot.row < reaching_rows && free_of_lines(spot) && reachable(label.mark_x, spot.row);
+        };
+        // Its line rising to it, best over no other line; else beside its
+        // line, which stops below the rows; else in the first row where no
+        // label is in the way, the lines across it stopping below the rows.
+        auto found = first([&](const LabelSpot& spot) { return rises(spot) && over_no_mark(spot, label.mark_x); });
+        if (found == beside.end()) {
+            found = first(rises);
+        }
+        bool line_reaches = found != beside.end();
+        if (found == beside.end()) {
+            found = first(free_of_lines);
+        }
+        if (found == beside.end()) {
+            found = first([](const LabelSpot&) { return true; });
+        }
         // Past the edges even in a row of its own: clamped inside, in that row.
-        LabelSpot chosen{std::max(left, std::min(label.mark_x + gap, right - label.width)), label.width, new_row};
-        bool found = false;
-        for (const bool clear_of_lines : {true, false}) {
-            for (int row = 0; row <= new_row && !found; ++row) {
-                for (const double spot_left : {label.mark_x + gap, label.mark_x - gap - label.width}) {
-                    const LabelSpot spot{spot_left, label.width, row};
-                    if (!found && fits(spot, clear_of_lines)) {
-                        chosen = spot;
-                        found = true;
-                    }
+        LabelSpot chosen = found != beside.end()
+            ? *found
+            : LabelSpot{std::max(left, std::min(label.mark_x + gap, right - label.width)), label.width, new_row, false};
+        chosen.line_reaches = line_reaches;
+        if (!line_reaches) {
+            for (std::size_t index = 0; index < spots.size(); ++index) {
+                if (spots[index].row <= chosen.row && crossed_at(chosen, labels[index].mark_x, gap / 2)) {
+                    spots[index].line_reaches = false;
                 }
             }
+            chosen.line_reaches = chosen.row < reaching_rows && reachable(label.mark_x, chosen.row);
         }
         spots.push_back(chosen);
     }
     return spots;
+}
+
+bool crosses_a_label(const std::vector<LabelSpot>& spots, double x, double gap)
+{
+    return std::any_of(spots.begin(), spots.end(), [&](const LabelSpot& spot) { return crossed_at(spot, x, gap / 2); });
 }
 
 int rows_taken(const std::vector<LabelSpot>& spots)

@@ -7,9 +7,14 @@
 #include <cstdint>
 
 #include "report/svg_draw.h"
+#include "report/svg_levels.h"
 #include "report/text.h"
+#include "report/xml_text.h"
 
 namespace {
+
+constexpr double level_font_size = 9;
+constexpr double level_segment_overhang = 5;
 
 const char* kind_words(Benchmark benchmark)
 {
@@ -127,6 +132,61 @@ std::vector<Mark> step_marks(const Comparison& comparison, const BlockAxis& bloc
     return marks;
 }
 
+// Each series' rate in each cache level of its machine, as the comparison
+// has it: a thick pale segment at the rate's height across the block sizes
+// the level counts, named after the level beside it where a free place is.
+void draw_level_rates(std::string& out, const RateAxis& axis, const BlockAxis& blocks, const Comparison& comparison,
+                      Benchmark benchmark, Operation operation, PlotContents& contents)
+{
+    struct Segment {
+        std::size_t series = 0;
+        std::string name;
+        double first_x = 0;
+        double last_x = 0;
+        double y = 0;
+    };
+    std::vector<Segment> segments;
+    const double left = axis.box.left;
+    const double right = axis.box.left + axis.box.width;
+    for (std::size_t index = 0; index < comparison.series.size(); ++index) {
+        for (const LevelRates& level : comparison.series[index].levels) {
+            for (const LevelSweepRate& sweep : level.sweeps) {
+                if (sweep.benchmark != benchmark || sweep.operation != operation || !sweep.rate_mb_per_s
+                    || sweep.blocks_kb.empty()) {
+                    continue;
+                }
+                // A little past the end block sizes, so that one alone shows.
+                segments.push_back({index, level.span.name,
+                                    std::max(left, block_x(blocks, sweep.blocks_kb.front()) - level_segment_overhang),
+                                    std::min(right, block_x(blocks, sweep.blocks_kb.back()) + level_segment_overhang),
+                                    rate_y(axis, *sweep.rate_mb_per_s)});
+            }
+        }
+    }
+    for (const Segment& segment : segments) {
+        append(out,
+               "<path class=\"level-rate\" d=\"M%.1f %.1fL%.1f %.1f\" stroke=\"%s\" stroke-width=\"4\" "
+               "stroke-opacity=\"0.4\"/>\n",
+               segment.first_x, segment.y, segment.last_x, segment.y, series_colour(segment.series));
+        contents.areas.push_back({segment.first_x, segment.y - 2, segment.last_x, segment.y + 2});
+    }
+    const Area plot{left, axis.box.top, right, axis.box.top + axis.box.height};
+    for (const Segment& segment : segments) {
+        const double width = text_width(segment.name, level_font_size);
+        const std::optional<Area> spot = place_level_label(width, level_font_size + 0.5, segment.first_x,
+                                                           segment.last_x, segment.y, 40, plot, contents, 1);
+        if (!spot) {
+            continue; // the segment's colour and span still tell it; the table names it
+        }
+        contents.areas.push_back(*spot);
+        append(out,
+               "<text class=\"level-label\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" stroke=\"#ffffff\" "
+               "stroke-width=\"3\" paint-order=\"stroke\" fill=\"%s\">%s</text>\n",
+               spot->left, spot->top + 0.8 * level_font_size, level_font_size, series_colour(segment.series),
+               xml_text(segment.name).c_str());
+    }
+}
+
 // The block sizes along the bottom: a grid line at each, labels where they fit.
 void draw_block_ticks(std::string& out, const RateAxis& axis, const BlockAxis& blocks,
                       const std::vector<std::uint32_t>& block_sizes_kb)
@@ -196,13 +256,22 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
     const int label_rows = rows_taken(spots);
     const RateAxis axis
         = rate_axis(box, highest_figure(comparison, rows), label_rows == 0 ? 0 : label_rows * mark_row_height + 6);
+    const double below_labels = label_rows == 0 ? axis.box.top : mark_row_top(axis, label_rows) + 2;
     draw_rate_axis(out, axis);
     draw_block_ticks(out, axis, blocks, block_sizes_kb);
-    for (const Mark& mark : marks) {
-        draw_mark_line(out, axis, mark.cache ? "cache-mark" : "step-down", mark.x, mark.cache ? "2 2" : "5 4",
-                       mark.colour);
+    for (std::size_t index = 0; index < marks.size(); ++index) {
+        // Up to its label, or below every row where a label is in its way.
+        const double top = spots[index].line_reaches ? mark_row_top(axis, spots[index].row) : below_labels;
+        draw_mark_line(out, axis, marks[index].cache ? "cache-mark" : "step-down", marks[index].x, top,
+                       marks[index].cache ? "2 2" : "5 4", marks[index].colour);
     }
 
+    // What is drawn in the plot, for the level names to keep clear of.
+    PlotContents contents;
+    contents.areas.push_back({box.left, box.top, box.left + box.width, below_labels});
+    for (std::size_t index = 0; index < marks.size(); ++index) {
+        contents.strokes.push_back({marks[index].x, box.top, marks[index].x, box.top + box.height});
+    }
     std::vector<std::size_t> non_finite_stack(rows.size(), 0); // words of one block size, stacked
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
         const SeriesView& series = comparison.series[index];
@@ -210,25 +279,45 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
         std::string path;
         std::string points;
         bool pen_down = false;
+        double last_x = 0;
+        double last_y = 0;
         for (std::size_t at = 0; at < rows.size(); ++at) {
             const SeriesRate& rate = series.rates[rows[at]];
             const Summary& summary = rate.summary;
             const double x = block_x(blocks, block_sizes_kb[at]);
             if (summary.present_count == 0 || summary.finite_count == 0) {
                 if (summary.present_count != 0) {
-                    draw_non_finite(out, axis, rate_text(summary.median_mb_per_s), x, non_finite_stack[at]++, colour);
+                    const std::string word = rate_text(summary.median_mb_per_s);
+                    const double foot = box.top + box.height - 10 * static_cast<double>(non_finite_stack[at]);
+                    contents.areas.push_back({x - text_width(word, 9), foot - 14, x + text_width(word, 9), foot});
+                    draw_non_finite(out, axis, word, x, non_finite_stack[at]++, colour);
                 }
                 pen_down = false; // a gap where there is no rate to draw
                 continue;
             }
             const double y = rate_y(axis, summary.median_mb_per_s);
             append(path, "%s%.1f %.1f ", pen_down ? "L" : "M", x, y);
+            if (pen_down) {
+                contents.strokes.push_back({last_x, last_y, x, y});
+            }
             pen_down = true;
+            last_x = x;
+            last_y = y;
+            contents.areas.push_back({x - 2.5, y - 2.5, x + 2.5, y + 2.5});
             if (series.series.runs.size() > 1) {
-                draw_spread(out, axis, x, summary.minimum_mb_per_s, summary.maximum_mb_per_s, colour);
+                draw_spread(out, axis, x, summary.minimum_mb_per_s, summary.maximum_mb_per_s, colour, index);
+                contents.areas.push_back(
+                    {x - 4, rate_y(axis, summary.maximum_mb_per_s), x + 4, rate_y(axis, summary.minimum_mb_per_s)});
             }
             if (rate.bounds) {
-                draw_error_bar(out, axis, x, *rate.bounds, colour);
+                // Open to the frame, unless a label is in the way of the
+                // whisker or of its arrowhead, 3 pixels to either side.
+                const double open_top = crosses_a_label(spots, x, 8) ? below_labels : axis.box.top;
+                draw_error_bar(out, axis, x, *rate.bounds, open_top, colour);
+                const double high = std::isfinite(rate.bounds->high_mb_per_s)
+                    ? std::max(open_top, rate_y(axis, rate.bounds->high_mb_per_s))
+                    : open_top;
+                contents.areas.push_back({x - 3, high, x + 3, rate_y(axis, rate.bounds->low_mb_per_s)});
             }
             append(points, "<circle class=\"point\" cx=\"%.1f\" cy=\"%.1f\" r=\"2.5\" fill=\"%s\"/>\n", x, y, colour);
         }
@@ -239,6 +328,7 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
         }
         out += points;
     }
+    draw_level_rates(out, axis, blocks, comparison, benchmark, operation, contents);
     for (std::size_t index = 0; index < marks.size(); ++index) {
         draw_mark_label(out, axis, marks[index].cache ? "cache-label" : "step-label", spots[index], marks[index].text,
                         marks[index].colour);
@@ -248,7 +338,16 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
 void draw_kernel_panel(std::string& out, double panel_top, double panel_width, const Comparison& comparison)
 {
     const std::vector<std::size_t> rows = row_indices(comparison, false, Benchmark::fix_flow, Operation::copy);
-    draw_panel_title(out, plot_margin_left, panel_top + 16, "Kernels (FIXflow integer, REALflow floating-point)");
+    // Named after the benchmarks that ran: FIXflow, REALflow or both.
+    std::string benchmarks;
+    for (const std::size_t row : rows) {
+        const Benchmark benchmark = comparison.rows[row].benchmark;
+        const std::string name = concat({benchmark_name(benchmark), " ", kind_words(benchmark)});
+        if (benchmarks.find(name) == std::string::npos) {
+            benchmarks += (benchmarks.empty() ? "" : ", ") + name;
+        }
+    }
+    draw_panel_title(out, plot_margin_left, panel_top + 16, "Kernels (" + benchmarks + ")");
     const PlotBox box{plot_margin_left, panel_top + 26, panel_width - plot_margin_left - plot_margin_right,
                       kernel_panel_height - 26 - 46};
     const RateAxis axis = rate_axis(box, highest_figure(comparison, rows), 0);
@@ -278,10 +377,11 @@ void draw_kernel_panel(std::string& out, double panel_top, double panel_width, c
             append(out, "<rect class=\"bar\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"/>\n",
                    bar_left, y, bar_width, bottom - y, colour);
             if (series.series.runs.size() > 1) {
-                draw_spread(out, axis, middle, summary.minimum_mb_per_s, summary.maximum_mb_per_s, "#222222");
+                draw_spread(out, axis, middle, summary.minimum_mb_per_s, summary.maximum_mb_per_s, "#222222",
+                            std::nullopt);
             }
             if (rate.bounds) {
-                draw_error_bar(out, axis, middle, *rate.bounds, "#222222");
+                draw_error_bar(out, axis, middle, *rate.bounds, axis.box.top, "#222222");
             }
         }
         append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">%s</text>\n",

@@ -9,13 +9,14 @@
 #include <sstream>
 #include <string>
 
-#include "report_run.h"
 #include "report/comparison.h"
 #include "report/machine.h"
 #include "report/parse.h"
 #include "report/svg.h"
 #include "report/svg_axes.h"
 #include "report/svg_labels.h"
+#include "report/svg_levels.h"
+#include "report_run.h"
 
 namespace {
 
@@ -115,12 +116,59 @@ TEST(PlaceMarkLabels, TurnsToTheLeftOfItsLineRatherThanCrossAnother)
     EXPECT_DOUBLE_EQ(spots[0].left, 67);
     EXPECT_EQ(spots[1].row, 0);
     EXPECT_DOUBLE_EQ(spots[1].left, 121);
+    EXPECT_TRUE(spots[0].line_reaches && spots[1].line_reaches);
     // At the right edge the label turns left; wider than the plot it is
     // clamped to the left edge in a row of its own.
     EXPECT_DOUBLE_EQ(place_mark_labels({{490, 30}}, 0, 500, 3)[0].left, 457);
     const std::vector<LabelSpot> clamped = place_mark_labels({{10, 30}, {20, 600}}, 0, 500, 3);
     EXPECT_EQ(clamped[1].row, 1);
     EXPECT_DOUBLE_EQ(clamped[1].left, 0);
+}
+
+TEST(PlaceMarkLabels, NoLineRisesAcrossALabelWhereMarksCrowd)
+{
+    // Lines closer than a label is wide, in a wide plot and against its
+    // right edge: some lines must stop below the rows, and none that rises
+    // into a label's row crosses that label.
+    struct Case {
+        double first_x;
+        double spacing;
+        std::size_t count;
+        double right;
+        bool some_stop; // lines too close for every one to rise
+    };
+    const Case cases[]
+        = {{100, 18, 3, 500, false}, {100, 18, 8, 500, true}, {100, 32, 12, 500, true}, {400, 20, 6, 510, true}};
+    for (const Case& one : cases) {
+        std::vector<MarkLabel> labels;
+        for (std::size_t index = 0; index < one.count; ++index) {
+            labels.push_back({one.first_x + one.spacing * static_cast<double>(index), 48});
+        }
+        const std::vector<LabelSpot> spots = place_mark_labels(labels, 0, one.right, 3);
+        const std::string what = std::to_string(one.count) + " lines " + std::to_string(one.spacing) + " apart";
+        bool some_stop = false;
+        for (std::size_t index = 0; index < spots.size(); ++index) {
+            const LabelSpot& spot = spots[index];
+            EXPECT_TRUE(spot.left >= 0 && spot.left + spot.width <= one.right) << what << ", " << index;
+            EXPECT_TRUE(std::abs(spot.left - (labels[index].mark_x + 3)) < 1e-9
+                        || std::abs(spot.left + spot.width - (labels[index].mark_x - 3)) < 1e-9)
+                << what << ": label " << index << " away from its line";
+            some_stop = some_stop || !spot.line_reaches;
+            for (std::size_t line = 0; line < spots.size(); ++line) {
+                const double x = labels[line].mark_x;
+                if (line != index && spots[line].line_reaches && spots[line].row <= spot.row) {
+                    EXPECT_FALSE(x > spot.left && x < spot.left + spot.width)
+                        << what << ": label " << index << " crossed by line " << line;
+                }
+                if (line != index) {
+                    EXPECT_FALSE(boxes_overlap(spot, spots[line])) << what << ": " << index << " and " << line;
+                }
+            }
+        }
+        EXPECT_EQ(some_stop, one.some_stop) << what;
+        EXPECT_TRUE(crosses_a_label(spots, spots.front().left + 1, 3)) << what;
+        EXPECT_FALSE(crosses_a_label(spots, one.right + 100, 3)) << what;
+    }
 }
 
 // One element of the drawn chart, as the chart writes it: one per line.
@@ -229,6 +277,61 @@ std::vector<std::pair<double, double>> traced(const std::string& d)
     return points;
 }
 
+struct Segment {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+};
+
+// The straight pieces of a path of M and L commands.
+std::vector<Segment> segments(const std::string& d)
+{
+    std::vector<Segment> pieces;
+    std::istringstream commands(d);
+    char command = 0;
+    double x = 0;
+    double y = 0;
+    double from_x = 0;
+    double from_y = 0;
+    while (commands >> command >> x >> y) {
+        if (command == 'L') {
+            pieces.push_back({from_x, from_y, x, y});
+        }
+        from_x = x;
+        from_y = y;
+    }
+    return pieces;
+}
+
+// Every vertical line drawn: marks, ticks, rules and the whiskers of error
+// bars. The faint grid is left out: labels are written over it on a halo.
+std::vector<Segment> vertical_lines(const std::vector<Element>& elements)
+{
+    std::vector<Segment> lines;
+    for (const Element& element : elements) {
+        const std::string kind = element.attributes.count("class") ? element.attributes.at("class") : "";
+        if (element.name == "line" && kind != "grid" && number(element, "x1") == number(element, "x2")) {
+            lines.push_back(
+                {number(element, "x1"), number(element, "y1"), number(element, "x2"), number(element, "y2")});
+        }
+        if (element.name == "path" && kind == "error-bar") {
+            for (const Segment& piece : segments(element.attributes.at("d"))) {
+                if (piece.x1 == piece.x2) {
+                    lines.push_back(piece);
+                }
+            }
+        }
+    }
+    return lines;
+}
+
+bool crosses(const Segment& line, const Box& box)
+{
+    return line.x1 > box.left && line.x1 < box.right && std::min(line.y1, line.y2) < box.bottom
+        && std::max(line.y1, line.y2) > box.top;
+}
+
 // A sweep as vantrel writes it: FIXsweep writing of 1 to 65536 Kb at 64Gb
 // per pass, each block size's rate from its number of clock units.
 SavedRun stepped_run(const std::string& name, const std::vector<unsigned>& units)
@@ -254,6 +357,11 @@ SavedRun parsed_fixture(const std::string& name)
     Result<SavedRun> outcome = parse_run(input, name);
     EXPECT_TRUE(outcome.value) << name;
     return outcome.value.value_or(SavedRun{});
+}
+
+MachineFacts fixture_machine(const std::string& name)
+{
+    return read_machine_file(read_file(fixture(name))).machine;
 }
 
 // The largest block size of a sweep panel ("FIXsweep-writing") in any run.
@@ -306,6 +414,14 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
          1,
          {small, large, std::nullopt}},
         {"crowded repeats", {even, odd, even, odd}, 2, {small, small, large, large}},
+        // Three long runs and three of one clock unit or few: L3 32768 Kb
+        // beside the step after 8192 Kb, and bars open to the top.
+        {"long and short repeats",
+         {parsed_fixture("long-1.txt"), parsed_fixture("long-2.txt"), parsed_fixture("long-3.txt"),
+          parsed_fixture("short-1.txt"), parsed_fixture("short-2.txt"), parsed_fixture("short-3.txt")},
+         3,
+         {fixture_machine("long-1.machine"), fixture_machine("long-2.machine"), fixture_machine("long-3.machine"),
+          fixture_machine("short-1.machine"), fixture_machine("short-2.machine"), fixture_machine("short-3.machine")}},
     };
     for (const Case& one : cases) {
         const std::vector<Series> series = make_series(one.runs.size(), one.repeats);
@@ -313,12 +429,18 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
             = elements_of(svg_chart(build_comparison(one.runs, series, one.machines, one.repeats > 1, 10)));
         ASSERT_EQ(elements.front().name, "svg");
         const Box page{0, 0, number(elements.front(), "width"), number(elements.front(), "height")};
+        const std::vector<Segment> lines = vertical_lines(elements);
         std::map<std::string, std::vector<Element>> panels;
         for (const Element& element : elements) {
             if (element.name == "text") {
                 const Box box = text_box(element);
                 EXPECT_TRUE(inside(page, box.left, box.top) && inside(page, box.right, box.bottom))
                     << one.what << ": \"" << element.text << "\" cut at the chart's edge";
+                for (const Segment& line : lines) {
+                    EXPECT_FALSE(crosses(line, box))
+                        << one.what << ": \"" << element.text << "\" crossed by the line at " << line.x1 << " from "
+                        << line.y1 << " to " << line.y2;
+                }
             }
             if (!element.panel.empty()) {
                 panels[element.panel].push_back(element);
@@ -340,7 +462,7 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
                 if (kind == "block-label") {
                     labelled_blocks.push_back(static_cast<std::uint32_t>(std::stoul(element.text)));
                 }
-                if (kind == "step-label" || kind == "cache-label") {
+                if (kind == "step-label" || kind == "cache-label" || kind == "level-label") {
                     mark_labels.push_back(text_box(element));
                 }
                 if (kind == "curve" || kind == "error-bar") {
@@ -375,67 +497,204 @@ TEST(ChartGeometry, NoLabelTouchesAnotherOrACurveAndTicksAreLabelledAtLeastEvery
     }
 }
 
-// An error bar's whisker and caps: "M x low L x high", then each cap.
-struct ErrorBar {
-    double x = 0;
-    double low_y = 0;
-    double high_y = 0;
-    int caps = 0;
-};
-
-ErrorBar error_bar(const Element& path)
+TEST(ChartGeometry, DrawsEachLevelsRateAcrossTheBlockSizesItCountsAndNamesIt)
 {
-    std::istringstream commands(path.attributes.at("d"));
-    ErrorBar bar;
-    char move = 0;
-    char line = 0;
-    double x = 0;
-    commands >> move >> bar.x >> bar.low_y >> line >> x >> bar.high_y;
-    for (double ignored = 0; commands >> move >> ignored >> ignored >> line >> ignored >> ignored;) {
-        ++bar.caps;
+    // Three long runs reach memory; three short ones stop inside the L3.
+    std::vector<SavedRun> runs;
+    std::vector<std::optional<MachineFacts>> machines;
+    for (const char* name : {"long-1", "long-2", "long-3", "short-1", "short-2", "short-3"}) {
+        runs.push_back(parsed_fixture(std::string(name) + ".txt"));
+        machines.emplace_back(fixture_machine(std::string(name) + ".machine"));
     }
-    return bar;
+    const Comparison comparison = build_comparison(runs, make_series(6, 3), machines, true, 10);
+    const std::vector<Element> elements = elements_of(svg_chart(comparison));
+    const char* const colours[] = {"#0072B2", "#D55E00"};
+    const std::string panel = "FIXsweep-reading";
+    std::size_t segments_seen = 0;
+    for (std::size_t index = 0; index < 2; ++index) {
+        // The series' points by block size, and its segments and names.
+        std::map<std::uint32_t, std::pair<double, double>> points;
+        const std::vector<std::size_t> rows = row_indices(comparison, true, Benchmark::fix_sweep, Operation::reading);
+        std::vector<Segment> drawn;
+        std::vector<std::string> names;
+        std::size_t point = 0;
+        for (const Element& element : elements) {
+            const std::string kind = element.attributes.count("class") ? element.attributes.at("class") : "";
+            if (element.panel != panel) {
+                continue;
+            }
+            if (kind == "point" && element.attributes.at("fill") == colours[index]) {
+                while (comparison.series[index].rates[rows[point]].summary.finite_count == 0) {
+                    ++point;
+                }
+                points[comparison.rows[rows[point++]].block_kb] = {number(element, "cx"), number(element, "cy")};
+            }
+            if (kind == "level-rate" && element.attributes.at("stroke") == colours[index]) {
+                drawn.push_back(segments(element.attributes.at("d")).at(0));
+            }
+            if (kind == "level-label" && element.attributes.at("fill") == colours[index]) {
+                names.push_back(element.text);
+            }
+        }
+        std::vector<std::string> expected_names;
+        std::size_t at = 0;
+        for (const LevelRates& level : comparison.series[index].levels) {
+            for (const LevelSweepRate& sweep : level.sweeps) {
+                if (sweep.benchmark != Benchmark::fix_sweep || sweep.operation != Operation::reading
+                    || !sweep.rate_mb_per_s) {
+                    continue;
+                }
+                expected_names.push_back(level.span.name);
+                ASSERT_LT(at, drawn.size()) << level.span.name;
+                const Segment& segment = drawn[at++];
+                const std::string what = colours[index] + (" " + level.span.name);
+                // Level, across its first and last counted block sizes and
+                // not as far as the block sizes beside them.
+                EXPECT_EQ(segment.y1, segment.y2) << what;
+                const double first_x = points.at(sweep.blocks_kb.front()).first;
+                const double last_x = points.at(sweep.blocks_kb.back()).first;
+                EXPECT_LE(segment.x1, first_x) << what; // equal where the frame cuts it
+                EXPECT_GE(segment.x2, last_x) << what;
+                const double step = points.at(2).first - points.at(1).first;
+                EXPECT_GT(segment.x1, first_x - step / 2) << what;
+                EXPECT_LT(segment.x2, last_x + step / 2) << what;
+                // The median of the medians lies among the points' heights.
+                double highest = 1e9;
+                double lowest = -1e9;
+                for (const std::uint32_t block_kb : sweep.blocks_kb) {
+                    highest = std::min(highest, points.at(block_kb).second);
+                    lowest = std::max(lowest, points.at(block_kb).second);
+                }
+                EXPECT_GE(segment.y1, highest - 0.05) << what;
+                EXPECT_LE(segment.y1, lowest + 0.05) << what;
+                ++segments_seen;
+            }
+        }
+        EXPECT_EQ(drawn.size(), at) << colours[index];
+        std::sort(names.begin(), names.end());
+        std::sort(expected_names.begin(), expected_names.end());
+        EXPECT_EQ(names, expected_names) << colours[index] << ": every level named once";
+    }
+    EXPECT_EQ(segments_seen, 7u) << "L1d, L2, L3 and memory of the long runs; no memory in the short ones";
+
+    // Without machine files there are no levels to draw.
+    const std::vector<Element> bare = elements_of(svg_chart(build_comparison(runs, make_series(6, 3), {}, true, 10)));
+    EXPECT_TRUE(std::none_of(bare.begin(), bare.end(), [](const Element& element) {
+        return element.attributes.count("class") && element.attributes.at("class") == "level-rate";
+    }));
 }
 
-TEST(ChartGeometry, EachErrorBarSpansItsPointAndIsLeftOpenWhereItLeavesThePlot)
+TEST(LevelLabels, AStrokeCrossesAnAreaWhereAnyOfItLiesInside)
 {
-    // Every block size lasted 4 units but the last, 2: that rate could have
-    // been twice as high, which is off the plot, so its bar runs to the top
-    // with no cap.
-    std::vector<unsigned> units(17, 4);
-    units.back() = 2;
-    const std::vector<Element> elements
-        = elements_of(svg_chart(build_comparison({stepped_run("short.txt", units)}, make_series(1, 1), {}, false, 10)));
-    std::vector<std::pair<double, double>> points;
-    double frame_top = 0;
-    for (const Element& element : elements) {
-        const std::string kind = element.attributes.count("class") ? element.attributes.at("class") : "";
-        if (kind == "point") {
-            points.emplace_back(number(element, "cx"), number(element, "cy"));
-        }
-        if (kind == "frame" && element.panel == "FIXsweep-writing") {
-            frame_top = number(element, "y");
-        }
+    const Area area{10, 10, 20, 20};
+    struct Case {
+        Stroke stroke;
+        bool crosses;
+    };
+    const Case cases[] = {
+        {{0, 15, 30, 15}, true}, // straight through
+        {{0, 0, 30, 30}, true}, // corner to corner
+        {{15, 15, 40, 40}, true}, // from inside out
+        {{0, 25, 30, 25}, false}, // below it
+        {{25, 0, 25, 30}, false}, // beside it, upright
+        {{0, 0, 0, 30}, false},   {{0, 8, 12, 30}, false}, // past the corner
+        {{5, 14, 15, 24}, true}, // across the corner
+    };
+    for (const Case& one : cases) {
+        EXPECT_EQ(crosses(one.stroke, area), one.crosses)
+            << one.stroke.x1 << "," << one.stroke.y1 << " to " << one.stroke.x2 << "," << one.stroke.y2;
     }
-    ASSERT_EQ(points.size(), 17u);
-    std::size_t bars = 0;
-    for (const Element& element : elements) {
-        if (!element.attributes.count("class") || element.attributes.at("class") != "error-bar") {
-            continue;
+}
+
+TEST(ChartGeometry, MarksOnlyAFallThatPersists)
+{
+    // A dip at 16 Kb that comes back is noise; a fall at 256 Kb that holds
+    // for the rest of the sweep is a step after 128 Kb.
+    std::vector<unsigned> dip(17, 150);
+    dip[4] = 300;
+    std::vector<unsigned> fall(17, 150);
+    std::fill(fall.begin() + 8, fall.end(), 300);
+    struct Case {
+        std::vector<unsigned> units;
+        std::vector<std::string> steps;
+    };
+    for (const Case& one : {Case{dip, {}}, Case{fall, {"128 Kb"}}}) {
+        std::vector<std::string> steps;
+        for (const Element& element : elements_of(
+                 svg_chart(build_comparison({stepped_run("one.txt", one.units)}, make_series(1, 1), {}, false, 10)))) {
+            if (element.attributes.count("class") && element.attributes.at("class") == "step-label") {
+                steps.push_back(element.text);
+            }
         }
-        const ErrorBar bar = error_bar(element);
-        const auto point = std::find_if(points.begin(), points.end(),
-                                        [&](const auto& one) { return std::abs(one.first - bar.x) < 0.05; });
-        ASSERT_NE(point, points.end()) << "a bar at " << bar.x << " without its point";
-        const bool last = point == points.end() - 1;
-        EXPECT_GE(bar.low_y, point->second) << bar.x;
-        EXPECT_LE(bar.high_y, point->second) << bar.x;
-        EXPECT_LT(bar.high_y, bar.low_y) << bar.x;
-        EXPECT_EQ(bar.caps, last ? 1 : 2) << bar.x;
-        EXPECT_GE(bar.high_y, frame_top) << bar.x;
-        ++bars;
+        EXPECT_EQ(steps, one.steps);
     }
-    EXPECT_EQ(bars, 17u);
+}
+
+TEST(ChartGeometry, EachErrorBarSpansItsPointAndRunsOpenToTheFrameWhereItLeavesThePlot)
+{
+    // Every block size lasted 4 units but one: at 2 units its rate could
+    // have been twice as high, off the plot; at 1 unit it has no upper bound
+    // at all. Either bar runs to the frame's top and ends in an arrowhead.
+    struct Case {
+        std::size_t coarse_at;
+        unsigned coarse_units;
+    };
+    for (const Case& one : {Case{16, 2}, Case{4, 1}}) {
+        std::vector<unsigned> units(17, 4);
+        units[one.coarse_at] = one.coarse_units;
+        const std::vector<Element> elements = elements_of(
+            svg_chart(build_comparison({stepped_run("short.txt", units)}, make_series(1, 1), {}, false, 10)));
+        const std::string what = std::to_string(one.coarse_units) + " units at " + std::to_string(one.coarse_at);
+        std::vector<std::pair<double, double>> points;
+        double frame_top = 0;
+        for (const Element& element : elements) {
+            const std::string kind = element.attributes.count("class") ? element.attributes.at("class") : "";
+            if (kind == "point") {
+                points.emplace_back(number(element, "cx"), number(element, "cy"));
+            }
+            if (kind == "frame" && element.panel == "FIXsweep-writing") {
+                frame_top = number(element, "y");
+            }
+        }
+        ASSERT_EQ(points.size(), 17u) << what;
+        std::size_t bars = 0;
+        for (const Element& element : elements) {
+            if (!element.attributes.count("class") || element.attributes.at("class") != "error-bar") {
+                continue;
+            }
+            // The whisker from low to high, the low cap, then the high cap or
+            // the arrowhead's two strokes meeting at the whisker's top.
+            const std::vector<Segment> pieces = segments(element.attributes.at("d"));
+            ASSERT_GE(pieces.size(), 3u) << what;
+            const Segment& whisker = pieces[0];
+            const auto point = std::find_if(points.begin(), points.end(),
+                                            [&](const auto& dot) { return std::abs(dot.first - whisker.x1) < 0.05; });
+            ASSERT_NE(point, points.end()) << what << ": a bar at " << whisker.x1 << " without its point";
+            const bool coarse = point - points.begin() == static_cast<std::ptrdiff_t>(one.coarse_at);
+            EXPECT_GE(whisker.y1, point->second) << what;
+            EXPECT_LE(whisker.y2, point->second) << what;
+            EXPECT_LT(whisker.y2, whisker.y1) << what;
+            EXPECT_GE(whisker.y2, frame_top) << what;
+            EXPECT_EQ(pieces[1].y1, whisker.y1) << what << ": the low cap";
+            if (!coarse) {
+                ASSERT_EQ(pieces.size(), 3u) << what;
+                EXPECT_EQ(pieces[2].y1, whisker.y2) << what << ": the high cap";
+                EXPECT_EQ(pieces[2].y2, whisker.y2) << what;
+            } else {
+                EXPECT_EQ(whisker.y2, frame_top) << what << ": open to the frame";
+                ASSERT_EQ(pieces.size(), 4u) << what;
+                for (const Segment& stroke : {pieces[2], pieces[3]}) {
+                    EXPECT_GT(std::max(stroke.y1, stroke.y2), frame_top) << what << ": the arrowhead points up";
+                    EXPECT_EQ(std::min(stroke.y1, stroke.y2), frame_top) << what;
+                }
+                EXPECT_EQ(pieces[2].x2, whisker.x1) << what;
+                EXPECT_LT(pieces[2].x1, whisker.x1) << what;
+                EXPECT_GT(pieces[3].x2, whisker.x1) << what;
+            }
+            ++bars;
+        }
+        EXPECT_EQ(bars, 17u) << what;
+    }
 }
 
 } // namespace

@@ -127,7 +127,55 @@ TEST(SvgChart, DrawsRepeatsByTheirMedianWithTheirSpread)
     expect_well_formed(path);
     EXPECT_EQ(count_of(path, "curve"), "8");
     EXPECT_EQ(count_of(path, "spread"), "40") << "one for each finite median: 11 + 8 and 16 + 5";
+    // Where the two bands overlap at a block size, each shows its own: an
+    // outline in its series' colour and a fill pattern of its own, pale or
+    // hatched, that the chart defines.
+    EXPECT_EQ(xpath(path, "count(//*[@class='sweep']/*[@class='spread'][@stroke='#0072B2'][@fill='url(#spread-0)'])"),
+              "11");
+    EXPECT_EQ(xpath(path, "count(//*[@class='sweep']/*[@class='spread'][@stroke='#D55E00'][@fill='url(#spread-1)'])"),
+              "16");
+    EXPECT_EQ(xpath(path, "count(//*[local-name()='pattern'][@id='spread-0']/*[local-name()='path'])"), "0");
+    EXPECT_EQ(
+        xpath(path, "count(//*[local-name()='pattern'][@id='spread-1']/*[local-name()='path'][@stroke='#D55E00'])"),
+        "1");
     remove_chart(path);
+}
+
+// A saved run of the lines of `text` that start with one of `prefixes`,
+// after vantrel's header.
+SavedRun fixture_lines(const std::string& name, const std::vector<std::string>& prefixes)
+{
+    std::string text = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n16Gb per pass mode\n\n";
+    std::istringstream lines(read_file(fixture(name)));
+    for (std::string line; std::getline(lines, line);) {
+        for (const std::string& prefix : prefixes) {
+            if (line.rfind(prefix, 0) == 0) {
+                text += line + "\n";
+            }
+        }
+    }
+    std::istringstream input(text);
+    Result<SavedRun> outcome = parse_run(input, name);
+    EXPECT_TRUE(outcome.value) << outcome.failure.message;
+    return outcome.value.value_or(SavedRun{});
+}
+
+TEST(SvgChart, NamesInTheKernelPanelOnlyTheBenchmarksThatRan)
+{
+    struct Case {
+        std::vector<std::string> prefixes;
+        std::string title;
+    };
+    const Case cases[] = {
+        {{"INTEGER   ", "FL-POINT  "}, "Kernels (FIXflow integer, REALflow floating-point)"},
+        {{"INTEGER   "}, "Kernels (FIXflow integer)"},
+        {{"FL-POINT  "}, "Kernels (REALflow floating-point)"},
+    };
+    for (const Case& one : cases) {
+        const std::string path = saved_chart({fixture_lines("chart-epyc.txt", one.prefixes)}, make_series(1, 1));
+        EXPECT_EQ(xpath(path, "string(//*[@class='kernels']/*[@class='panel-title'])"), one.title);
+        remove_chart(path);
+    }
 }
 
 // PNG width and height, from the IHDR chunk that follows the signature.
@@ -282,6 +330,52 @@ TEST(SvgChart, MarksEachMachinesCacheSizesBesideTheMeasuredSteps)
         EXPECT_EQ(xpath(two, "count(//*[@class='machine'])"), "2") << one.what;
         remove_chart(two);
     }
+}
+
+TEST(SvgChart, NamesEachInputsBuildWhenItsMachineFileGivesIt)
+{
+    const MachineFacts with_strict = fixture_machine("long-1.machine");
+    const MachineFacts epyc = fixture_machine("chart-epyc.machine");
+    MachineFacts unknown = epyc;
+    unknown.compiler.clear();
+    unknown.build_flags.clear();
+    const std::string strict_build = "GNU 12.2.0; -O3 -DNDEBUG -ffp-contract=off -falign-loops=64 -fno-strict-aliasing";
+    const std::string epyc_build = "GNU 12.2.0; -O3 -DNDEBUG -ffp-contract=off -falign-loops=64";
+    struct Case {
+        const char* what;
+        std::size_t repeats;
+        std::vector<std::optional<MachineFacts>> machines;
+        std::vector<std::string> builds; // the caption's build lines, in order
+    };
+    const Case cases[] = {
+        {"two inputs", 1, {with_strict, epyc}, {"build: " + strict_build, "build: " + epyc_build}},
+        {"repeats of one build", 2, {epyc, epyc}, {"build: " + epyc_build}},
+        {"repeats of two builds",
+         2,
+         {with_strict, epyc},
+         {"build of a.txt: " + strict_build, "build of b.txt: " + epyc_build}},
+        {"one build unknown", 1, {unknown, epyc}, {"build: " + epyc_build}},
+        {"no machine files", 1, {std::nullopt, std::nullopt}, {}},
+    };
+    for (const Case& one : cases) {
+        std::vector<SavedRun> runs{parsed_fixture("steps.txt"), parsed_fixture("steps.txt")};
+        runs[0].name = "a.txt";
+        runs[1].name = "b.txt";
+        const std::string path = saved_chart(runs, make_series(2, one.repeats), one.machines);
+        ASSERT_EQ(xpath(path, "count(//*[@class='build'])"), std::to_string(one.builds.size())) << one.what;
+        for (std::size_t index = 0; index < one.builds.size(); ++index) {
+            EXPECT_EQ(xpath(path, "string((//*[@class='build'])[" + std::to_string(index + 1) + "])"),
+                      one.builds[index])
+                << one.what;
+        }
+        remove_chart(path);
+    }
+    // The compiler alone, or the flags alone, as far as the file goes.
+    MachineFacts compiler_only = epyc;
+    compiler_only.build_flags.clear();
+    const std::string path = saved_chart({parsed_fixture("steps.txt")}, make_series(1, 1), {compiler_only});
+    EXPECT_EQ(xpath(path, "string(//*[@class='build'])"), "build: GNU 12.2.0");
+    remove_chart(path);
 }
 
 TEST(SvgChart, DrawsEveryTimedRateWithItsErrorBar)

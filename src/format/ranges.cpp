@@ -2,9 +2,8 @@
 // refuses one it cannot. Pure: the caller prints the message.
 #include "format/ranges.h"
 
-#include <cstdio>
-
 #include "format/facts.h"
+#include "support/text.h"
 
 namespace {
 
@@ -26,14 +25,7 @@ std::string typed_value(const std::string& typed, std::int32_t value)
     }
     std::string shown;
     for (const char c : typed) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(byte));
-            shown += octal;
-        } else {
-            shown += c;
-        }
+        append_escaped(shown, c);
     }
     return shown + " (read as " + read_as + ")";
 }

@@ -94,16 +94,16 @@ Ending watch(const VantrelStart& start, int signal_fd, PendingFile& output, Prog
             waitpid(start.pid, nullptr, 0);
             return ending;
         }
-        if ((ready[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0
-            && !pass_on(terminal_fd, true, output, progress, ending, start.pid)) {
-            close(terminal_fd);
-            terminal_fd = -1;
-        }
-        if ((ready[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0
-            && !pass_on(error_fd, false, output, progress, ending, start.pid)) {
-            close(error_fd);
-            error_fd = -1;
-        }
+        // Each stream is passed on while it lasts, and closed once it ends.
+        const auto pass_on_ready = [&](const pollfd& entry, int& fd, bool from_terminal) {
+            if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0
+                && !pass_on(fd, from_terminal, output, progress, ending, start.pid)) {
+                close(fd);
+                fd = -1;
+            }
+        };
+        pass_on_ready(ready[1], terminal_fd, true);
+        pass_on_ready(ready[2], error_fd, false);
         if ((ready[0].revents & POLLIN) != 0) {
             const int signal = take_signal(signal_fd);
             if (signal != 0 && signal != SIGCHLD && !reaped) {

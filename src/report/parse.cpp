@@ -8,6 +8,7 @@
 
 #include "format/result_lines.h"
 #include "report/text.h"
+#include "support/text.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ std::string quoted(std::string_view line)
     constexpr std::size_t shown = 60;
     std::string text = "\"";
     for (const char c : line.substr(0, shown)) {
-        const auto byte = static_cast<unsigned char>(c);
-        text += byte < 0x20 || byte == 0x7f ? '?' : c;
+        text += is_control_byte(c) ? '?' : c;
     }
     text += line.size() > shown ? "...\"" : "\"";
     return text;

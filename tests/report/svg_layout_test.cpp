@@ -242,18 +242,7 @@ SavedRun stepped_run(const std::string& name, const std::vector<unsigned>& units
         text += line;
         block_kb *= 2;
     }
-    std::istringstream input(text);
-    Result<SavedRun> outcome = parse_run(input, name);
-    EXPECT_TRUE(outcome.value) << outcome.failure.message;
-    return outcome.value.value_or(SavedRun{});
-}
-
-SavedRun parsed_fixture(const std::string& name)
-{
-    std::istringstream input(read_file(fixture(name)));
-    Result<SavedRun> outcome = parse_run(input, name);
-    EXPECT_TRUE(outcome.value) << name;
-    return outcome.value.value_or(SavedRun{});
+    return parsed(name, text);
 }
 
 // The largest block size of a sweep panel ("FIXsweep-writing") in any run.

@@ -29,6 +29,13 @@ std::string chosen(const Options& options)
     return letters;
 }
 
+OptionReading read_after_program_name(const std::vector<const char*>& arguments)
+{
+    std::vector<const char*> words{"vantrel"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return read_options(static_cast<int>(words.size()), words.data());
+}
+
 std::string shown(const std::vector<const char*>& words)
 {
     std::string text;
@@ -70,9 +77,7 @@ TEST(ReadOptions, FollowsTheReadingRules)
         {{"-e", "--", "-x"}, 4, 16, "e", false, {}, 3},
     };
     for (const ReadingCase& c : cases) {
-        std::vector<const char*> words{"vantrel"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        const OptionReading reading = read_options(static_cast<int>(words.size()), words.data());
+        const OptionReading reading = read_after_program_name(c.words);
         SCOPED_TRACE(shown(c.words));
         EXPECT_EQ(reading.options.gigabytes_per_pass, c.gigabytes_per_pass);
         EXPECT_EQ(reading.options.megabytes_per_array, c.megabytes_per_array);
@@ -96,9 +101,7 @@ TEST(ReadOptions, KeepsTheLastValuesAsTyped)
         {{"-m"}, "", ""}, // no value, no text
     };
     for (const auto& c : cases) {
-        std::vector<const char*> words{"vantrel"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        const OptionReading reading = read_options(static_cast<int>(words.size()), words.data());
+        const OptionReading reading = read_after_program_name(c.words);
         SCOPED_TRACE(shown(c.words));
         EXPECT_EQ(reading.options.gigabytes_text, c.gigabytes_text);
         EXPECT_EQ(reading.options.megabytes_text, c.megabytes_text);

@@ -32,7 +32,7 @@ std::string first_existing_saved_file(const std::string& name, std::uint32_t run
     return "";
 }
 
-PendingFile create_pending(const std::string& final_path)
+Result<PendingFile> create_pending(const std::string& final_path)
 {
     PendingFile file;
     file.final_path = final_path;
@@ -41,10 +41,9 @@ PendingFile create_pending(const std::string& final_path)
     file.temporary_path = final_path + "." + std::to_string(getpid()) + ".partial";
     file.fd = open(file.temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file.fd < 0) {
-        file.failure = "cannot write " + final_path + ": " + std::strerror(errno);
-        file.temporary_path.clear(); // not ours to remove
+        return {std::nullopt, {"cannot write " + final_path + ": " + std::strerror(errno)}};
     }
-    return file;
+    return {file, {}};
 }
 
 Outcome commit_pending(PendingFile& file)

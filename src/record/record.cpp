@@ -34,16 +34,15 @@ namespace {
 
 // Exit statuses of vantrel-record's own; vantrel's are passed on as they are.
 constexpr int cannot_record = 1;
-constexpr int usage_error = 2;
 constexpr int vantrel_missing = 127;
 
 constexpr std::string_view program_name = "vantrel-record";
 
-int refuse_usage(const std::string& message)
+int refuse_usage(const Failure& failure)
 {
-    report_error(program_name, message);
+    report_error(program_name, failure.message);
     std::fprintf(stderr, "Try 'vantrel-record --help' for more information.\n");
-    return usage_error;
+    return failure.exit_status;
 }
 
 std::string real_path(const std::string& path)
@@ -127,10 +126,11 @@ MachineFacts run_facts(const RecordOptions& options, const Vantrel& vantrel, std
 // NAME-K.txt never stands without its NAME-K.machine.
 Outcome save(PendingFile& output, const MachineFacts& facts, const std::string& machine_path)
 {
-    PendingFile machine = create_pending(machine_path);
-    if (!machine.failure.empty()) {
-        return Failure{machine.failure};
+    Result<PendingFile> created = create_pending(machine_path);
+    if (!created.value) {
+        return created.failure;
     }
+    PendingFile& machine = *created.value;
     if (const int error = write_all(machine.fd, machine_file_text(facts)); error != 0) {
         Failure failure{"cannot write " + machine_path + ": " + std::strerror(error)};
         discard_pending(machine);
@@ -177,44 +177,52 @@ std::string runs_not_started(std::uint32_t run, std::uint32_t runs)
                            : "; runs " + std::to_string(run + 1) + " to " + std::to_string(runs) + of_runs;
 }
 
+// Ends the recording with its last message, as the signal that asked it to
+// stop would have ended it.
+[[noreturn]] void stop_by(int signal, const std::string& message)
+{
+    report_error(program_name, message);
+    end_by_signal(signal);
+}
+
 // Keeps an interrupted run that holds `results` complete result lines, as a
-// complete one is kept, and ends as the interruption calls for.
-int keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
-                     std::time_t date, const Ending& ending, PendingFile& output, const std::string& text,
-                     std::size_t results)
+// complete one is kept; the recording ends with what this gives back, or at
+// once when it was asked to stop.
+Failure keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
+                         std::time_t date, const Ending& ending, PendingFile& output, const std::string& text,
+                         std::size_t results)
 {
     const std::string cause = ending.interruption != 0
         ? "stopped by " + signal_name(ending.interruption)
         : "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")";
     const std::string machine_path = saved_machine_path(options.name, run);
     const Outcome failure = save(output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)), machine_path);
+    Failure end{"", 128 + ending.killed_by};
     if (!failure) {
-        report_error(program_name,
-                     cause + "; " + run_name(run, options.runs) + " was interrupted: "
-                         + (results == 1 ? "its one complete result line is"
-                                         : "its " + std::to_string(results) + " complete result lines are")
-                         + " kept in " + output.final_path + ", with " + machine_path
-                         + runs_not_started(run, options.runs));
+        end.message = cause + "; " + run_name(run, options.runs) + " was interrupted: "
+            + (results == 1 ? "its one complete result line is"
+                            : "its " + std::to_string(results) + " complete result lines are")
+            + " kept in " + output.final_path + ", with " + machine_path + runs_not_started(run, options.runs);
     } else {
         discard_pending(output);
-        report_error(program_name, cause + "; " + failure->message + "; " + run_name(run, options.runs) + " not saved");
+        end.message = cause + "; " + failure->message + "; " + run_name(run, options.runs) + " not saved";
     }
     if (ending.interruption != 0) {
-        end_by_signal(ending.interruption);
+        stop_by(ending.interruption, end.message);
     }
-    return 128 + ending.killed_by;
+    return end;
 }
 
-// One run, from its pending file to its saved files; the exit status to end
-// with, or -1 to go on with the next run.
-int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
-               int signal_fd, Progress& progress)
+// One run, from its pending file to its saved files; the failure the
+// recording ends with, or none to go on with the next run.
+Outcome record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
+                   int signal_fd, Progress& progress)
 {
-    PendingFile output = create_pending(saved_output_path(options.name, run));
-    if (!output.failure.empty()) {
-        report_error(program_name, output.failure);
-        return cannot_record;
+    Result<PendingFile> created = create_pending(saved_output_path(options.name, run));
+    if (!created.value) {
+        return created.failure;
     }
+    PendingFile& output = *created.value;
     progress.point.run = run;
     progress.point.results_done = 0;
     progress.pending.clear();
@@ -230,12 +238,11 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
         show_status("");
     }
     const std::string not_saved = "; " + run_name(run, options.runs) + " not saved";
-    if (!start.failure.empty()) {
+    if (start.failure) {
         discard_pending(output);
-        report_error(program_name, start.failure);
-        return start.failure_status;
+        return start.failure;
     }
-    if (ending.failure.empty() && ends_with_its_output(ending.killed_by)) {
+    if (!ending.failure && ends_with_its_output(ending.killed_by)) {
         const std::string text = read_whole_file(output.temporary_path).value.value_or("");
         const std::size_t results = result_lines_in(text);
         if (results > 0) {
@@ -244,25 +251,22 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     }
     if (ending.interruption != 0) {
         discard_pending(output);
-        report_error(program_name, "stopped by " + signal_name(ending.interruption) + not_saved);
-        end_by_signal(ending.interruption);
+        stop_by(ending.interruption, "stopped by " + signal_name(ending.interruption) + not_saved);
     }
-    if (!ending.failure.empty()) {
+    if (ending.failure) {
         discard_pending(output);
-        report_error(program_name, ending.failure + not_saved);
-        return cannot_record;
+        return Failure{ending.failure->message + not_saved, ending.failure->exit_status};
     }
     if (ending.killed_by != 0) {
         discard_pending(output);
-        report_error(program_name,
-                     "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")"
-                         + not_saved);
-        return 128 + ending.killed_by;
+        return Failure{"vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by)
+                           + ")" + not_saved,
+                       128 + ending.killed_by};
     }
     if (ending.exit_status != 0) {
         discard_pending(output);
-        report_error(program_name, "vantrel failed with exit status " + std::to_string(ending.exit_status) + not_saved);
-        return ending.exit_status;
+        return Failure{"vantrel failed with exit status " + std::to_string(ending.exit_status) + not_saved,
+                       ending.exit_status};
     }
     // Written straight into the file, the output's banner is read back.
     const std::string head
@@ -270,13 +274,12 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     const std::string machine_path = saved_machine_path(options.name, run);
     if (const Outcome failure = save(output, run_facts(options, vantrel, cpu, date, head), machine_path)) {
         discard_pending(output);
-        report_error(program_name, failure->message + not_saved);
-        return cannot_record;
+        return Failure{failure->message + not_saved, failure->exit_status};
     }
     if (progress.shown) {
         report_error(program_name, "saved " + output.final_path + " and " + machine_path);
     }
-    return -1;
+    return std::nullopt;
 }
 
 bool is_directory(const std::string& path)
@@ -299,17 +302,19 @@ int run_record(int count, const char* const words[])
         std::printf("vantrel-record %s\n", vantrel_version);
         return std::fflush(stdout) == 0 ? 0 : cannot_record;
     }
-    if (!reading.error.empty()) {
-        return refuse_usage(reading.error);
+    if (reading.failure) {
+        return refuse_usage(*reading.failure);
     }
     if (options.name.ends_with('/') || is_directory(options.name)) {
-        return refuse_usage("NAME " + options.name + " is a directory; give the saved runs a name in it, as in "
-                            + options.name + (options.name.ends_with('/') ? "" : "/") + "mybox");
+        return refuse_usage({"NAME " + options.name + " is a directory; give the saved runs a name in it, as in "
+                                 + options.name + (options.name.ends_with('/') ? "" : "/") + "mybox",
+                             usage_error_status});
     }
 
     if (!runs_a_benchmark(options.vantrel_words)) {
-        return refuse_usage("the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, "
-                            "without -h");
+        return refuse_usage({"the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, "
+                             "without -h",
+                             usage_error_status});
     }
 
     const Result<Vantrel> found = find_vantrel(options.vantrel_path);
@@ -318,11 +323,12 @@ int run_record(int count, const char* const words[])
     }
     const Vantrel& vantrel = *found.value;
     const CpuFacts cpus = read_cpu_facts(SystemRoots{});
-    const CpuChoice choice = choose_cpu(options.cpu, cpus);
-    if (!choice.cpu) {
-        report_error(program_name, choice.refusal + (options.cpu ? "; choose another with --cpu N" : ""));
-        return cannot_record;
+    const Result<std::uint32_t> choice = choose_cpu(options.cpu, cpus);
+    if (!choice.value) {
+        report_error(program_name, choice.failure.message + (options.cpu ? "; choose another with --cpu N" : ""));
+        return choice.failure.exit_status;
     }
+    const std::uint32_t cpu = *choice.value;
     if (!options.force) {
         const std::string existing = first_existing_saved_file(options.name, options.runs);
         if (!existing.empty()) {
@@ -331,7 +337,7 @@ int run_record(int count, const char* const words[])
             return cannot_record;
         }
     }
-    keep_off_cpu(*choice.cpu, cpus.allowed);
+    keep_off_cpu(cpu, cpus.allowed);
     const int signal_fd = recording_signals_fd();
     if (signal_fd < 0) {
         report_error(program_name, std::string("cannot watch for signals: ") + std::strerror(errno));
@@ -343,9 +349,8 @@ int run_record(int count, const char* const words[])
     progress.plan = timed_runs(options.vantrel_words);
     progress.point.runs = options.runs;
     for (std::uint32_t run = 1; run <= options.runs; ++run) {
-        const int status = record_one(options, vantrel, *choice.cpu, run, signal_fd, progress);
-        if (status >= 0) {
-            return status;
+        if (const Outcome failure = record_one(options, vantrel, cpu, run, signal_fd, progress)) {
+            return reported(program_name, *failure);
         }
     }
     return 0;

@@ -49,9 +49,9 @@ bool pass_on(int fd, bool is_output, PendingFile& output, Progress& progress, En
         if (ending.head.size() < 256) {
             ending.head += text.substr(0, 256);
         }
-        const int error = ending.failure.empty() ? write_all(output.fd, text) : 0;
+        const int error = ending.failure ? 0 : write_all(output.fd, text);
         if (error != 0) {
-            ending.failure = "cannot write " + output.final_path + ": " + std::strerror(error);
+            ending.failure = Failure{"cannot write " + output.final_path + ": " + std::strerror(error)};
             kill(pid, SIGTERM);
         }
         take_output(progress, text);
@@ -89,7 +89,7 @@ Ending watch(const VantrelStart& start, int signal_fd, PendingFile& output, Prog
         pollfd ready[3] = {{signal_fd, POLLIN, 0}, {terminal_fd, POLLIN, 0}, {error_fd, POLLIN, 0}};
         // Once a second the estimate of the time left counts down.
         if (poll(ready, 3, progress.shown ? 1000 : -1) < 0 && errno != EINTR) {
-            ending.failure = std::string("cannot wait for vantrel: ") + std::strerror(errno);
+            ending.failure = Failure{std::string("cannot wait for vantrel: ") + std::strerror(errno)};
             kill(start.pid, SIGKILL);
             waitpid(start.pid, nullptr, 0);
             return ending;

@@ -31,7 +31,6 @@ constexpr std::string_view program_name = "vantrel-report";
 
 // Exit statuses of the report's own refusals.
 constexpr int cannot_report = 1;
-constexpr int usage_error = 2;
 
 // The machine file beside an input, when there is one. A line it cannot
 // use is a warning, not a fault: the run's rates stand without it.
@@ -100,7 +99,8 @@ Outcome clobber_refusal(const ReportOptions& options)
         struct stat input_file { };
         const int found = input == "-" ? fstat(STDIN_FILENO, &input_file) : stat(input.c_str(), &input_file);
         if (found == 0 && same_file(chart_file, input_file)) {
-            return Failure{refusal + "the input " + input_label(input) + "; the chart would overwrite it", usage_error};
+            return Failure{refusal + "the input " + input_label(input) + "; the chart would overwrite it",
+                           usage_error_status};
         }
     }
     struct stat output { };
@@ -108,7 +108,7 @@ Outcome clobber_refusal(const ReportOptions& options)
         return Failure{
             refusal + "the standard output, where the " + (options.csv ? "CSV goes" : "table goes")
                 + (options.csv ? "; give the chart a file of its own" : "; give --svg - to write the chart instead"),
-            usage_error};
+            usage_error_status};
     }
     return std::nullopt;
 }
@@ -216,10 +216,10 @@ int run_report(int count, const char* const words[])
     std::signal(SIGXFSZ, SIG_IGN);
     const ReportOptionReading reading = read_report_options(count, words);
     const ReportOptions& options = reading.options;
-    if (!reading.usage_error.empty()) {
-        report_error(program_name, reading.usage_error);
+    if (reading.failure) {
+        report_error(program_name, reading.failure->message);
         std::fprintf(stderr, "Try 'vantrel-report --help' for more information.\n");
-        return usage_error;
+        return reading.failure->exit_status;
     }
     if (options.help) {
         write_text(stdout, report_usage_text());

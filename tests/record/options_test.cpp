@@ -2,6 +2,7 @@
 // options handed on untouched.
 #include <gtest/gtest.h>
 
+#include "common/failures.h"
 #include "record/options.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(RecordOptions, TakeOwnOptionsThenNameThenVantrelsWords)
     for (const Case& c : cases) {
         const RecordOptionReading reading = read(c.words);
         SCOPED_TRACE(testing::PrintToString(c.words));
-        EXPECT_EQ(reading.error, "");
+        EXPECT_EQ(message_of(reading.failure), "");
         EXPECT_EQ(reading.options.cpu, c.cpu);
         EXPECT_EQ(reading.options.runs, c.runs);
         EXPECT_EQ(reading.options.vantrel_path, c.vantrel_path);
@@ -77,7 +78,10 @@ TEST(RecordOptions, RefuseWhatCannotBeRun)
         {{"-i", "box"}, "unknown option '-i'"},
     };
     for (const auto& [words, error] : cases) {
-        EXPECT_EQ(read(words).error, error) << testing::PrintToString(words);
+        const RecordOptionReading reading = read(words);
+        ASSERT_TRUE(reading.failure) << testing::PrintToString(words);
+        EXPECT_EQ(reading.failure->message, error) << testing::PrintToString(words);
+        EXPECT_EQ(reading.failure->exit_status, usage_error_status);
     }
 }
 
@@ -86,7 +90,7 @@ TEST(RecordOptions, HelpAndVersionStopReading)
     EXPECT_TRUE(read({"--runs", "3", "-h", "--bogus"}).options.help);
     EXPECT_TRUE(read({"--help"}).options.help);
     EXPECT_TRUE(read({"--version"}).options.version);
-    EXPECT_EQ(read({"--help"}).error, "");
+    EXPECT_EQ(message_of(read({"--help"}).failure), "");
     // After NAME, -h is vantrel's.
     EXPECT_FALSE(read({"box", "-h"}).options.help);
 }

@@ -47,7 +47,7 @@ std::string shown(const std::vector<const char*>& words)
 
 TEST(ReadOptions, FollowsTheReadingRules)
 {
-    const std::string x = "vantrel: invalid option -- 'x'";
+    const std::string x = "invalid option -- 'x'";
     const ReadingCase cases[] = {
         {{}, 4, 16, "", false, {}, 1},
         {{"-h"}, 4, 16, "", true, {}, 2},
@@ -62,12 +62,12 @@ TEST(ReadOptions, FollowsTheReadingRules)
         {{"-gi"}, 0, 16, "", false, {}, 2}, // value "i" converts to 0
         {{"-g", "-i"}, 0, 16, "", false, {}, 3}, // the next word is the value
         {{"-g", ""}, 0, 16, "", false, {}, 3}, // even when empty
-        {{"-g"}, 4, 16, "", false, {"vantrel: option requires an argument -- 'g'"}, 2},
-        {{"-i", "-m"}, 4, 16, "i", false, {"vantrel: option requires an argument -- 'm'"}, 3},
+        {{"-g"}, 4, 16, "", false, {"option requires an argument -- 'g'"}, 2},
+        {{"-i", "-m"}, 4, 16, "i", false, {"option requires an argument -- 'm'"}, 3},
         {{"-x", "-i"}, 4, 16, "i", false, {x}, 3},
         {{"-xix"}, 4, 16, "i", false, {x, x}, 2},
-        {{"-:"}, 4, 16, "", false, {"vantrel: invalid option -- ':'"}, 2},
-        {{"--i"}, 4, 16, "i", false, {"vantrel: invalid option -- '-'"}, 2},
+        {{"-:"}, 4, 16, "", false, {"invalid option -- ':'"}, 2},
+        {{"--i"}, 4, 16, "i", false, {"invalid option -- '-'"}, 2},
         {{"-g", "abc", "-i"}, 0, 16, "i", false, {}, 4},
         {{"-g", "-1", "-i"}, -1, 16, "i", false, {}, 4},
         {{"-i", "x", "-f"}, 4, 16, "i", false, {}, 2}, // stops at a non-option

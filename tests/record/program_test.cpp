@@ -15,6 +15,7 @@
 
 #include "common/files.h"
 #include "common/rates.h"
+#include "format/version.h"
 #include "record/cpus.h"
 #include "record/options.h"
 #include "record_run.h"
@@ -125,7 +126,7 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     }
 
     const auto lines = machine_lines(read_file(dir.path + "/box-1.machine"));
-    EXPECT_EQ(value_of(lines, "vantrel version"), VANTREL_VERSION);
+    EXPECT_EQ(value_of(lines, "vantrel version"), vantrel_version);
     EXPECT_NE(value_of(lines, "kernel"), "");
     const std::string command = value_of(lines, "command");
     const std::size_t blank = command.find(' ');
@@ -503,7 +504,7 @@ TEST(Record, HelpAndVersion)
     EXPECT_EQ(run.err, "");
     run = run_recorder({"--version"});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.out, "vantrel-record " VANTREL_VERSION "\n");
+    EXPECT_EQ(run.out, std::string("vantrel-record ") + vantrel_version + "\n");
 }
 
 } // namespace

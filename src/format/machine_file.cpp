@@ -43,11 +43,7 @@ auto trailing_texts(Facts& facts)
 // become blanks, and blanks at either end go.
 std::string one_line(std::string_view value)
 {
-    std::string line;
-    for (const char byte : value) {
-        line += is_control_byte(byte) ? ' ' : byte;
-    }
-    return std::string(trimmed(line));
+    return std::string(trimmed(control_bytes_replaced(value, ' ')));
 }
 
 void add_line(std::string& text, std::string_view key, std::string_view value)
@@ -62,11 +58,7 @@ void add_line(std::string& text, std::string_view key, std::string_view value)
 // reaches the terminal.
 std::string shown_key(std::string_view key)
 {
-    std::string shown;
-    for (const char c : key) {
-        shown += is_control_byte(c) ? '?' : c;
-    }
-    return shown;
+    return control_bytes_replaced(key, '?');
 }
 
 // "l1d cache" for a data cache, "l2 cache" for a unified one.

@@ -16,12 +16,7 @@ namespace {
 std::string quoted(std::string_view line)
 {
     constexpr std::size_t shown = 60;
-    std::string text = "\"";
-    for (const char c : line.substr(0, shown)) {
-        text += is_control_byte(c) ? '?' : c;
-    }
-    text += line.size() > shown ? "...\"" : "\"";
-    return text;
+    return concat({"\"", control_bytes_replaced(line.substr(0, shown), '?'), line.size() > shown ? "...\"" : "\""});
 }
 
 std::string row_text(const RowKey& key)

@@ -36,6 +36,16 @@ void append_escaped(std::string& text, char c)
     text += octal;
 }
 
+std::string control_bytes_replaced(std::string_view text, char replacement)
+{
+    std::string replaced;
+    replaced.reserve(text.size());
+    for (const char c : text) {
+        replaced += is_control_byte(c) ? replacement : c;
+    }
+    return replaced;
+}
+
 std::string_view trimmed(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(" \t");

@@ -26,6 +26,9 @@ inline bool is_control_byte(char c)
 // `c`, or for a control byte its octal escape ("\001"), at the end of `text`.
 void append_escaped(std::string& text, char c);
 
+// The text with each control byte replaced by `replacement`.
+std::string control_bytes_replaced(std::string_view text, char replacement);
+
 // The text without the blanks and tabs at either end.
 std::string_view trimmed(std::string_view text);
 

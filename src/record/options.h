@@ -9,9 +9,6 @@
 
 #include "support/failure.h"
 
-// The exit status of a command line that cannot be used.
-inline constexpr int usage_error_status = 2;
-
 struct RecordOptions {
     std::optional<std::uint32_t> cpu; // empty: the last online CPU we may use
     std::uint32_t runs = 1;

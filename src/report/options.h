@@ -10,9 +10,6 @@
 #include "report/plateau.h"
 #include "support/failure.h"
 
-// The exit status of a command line that cannot be used.
-inline constexpr int usage_error_status = 2;
-
 struct ReportOptions {
     bool help = false;
     bool version = false;

@@ -2,7 +2,6 @@
 // the benchmarks and the exit status. It never prints during a timed run.
 #include "driver/driver.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "driver/limits.h"
@@ -19,13 +18,15 @@
 
 namespace {
 
+constexpr std::string_view program_name = "vantrel";
+
 // Output that could not be written is a failure: the exit status says so,
 // as the standard tools do. A reader that closed a pipe early has already
 // ended the program quietly through SIGPIPE.
 int finish(int status)
 {
     if (const int error = finish_output(); error != 0) {
-        report_error("vantrel", std::string("cannot write the output: ") + std::strerror(error));
+        report_error(program_name, std::string("cannot write the output: ") + std::strerror(error));
         return 1;
     }
     return status;
@@ -34,19 +35,15 @@ int finish(int status)
 // Refuses, before anything runs, values that a chosen benchmark cannot
 // take and a working set larger than the tightest bound on its memory: what
 // the system has available, a control group's limit, the address space.
-bool refused(const Options& options)
+Outcome refusal(const Options& options)
 {
-    std::string refusal = out_of_range_message(options);
-    if (refusal.empty()) {
-        if (const auto room = tightest(memory_rooms(SystemRoots{}))) {
-            refusal = memory_shortfall_message(options, *room);
-        }
+    if (Outcome out_of_range_value = out_of_range(options)) {
+        return out_of_range_value;
     }
-    if (refusal.empty()) {
-        return false;
+    if (const auto room = tightest(memory_rooms(SystemRoots{}))) {
+        return memory_shortfall(options, *room);
     }
-    std::fprintf(stderr, "%s\n", display_name(refusal).c_str()); // it quotes -g and -m as typed
-    return true;
+    return std::nullopt;
 }
 
 } // namespace
@@ -65,8 +62,7 @@ int run_driver(int count, const char* const words[])
 
     const OptionReading reading = read_options(count, words);
     for (const std::string& diagnostic : reading.diagnostics) {
-        // The letter is the user's: a control byte there is shown escaped.
-        std::fprintf(stderr, "%s\n", display_name(diagnostic).c_str());
+        report_error(program_name, diagnostic);
     }
     const Options& options = reading.options;
     if (options.help) {
@@ -80,8 +76,8 @@ int run_driver(int count, const char* const words[])
         print("%s\n%s\n", no_benchmark_lines[0].data(), no_benchmark_lines[1].data());
         return finish(1);
     }
-    if (refused(options)) {
-        return finish(1);
+    if (const Outcome refused = refusal(options)) {
+        return finish(reported(program_name, *refused));
     }
 
     const std::int32_t m = options.megabytes_per_array;

@@ -7,7 +7,7 @@
 #include "format/ranges.h"
 #include "support/text.h"
 
-std::string memory_shortfall_message(const Options& options, const MemoryRoom& room)
+Outcome memory_shortfall(const Options& options, const MemoryRoom& room)
 {
     const auto m = static_cast<std::uint64_t>(options.megabytes_per_array);
     for (const Benchmark benchmark : chosen_benchmarks(options)) {
@@ -15,20 +15,22 @@ std::string memory_shortfall_message(const Options& options, const MemoryRoom& r
         if (arrays * m <= room.megabytes) {
             continue;
         }
-        const std::string needs = format("vantrel: %s needs %" PRIu64 " megabytes (%" PRIu64 " x %" PRIu64
-                                         "), more than the %" PRIu64 " megabytes ",
-                                         benchmark_name(benchmark), arrays * m, arrays, m, room.megabytes);
+        const std::string needs
+            = format("%s needs %" PRIu64 " megabytes (%" PRIu64 " x %" PRIu64 "), more than the %" PRIu64 " megabytes ",
+                     benchmark_name(benchmark), arrays * m, arrays, m, room.megabytes);
         switch (room.bound) {
-        case MemoryBound::available: return needs + "the system has available";
+        case MemoryBound::available: return Failure{needs + "the system has available"};
         case MemoryBound::control_group:
-            return needs
-                + format("left under the memory limit of control group %s (%" PRIu64 " megabytes, %" PRIu64 " in use)",
-                         room.control_group.c_str(), room.limit_megabytes, room.used_megabytes);
+            return Failure{needs
+                           + format("left under the memory limit of control group %s (%" PRIu64 " megabytes, %" PRIu64
+                                    " in use)",
+                                    room.control_group.c_str(), room.limit_megabytes, room.used_megabytes)};
         case MemoryBound::address_space:
-            return needs
-                + format("left under the address-space limit (%" PRIu64 " megabytes, %" PRIu64 " already mapped)",
-                         room.limit_megabytes, room.used_megabytes);
+            return Failure{needs
+                           + format("left under the address-space limit (%" PRIu64 " megabytes, %" PRIu64
+                                    " already mapped)",
+                                    room.limit_megabytes, room.used_megabytes)};
         }
     }
-    return {};
+    return std::nullopt;
 }

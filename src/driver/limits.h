@@ -5,8 +5,9 @@
 #include <string>
 
 #include "format/options.h"
+#include "support/failure.h"
 #include "system/memory.h"
 
-// The line that refuses a working set larger than the room; empty when it
-// fits. Assumes the values are in range.
-std::string memory_shortfall_message(const Options& options, const MemoryRoom& room);
+// The refusal of a working set larger than the room; none when it fits.
+// Assumes the values are in range.
+Outcome memory_shortfall(const Options& options, const MemoryRoom& room);

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <sstream>
 #include <string_view>
 #include <utility>
+
+#include "support/text.h"
 
 namespace {
 
@@ -59,16 +60,7 @@ auto scheduler_texts(Facts& facts)
 // become blanks, and blanks at either end go.
 std::string one_line(std::string_view value)
 {
-    std::string line;
-    for (const char byte : value) {
-        const auto code = static_cast<unsigned char>(byte);
-        line += code < 0x20 || code == 0x7f ? ' ' : byte;
-    }
-    const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return "";
-    }
-    return line.substr(first, line.find_last_not_of(' ') + 1 - first);
+    return std::string(trimmed(control_bytes_replaced(value, ' ')));
 }
 
 void add_line(std::string& text, std::string_view key, std::string_view value)
@@ -83,19 +75,7 @@ void add_line(std::string& text, std::string_view key, std::string_view value)
 // reaches the terminal.
 std::string shown_key(std::string_view key)
 {
-    std::string shown;
-    for (const char c : key) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 0x20 || byte == 0x7f ? '?' : c;
-    }
-    return shown;
-}
-
-template <typename Number>
-bool read_number(std::string_view text, Number& value)
-{
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+    return control_bytes_replaced(key, '?');
 }
 
 // "l1d cache" for a data cache, "l2 cache" for a unified one.
@@ -116,7 +96,8 @@ bool read_cache_key(std::string_view key, Cache& cache)
     if (cache.type == CacheType::data) {
         level.remove_suffix(1);
     }
-    return read_number(level, cache.level) && cache.level != 0;
+    cache.level = whole_number_of<std::uint32_t>(level).value_or(0);
+    return cache.level != 0;
 }
 
 // "48 Kb, shared by 2 cpus", or "48 Kb" when the sharing is not known.
@@ -134,10 +115,11 @@ std::string cache_value(const Cache& cache)
 bool read_cache_value(std::string_view value, Cache& cache)
 {
     const std::size_t unit = value.find(cache_unit);
-    if (unit == std::string_view::npos || !read_number(value.substr(0, unit), cache.size_kb)
-        || cache.size_kb > most_cache_kb) {
+    const auto size_kb = whole_number_of<std::uint64_t>(value.substr(0, unit));
+    if (unit == std::string_view::npos || !size_kb || *size_kb > most_cache_kb) {
         return false;
     }
+    cache.size_kb = *size_kb;
     std::string_view rest = value.substr(unit + cache_unit.size());
     if (rest.empty()) {
         return true;
@@ -148,8 +130,8 @@ bool read_cache_value(std::string_view value, Cache& cache)
     rest.remove_prefix(shared_by.size());
     const std::size_t blank = rest.find(' ');
     const std::string_view word = blank == std::string_view::npos ? "" : rest.substr(blank);
-    std::uint32_t cpus = 0;
-    if ((word != " cpus" && word != " cpu") || !read_number(rest.substr(0, blank), cpus)) {
+    const auto cpus = whole_number_of<std::uint32_t>(rest.substr(0, blank));
+    if ((word != " cpus" && word != " cpu") || !cpus) {
         return false;
     }
     cache.shared_by_cpus = cpus;
@@ -181,17 +163,14 @@ Taken take_fact(MachineFacts& machine, std::string_view key, std::string_view va
         }
     }
     if (key == cpu_key) {
-        std::uint32_t cpu = 0;
-        const bool read = read_number(value, cpu);
-        machine.cpu = read ? std::optional(cpu) : std::nullopt;
-        return read ? Taken::used : Taken::unreadable;
+        machine.cpu = whole_number_of<std::uint32_t>(value);
+        return machine.cpu ? Taken::used : Taken::unreadable;
     }
     if (key == memory_key) {
-        std::uint64_t megabytes = 0;
-        const bool read = value.ends_with(memory_unit)
-            && read_number(value.substr(0, value.size() - memory_unit.size()), megabytes);
-        machine.memory_mb = read ? std::optional(megabytes) : std::nullopt;
-        return read ? Taken::used : Taken::unreadable;
+        machine.memory_mb = value.ends_with(memory_unit)
+            ? whole_number_of<std::uint64_t>(value.substr(0, value.size() - memory_unit.size()))
+            : std::nullopt;
+        return machine.memory_mb ? Taken::used : Taken::unreadable;
     }
     Cache cache;
     if (read_cache_key(key, cache)) {

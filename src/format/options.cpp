@@ -15,7 +15,7 @@ bool is_space(char c)
 
 std::string diagnostic(const char* what, char letter)
 {
-    return std::string("vantrel: ") + what + " -- '" + letter + "'";
+    return std::string(what) + " -- '" + letter + "'";
 }
 
 } // namespace

@@ -24,7 +24,7 @@ struct Options {
 
 struct OptionReading {
     Options options;
-    std::vector<std::string> diagnostics; // one line each, for standard error
+    std::vector<std::string> diagnostics; // one line each, for the error reporter
     int next_word = 1; // the first word not looked at
 };
 

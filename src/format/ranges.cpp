@@ -2,9 +2,8 @@
 // refuses one it cannot. Pure: the caller prints the message.
 #include "format/ranges.h"
 
-#include <cstdio>
-
 #include "format/facts.h"
+#include "support/text.h"
 
 namespace {
 
@@ -26,14 +25,7 @@ std::string typed_value(const std::string& typed, std::int32_t value)
     }
     std::string shown;
     for (const char c : typed) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(byte));
-            shown += octal;
-        } else {
-            shown += c;
-        }
+        append_escaped(shown, c);
     }
     return shown + " (read as " + read_as + ")";
 }
@@ -41,8 +33,8 @@ std::string typed_value(const std::string& typed, std::int32_t value)
 std::string range_message(char letter, const std::string& value, Benchmark benchmark, std::int32_t lowest,
                           std::int32_t highest, const char* unit)
 {
-    return std::string("vantrel: -") + letter + " " + value + " is outside the range of " + benchmark_name(benchmark)
-        + ": " + std::to_string(lowest) + " to " + std::to_string(highest) + " " + unit;
+    return std::string("-") + letter + " " + value + " is outside the range of " + benchmark_name(benchmark) + ": "
+        + std::to_string(lowest) + " to " + std::to_string(highest) + " " + unit;
 }
 
 } // namespace
@@ -69,20 +61,20 @@ ChosenBenchmarks chosen_benchmarks(const Options& options)
     return chosen;
 }
 
-std::string out_of_range_message(const Options& options)
+Outcome out_of_range(const Options& options)
 {
     const std::int32_t m = options.megabytes_per_array;
     const std::int32_t g = options.gigabytes_per_pass;
     for (const Benchmark benchmark : chosen_benchmarks(options)) {
         const BenchmarkLimits& limits = limits_of(benchmark);
         if (m < limits.lowest_megabytes || m > limits.highest_megabytes) {
-            return range_message('m', typed_value(options.megabytes_text, m), benchmark, limits.lowest_megabytes,
-                                 limits.highest_megabytes, "megabytes per array");
+            return Failure{range_message('m', typed_value(options.megabytes_text, m), benchmark,
+                                         limits.lowest_megabytes, limits.highest_megabytes, "megabytes per array")};
         }
         if (g < 0 || g > limits.highest_gigabytes) {
-            return range_message('g', typed_value(options.gigabytes_text, g), benchmark, 0, limits.highest_gigabytes,
-                                 "gigabytes per pass");
+            return Failure{range_message('g', typed_value(options.gigabytes_text, g), benchmark, 0,
+                                         limits.highest_gigabytes, "gigabytes per pass")};
         }
     }
-    return {};
+    return std::nullopt;
 }

@@ -8,6 +8,7 @@
 
 #include "format/options.h"
 #include "format/result_lines.h"
+#include "support/failure.h"
 
 struct BenchmarkLimits {
     Benchmark benchmark;
@@ -29,6 +30,6 @@ struct ChosenBenchmarks {
 };
 ChosenBenchmarks chosen_benchmarks(const Options& options);
 
-// The line for the first -m or -g value that a chosen benchmark cannot
-// take, in the order the benchmarks run; empty when every value fits.
-std::string out_of_range_message(const Options& options);
+// The refusal of the first -m or -g value that a chosen benchmark cannot
+// take, in the order the benchmarks run; none when every value fits.
+Outcome out_of_range(const Options& options);

@@ -116,8 +116,7 @@ VantrelStart start_vantrel(const std::string& program, const std::vector<std::st
     int error_pipe[2] = {-1, -1};
     int report_pipe[2] = {-1, -1};
     const auto give_up = [&](const char* what) {
-        start.failure = std::string("cannot ") + what + ": " + std::strerror(errno);
-        start.failure_status = 1;
+        start.failure = Failure{std::string("cannot ") + what + ": " + std::strerror(errno)};
         for (const int fd :
              {start.terminal_fd, slave_fd, error_pipe[0], error_pipe[1], report_pipe[0], report_pipe[1]}) {
             close_if_open(fd);
@@ -152,10 +151,9 @@ VantrelStart start_vantrel(const std::string& program, const std::vector<std::st
     } while (count < 0 && errno == EINTR);
     close(report_pipe[0]);
     if (count == static_cast<ssize_t>(sizeof failure)) {
-        start.failure
-            = failure.step == 0 ? "cannot run on CPU " + std::to_string(cpu) + ": " : "cannot run " + program + ": ";
-        start.failure += std::strerror(failure.error);
-        start.failure_status = failure.step == 0 ? 1 : 127;
+        const std::string what
+            = failure.step == 0 ? "cannot run on CPU " + std::to_string(cpu) : "cannot run " + program;
+        start.failure = Failure{what + ": " + std::strerror(failure.error), failure.step == 0 ? 1 : 127};
     }
     return start;
 }

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "record/cpus.h"
+#include "support/failure.h"
 
 struct VantrelStart {
     pid_t pid = -1;
     int terminal_fd = -1; // the pseudo-terminal vantrel writes its output to
     int error_fd = -1; // the pipe vantrel writes its standard error to
-    std::string failure; // why vantrel could not be started, when it was not
-    int failure_status = 0; // the exit status that failure calls for
+    Outcome failure; // why vantrel could not be started, when it was not
 };
 
 // Starts `program` with `arguments` (its name not included) on `cpu`. When

@@ -6,14 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "support/failure.h"
 #include "system/cpus.h"
-
-struct CpuChoice {
-    std::optional<std::uint32_t> cpu;
-    std::string refusal; // why none could be chosen
-};
 
 // The requested CPU when it exists, is online and is allowed; without a
 // request, the last CPU that is online and allowed, so that the runs stay
-// off CPU 0, where the system does most of its own work.
-CpuChoice choose_cpu(std::optional<std::uint32_t> requested, const CpuFacts& facts);
+// off CPU 0, where the system does most of its own work. The failure says
+// why none could be chosen.
+Result<std::uint32_t> choose_cpu(std::optional<std::uint32_t> requested, const CpuFacts& facts);

@@ -2,18 +2,16 @@
 // and it never takes a word after NAME for itself.
 #include "record/options.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "record/every_cpu.h"
+#include "support/text.h"
 
 namespace {
 
-// A whole decimal number, nothing before or after it.
-bool read_count(std::string_view text, std::uint32_t& value)
+Failure usage_failure(std::string message)
 {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+    return {std::move(message), usage_error_status};
 }
 
 // "--cpu N" or "--cpu=N": the value and how many words it took, or 0 words
@@ -78,38 +76,40 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
             const std::string_view name = cpu ? "--cpu" : runs ? "--runs" : "--vantrel";
             const Value value = option_value(words, at, name);
             if (value.words == 0) {
-                reading.error = std::string(name) + " needs a value";
+                reading.failure = usage_failure(std::string(name) + " needs a value");
                 return reading;
             }
-            std::uint32_t number = 0;
+            const std::optional<std::uint32_t> number = whole_number_of<std::uint32_t>(value.text);
             if (vantrel) {
                 if (value.text.empty()) {
-                    reading.error = "--vantrel needs the path of a vantrel program";
+                    reading.failure = usage_failure("--vantrel needs the path of a vantrel program");
                     return reading;
                 }
                 options.vantrel_path = value.text;
-            } else if (!read_count(value.text, number)) {
-                reading.error = std::string(name) + " takes a whole number, not \"" + value.text + "\"";
+            } else if (!number) {
+                reading.failure
+                    = usage_failure(std::string(name) + " takes a whole number, not \"" + value.text + "\"");
                 return reading;
             } else if (cpu) {
                 options.cpu = number;
-            } else if (number == 0 || number > most_runs) {
-                reading.error = "--runs takes 1 to " + std::to_string(most_runs) + " runs, not " + value.text;
+            } else if (*number == 0 || *number > most_runs) {
+                reading.failure
+                    = usage_failure("--runs takes 1 to " + std::to_string(most_runs) + " runs, not " + value.text);
                 return reading;
             } else {
-                options.runs = number;
+                options.runs = *number;
             }
             at += value.words;
             continue;
         }
         if (word.starts_with('-') && word.size() > 1) {
-            reading.error = "unknown option '" + std::string(word) + "'";
+            reading.failure = usage_failure("unknown option '" + std::string(word) + "'");
             return reading;
         }
         break;
     }
     if (at >= words.size() || words[at].empty()) {
-        reading.error = "no NAME: give the name the saved runs take, then vantrel's options";
+        reading.failure = usage_failure("no NAME: give the name the saved runs take, then vantrel's options");
         return reading;
     }
     options.name = words[at++];
@@ -118,14 +118,15 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
     }
     options.vantrel_words.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
     if (options.every_cpu && options.cpu) {
-        reading.error = "--every-cpu runs on each CPU in turn; it cannot be given with --cpu";
+        reading.failure = usage_failure("--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
         return reading;
     }
     if (options.every_cpu && options.vantrel_words.empty()) {
         options.vantrel_words.assign(every_cpu_default_plan.begin(), every_cpu_default_plan.end());
     }
     if (options.vantrel_words.empty()) {
-        reading.error = "no options for vantrel after " + options.name + ": name the benchmarks to run, e.g. -i";
+        reading.failure
+            = usage_failure("no options for vantrel after " + options.name + ": name the benchmarks to run, e.g. -i");
     }
     return reading;
 }

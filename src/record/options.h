@@ -1,11 +1,13 @@
-// The command line of vantrel-record read into its options. Pure: errors are
-// returned as text, and the words meant for vantrel are kept as they came.
+// The command line of vantrel-record read into its options. Pure: a refusal
+// is returned as a failure, and the words meant for vantrel are kept as they came.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/failure.h"
 
 struct RecordOptions {
     std::optional<std::uint32_t> cpu; // empty: the last online CPU we may use
@@ -21,7 +23,7 @@ struct RecordOptions {
 
 struct RecordOptionReading {
     RecordOptions options;
-    std::string error; // empty when the command line is usable
+    Outcome failure; // none when the command line is usable
 };
 
 // Reads words[1] onwards: options, then NAME, then an optional "--" and the

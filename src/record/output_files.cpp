@@ -33,7 +33,7 @@ std::string first_existing_saved_file(const std::string& name, std::uint32_t run
     return "";
 }
 
-PendingFile create_pending(const std::string& final_path)
+Result<PendingFile> create_pending(const std::string& final_path)
 {
     PendingFile file;
     file.final_path = final_path;
@@ -42,16 +42,14 @@ PendingFile create_pending(const std::string& final_path)
     file.temporary_path = final_path + "." + std::to_string(getpid()) + ".partial";
     file.fd = open(file.temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file.fd < 0) {
-        file.failure = "cannot write " + final_path + ": " + std::strerror(errno);
-        file.temporary_path.clear(); // not ours to remove
-        return file;
+        return {std::nullopt, {"cannot write " + final_path + ": " + std::strerror(errno)}};
     }
     // Held while this process, or the vantrel writing into the file, lives:
     // a later recording removes a pending file only once nothing holds it.
     // On a file system without locks the later recording names the file
     // instead of removing it.
     (void)flock(file.fd, LOCK_EX | LOCK_NB);
-    return file;
+    return {file, {}};
 }
 
 Outcome commit_pending(PendingFile& file)

@@ -20,12 +20,11 @@ struct PendingFile {
     int fd = -1;
     std::string temporary_path;
     std::string final_path;
-    std::string failure; // why it could not be created
 };
 
 // Creates the temporary file for `final_path` (only this process can have
 // chosen its name); the failure names `final_path` and the reason.
-PendingFile create_pending(const std::string& final_path);
+Result<PendingFile> create_pending(const std::string& final_path);
 
 // Closes and renames the file into place; on a failure the temporary file
 // is removed.

@@ -39,16 +39,15 @@ namespace {
 
 // Exit statuses of vantrel-record's own; vantrel's are passed on as they are.
 constexpr int cannot_record = 1;
-constexpr int usage_error = 2;
 constexpr int vantrel_missing = 127;
 
 constexpr std::string_view program_name = "vantrel-record";
 
-int refuse_usage(const std::string& message)
+int refuse_usage(const Failure& failure)
 {
-    report_error(program_name, message);
+    report_error(program_name, failure.message);
     std::fprintf(stderr, "Try 'vantrel-record --help' for more information.\n");
-    return usage_error;
+    return failure.exit_status;
 }
 
 std::string real_path(const std::string& path)
@@ -185,49 +184,57 @@ std::string runs_not_started(std::uint32_t run, std::uint32_t runs)
                            : "; runs " + std::to_string(run + 1) + " to " + std::to_string(runs) + of_runs;
 }
 
+// Ends the recording with its last message, as the signal that asked it to
+// stop would have ended it.
+[[noreturn]] void stop_by(int signal, const std::string& message)
+{
+    report_error(program_name, message);
+    end_by_signal(signal);
+}
+
 // Keeps an interrupted run that holds `results` complete result lines, as a
-// complete one is kept, and ends as the interruption calls for.
-int keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
-                     std::uint32_t number, std::time_t date, const Ending& ending, PendingFile& output,
-                     const std::string& text, std::size_t results)
+// complete one is kept; the recording ends with what this gives back, or at
+// once when it was asked to stop.
+Failure keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
+                         std::uint32_t number, std::time_t date, const Ending& ending, PendingFile& output,
+                         const std::string& text, std::size_t results)
 {
     const std::string cause = ending.interruption != 0
         ? "stopped by " + signal_name(ending.interruption)
         : "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")";
     const Result<SavedPlace> saved
         = save(options, number, run, output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)));
+    Failure end{"", 128 + ending.killed_by};
     if (saved.value) {
         const std::string missing = without_machine(*saved.value);
-        report_error(program_name,
-                     cause + "; " + run_name(run, options.runs) + " was interrupted: "
-                         + (results == 1 ? "its one complete result line is"
-                                         : "its " + std::to_string(results) + " complete result lines are")
-                         + " kept in " + saved.value->output_path
-                         + (missing.empty() ? ", with " + saved.value->machine_path : "")
-                         + runs_not_started(run, options.runs));
+        end.message = cause + "; " + run_name(run, options.runs) + " was interrupted: "
+            + (results == 1 ? "its one complete result line is"
+                            : "its " + std::to_string(results) + " complete result lines are")
+            + " kept in " + saved.value->output_path + (missing.empty() ? ", with " + saved.value->machine_path : "")
+            + runs_not_started(run, options.runs);
         if (!missing.empty()) {
-            report_error(program_name, missing);
+            report_error(program_name, end.message);
+            end.message = missing;
         }
     } else {
-        report_error(program_name,
-                     cause + "; " + saved.failure.message + "; " + run_name(run, options.runs) + " not saved");
+        end.message = cause + "; " + saved.failure.message + "; " + run_name(run, options.runs) + " not saved";
     }
     if (ending.interruption != 0) {
-        end_by_signal(ending.interruption);
+        stop_by(ending.interruption, end.message);
     }
-    return 128 + ending.killed_by;
+    return end;
 }
 
-// One run, from its pending file to its saved files; the exit status to end
-// with, or -1 to go on with the next run.
-int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
-               std::uint32_t& next_number, int signal_fd, Progress& progress)
+// One run, from its pending file to its saved files; the failure the
+// recording ends with, or none to go on with the next run.
+Outcome record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
+                   std::uint32_t& next_number, int signal_fd, Progress& progress)
 {
-    PendingFile output = create_pending(saved_output_path(options.name, run));
-    if (!output.failure.empty()) {
-        report_error(program_name, output.failure);
-        return cannot_record;
+    Result<PendingFile> created = create_pending(saved_output_path(options.name, run));
+    if (!created.value) {
+        return created.failure;
     }
+    PendingFile& output = *created.value;
     progress.point.run = run;
     progress.point.results_done = 0;
     progress.pending.clear();
@@ -243,12 +250,11 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
         show_status("");
     }
     const std::string not_saved = "; " + run_name(run, options.runs) + " not saved";
-    if (!start.failure.empty()) {
+    if (start.failure) {
         discard_pending(output);
-        report_error(program_name, start.failure);
-        return start.failure_status;
+        return start.failure;
     }
-    if (ending.failure.empty() && ends_with_its_output(ending.killed_by)) {
+    if (!ending.failure && ends_with_its_output(ending.killed_by)) {
         const std::string text = read_whole_file(output.temporary_path).value.value_or("");
         const std::size_t results = result_lines_in(text);
         if (results > 0) {
@@ -257,25 +263,22 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     }
     if (ending.interruption != 0) {
         discard_pending(output);
-        report_error(program_name, "stopped by " + signal_name(ending.interruption) + not_saved);
-        end_by_signal(ending.interruption);
+        stop_by(ending.interruption, "stopped by " + signal_name(ending.interruption) + not_saved);
     }
-    if (!ending.failure.empty()) {
+    if (ending.failure) {
         discard_pending(output);
-        report_error(program_name, ending.failure + not_saved);
-        return cannot_record;
+        return Failure{ending.failure->message + not_saved, ending.failure->exit_status};
     }
     if (ending.killed_by != 0) {
         discard_pending(output);
-        report_error(program_name,
-                     "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")"
-                         + not_saved);
-        return 128 + ending.killed_by;
+        return Failure{"vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by)
+                           + ")" + not_saved,
+                       128 + ending.killed_by};
     }
     if (ending.exit_status != 0) {
         discard_pending(output);
-        report_error(program_name, "vantrel failed with exit status " + std::to_string(ending.exit_status) + not_saved);
-        return ending.exit_status;
+        return Failure{"vantrel failed with exit status " + std::to_string(ending.exit_status) + not_saved,
+                       ending.exit_status};
     }
     // Written straight into the file, the output's banner is read back.
     const std::string head
@@ -283,21 +286,19 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     const Result<SavedPlace> saved
         = save(options, next_number, run, output, run_facts(options, vantrel, cpu, date, head));
     if (!saved.value) {
-        report_error(program_name, saved.failure.message + not_saved);
-        return cannot_record;
+        return Failure{saved.failure.message + not_saved, cannot_record};
     }
     next_number = saved.value->number + 1;
     // A finished run is kept without its machine file rather than lost; the
     // recording stops there, as what kept the file from being written (a
     // full disk) would fail the next run too.
     if (const std::string missing = without_machine(*saved.value); !missing.empty()) {
-        report_error(program_name, missing + runs_not_started(run, options.runs));
-        return cannot_record;
+        return Failure{missing + runs_not_started(run, options.runs), cannot_record};
     }
     if (progress.shown) {
         report_error(program_name, "saved " + saved.value->output_path + " and " + saved.value->machine_path);
     }
-    return -1;
+    return std::nullopt;
 }
 
 // A standard descriptor closed when the recorder starts would be taken by
@@ -347,20 +348,22 @@ int run_record(int count, const char* const words[])
     if (options.version) {
         return print_and_finish(std::string("vantrel-record ") + vantrel_version + "\n");
     }
-    if (!reading.error.empty()) {
-        return refuse_usage(reading.error);
+    if (reading.failure) {
+        return refuse_usage(*reading.failure);
     }
     if (options.name.ends_with('/') || is_directory(options.name)) {
-        return refuse_usage("NAME " + options.name + " is a directory; give the saved runs a name in it, as in "
-                            + options.name + (options.name.ends_with('/') ? "" : "/") + "mybox");
+        return refuse_usage({"NAME " + options.name + " is a directory; give the saved runs a name in it, as in "
+                                 + options.name + (options.name.ends_with('/') ? "" : "/") + "mybox",
+                             usage_error_status});
     }
 
     if (const std::string refusal = vantrel_words_refusal(options.vantrel_words); !refusal.empty()) {
-        return refuse_usage(refusal);
+        return refuse_usage({refusal, usage_error_status});
     }
     if (!runs_a_benchmark(options.vantrel_words)) {
-        return refuse_usage("the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, "
-                            "without -h");
+        return refuse_usage({"the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, "
+                             "without -h",
+                             usage_error_status});
     }
 
     const Result<Vantrel> found = find_vantrel(options.vantrel_path);
@@ -379,12 +382,12 @@ int run_record(int count, const char* const words[])
             return cannot_record;
         }
     } else {
-        const CpuChoice choice = choose_cpu(options.cpu, cpus);
-        if (!choice.cpu) {
-            report_error(program_name, choice.refusal + (options.cpu ? "; choose another with --cpu N" : ""));
-            return cannot_record;
+        const Result<std::uint32_t> choice = choose_cpu(options.cpu, cpus);
+        if (!choice.value) {
+            report_error(program_name, choice.failure.message + (options.cpu ? "; choose another with --cpu N" : ""));
+            return choice.failure.exit_status;
         }
-        survey.push_back({*choice.cpu, options.name});
+        survey.push_back({*choice.value, options.name});
     }
     for (const SurveyedCpu& surveyed : survey) {
         const std::string existing = options.force ? "" : first_existing_saved_file(surveyed.name, options.runs);
@@ -428,9 +431,9 @@ int run_record(int count, const char* const words[])
         std::uint32_t next_number = 1;
         for (std::uint32_t run = 1; run <= options.runs; ++run) {
             next_number = std::max(next_number, run);
-            const int status = record_one(on_cpu, vantrel, survey[at].cpu, run, next_number, signal_fd, progress);
-            if (status >= 0) {
-                return status;
+            if (const Outcome failure
+                = record_one(on_cpu, vantrel, survey[at].cpu, run, next_number, signal_fd, progress)) {
+                return reported(program_name, *failure);
             }
         }
     }

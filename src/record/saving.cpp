@@ -44,9 +44,6 @@ Failure cannot_write(const std::string& path, int error)
 // Writes the machine file under its pending name; its failure otherwise.
 Outcome write_machine_file(PendingFile& machine, const std::string& text)
 {
-    if (!machine.failure.empty()) {
-        return Failure{machine.failure};
-    }
     int error = write_all(machine.fd, text);
     const int closing = close_pending(machine);
     error = error != 0 ? error : closing;
@@ -124,8 +121,12 @@ int writer_gone(const std::string& path, pid_t pid)
 Result<SavedPlace> save_run(const std::string& name, std::uint32_t first_number, PendingFile& output,
                             const std::string& machine_text, bool replace)
 {
-    PendingFile machine = create_pending(saved_machine_path(name, first_number));
-    const Outcome machine_failure = write_machine_file(machine, machine_text);
+    // A machine file that cannot be made costs the run its machine file, not
+    // the run.
+    Result<PendingFile> created = create_pending(saved_machine_path(name, first_number));
+    PendingFile machine = created.value.value_or(PendingFile{});
+    const Outcome machine_failure
+        = created.value ? write_machine_file(machine, machine_text) : Outcome{created.failure};
     if (const int error = close_pending(output); error != 0) {
         discard_pending(machine);
         Failure failure = cannot_write(output.final_path, error);

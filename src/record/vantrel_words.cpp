@@ -13,10 +13,11 @@ std::string vantrel_words_refusal(const std::vector<std::string>& vantrel_words)
     const OptionReading reading = read_options(static_cast<int>(words.size()), words.data());
     const std::string not_asked_for = ", and the run would not be the one asked for";
     if (!reading.diagnostics.empty()) {
-        // vantrel's own words, without its name: "invalid option -- 'x'".
+        // vantrel's own words, which its error reporter puts after its
+        // name: "invalid option -- 'x'".
         std::string said;
         for (const std::string& diagnostic : reading.diagnostics) {
-            said += (said.empty() ? "" : "; ") + diagnostic.substr(diagnostic.find(": ") + 2);
+            said += (said.empty() ? "" : "; ") + diagnostic;
         }
         return "vantrel would only warn (" + said + ") and run without it" + not_asked_for;
     }

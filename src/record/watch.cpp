@@ -49,9 +49,9 @@ bool pass_on(int fd, bool is_output, PendingFile& output, Progress& progress, En
         if (ending.head.size() < 256) {
             ending.head += text.substr(0, 256);
         }
-        const int error = ending.failure.empty() ? write_all(output.fd, text) : 0;
+        const int error = ending.failure ? 0 : write_all(output.fd, text);
         if (error != 0) {
-            ending.failure = "cannot write " + output.final_path + ": " + std::strerror(error);
+            ending.failure = Failure{"cannot write " + output.final_path + ": " + std::strerror(error)};
             kill(pid, SIGTERM);
         }
         take_output(progress, text);
@@ -90,21 +90,21 @@ Ending watch(const VantrelStart& start, int signal_fd, PendingFile& output, Prog
         pollfd ready[3] = {{signal_fd, POLLIN, 0}, {terminal_fd, POLLIN, 0}, {error_fd, POLLIN, 0}};
         // Once a second the estimate of the time left counts down.
         if (poll(ready, 3, progress.shown ? 1000 : -1) < 0 && errno != EINTR) {
-            ending.failure = std::string("cannot wait for vantrel: ") + std::strerror(errno);
+            ending.failure = Failure{std::string("cannot wait for vantrel: ") + std::strerror(errno)};
             kill(start.pid, SIGKILL);
             waitpid(start.pid, nullptr, 0);
             return ending;
         }
-        if ((ready[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0
-            && !pass_on(terminal_fd, true, output, progress, ending, start.pid)) {
-            close(terminal_fd);
-            terminal_fd = -1;
-        }
-        if ((ready[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0
-            && !pass_on(error_fd, false, output, progress, ending, start.pid)) {
-            close(error_fd);
-            error_fd = -1;
-        }
+        // Each stream is passed on while it lasts, and closed once it ends.
+        const auto pass_on_ready = [&](const pollfd& entry, int& fd, bool from_terminal) {
+            if ((entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0
+                && !pass_on(fd, from_terminal, output, progress, ending, start.pid)) {
+                close(fd);
+                fd = -1;
+            }
+        };
+        pass_on_ready(ready[1], terminal_fd, true);
+        pass_on_ready(ready[2], error_fd, false);
         if ((ready[0].revents & POLLIN) != 0) {
             const int signal = take_signal(signal_fd);
             if (signal != 0 && signal != SIGCHLD && !reaped) {

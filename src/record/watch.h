@@ -10,6 +10,7 @@
 #include "record/child.h"
 #include "record/output_files.h"
 #include "record/plan.h"
+#include "support/failure.h"
 
 // How far the recording has come, for the progress line and its estimate.
 struct Progress {
@@ -31,7 +32,7 @@ struct Ending {
     int exit_status = -1; // -1 when a signal ended it
     int killed_by = 0; // the signal that did
     int interruption = 0; // a signal that asked the recording to stop
-    std::string failure; // a failure of ours while it ran
+    Outcome failure; // a failure of ours while it ran
     std::string head; // the start of its output, for its banner
 };
 

@@ -35,7 +35,6 @@ constexpr std::string_view program_name = "vantrel-report";
 
 // Exit statuses of the report's own refusals.
 constexpr int cannot_report = 1;
-constexpr int usage_error = 2;
 
 // A machine file is a few hundred bytes; one of a megabyte is not the
 // recorder's, and reading it whole would only cost memory.
@@ -131,14 +130,15 @@ Outcome clobber_refusal(const ReportOptions& options)
         struct stat input_file { };
         const int found = input == "-" ? fstat(STDIN_FILENO, &input_file) : stat(input.c_str(), &input_file);
         if (found == 0 && same_file(chart_file, input_file)) {
-            return Failure{refusal + "the input " + input_label(input) + "; the chart would overwrite it", usage_error};
+            return Failure{refusal + "the input " + input_label(input) + "; the chart would overwrite it",
+                           usage_error_status};
         }
         const std::string machine = machine_path(input);
         struct stat machine_file { };
         if (!machine.empty() && stat(machine.c_str(), &machine_file) == 0 && same_file(chart_file, machine_file)) {
             return Failure{refusal + "the machine file of the input " + input_label(input)
                                + "; the chart would overwrite it",
-                           usage_error};
+                           usage_error_status};
         }
     }
     struct stat output { };
@@ -146,13 +146,13 @@ Outcome clobber_refusal(const ReportOptions& options)
         return Failure{
             refusal + "the standard output, where the " + (options.csv ? "CSV goes" : "table goes")
                 + (options.csv ? "; give the chart a file of its own" : "; give --svg - to write the chart instead"),
-            usage_error};
+            usage_error_status};
     }
     if (S_ISREG(chart_file.st_mode) && chart_file.st_size > 0 && !options.force && !holds_a_chart(chart)) {
         return Failure{concat({"--svg ", display_name(chart),
                                " exists and is not a chart of vantrel-report (was the chart's name left out?); "
                                "give the chart a new FILE, or add --force to replace it"}),
-                       usage_error};
+                       usage_error_status};
     }
     return std::nullopt;
 }
@@ -293,10 +293,10 @@ int run_report(int count, const char* const words[])
     std::signal(SIGXFSZ, SIG_IGN);
     const ReportOptionReading reading = read_report_options(count, words);
     const ReportOptions& options = reading.options;
-    if (!reading.usage_error.empty()) {
-        report_error(program_name, reading.usage_error);
+    if (reading.failure) {
+        report_error(program_name, reading.failure->message);
         std::fprintf(stderr, "Try 'vantrel-report --help' for more information.\n");
-        return usage_error;
+        return reading.failure->exit_status;
     }
     if (options.help) {
         write_text(stdout, report_usage_text());

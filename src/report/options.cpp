@@ -10,6 +10,7 @@
 #include "report/csv.h"
 #include "report/measurement.h"
 #include "report/text.h"
+#include "support/text.h"
 
 namespace {
 
@@ -31,12 +32,10 @@ OptionValue option_value(std::string_view word, std::string_view name)
     return {};
 }
 
+// A count of 1 or more, of six digits at the most.
 bool read_count(const std::string& text, std::size_t& count)
 {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 6) {
-        return false;
-    }
-    count = std::stoul(text);
+    count = (text.size() <= 6 ? whole_number_of<std::size_t>(text) : std::nullopt).value_or(0);
     return count >= 1;
 }
 
@@ -78,7 +77,13 @@ ReportOptionReading read_report_options(int count, const char* const words[])
 {
     ReportOptionReading reading;
     ReportOptions& options = reading.options;
-    std::string& error = reading.usage_error;
+    std::string error; // the refusal, once there is one
+    const auto finished = [&] {
+        if (!error.empty()) {
+            reading.failure = Failure{error, usage_error_status};
+        }
+        return reading;
+    };
     bool options_ended = false;
     for (int index = 1; index < count && error.empty(); ++index) {
         const std::string_view word = words[index];
@@ -133,7 +138,7 @@ ReportOptionReading read_report_options(int count, const char* const words[])
         }
     }
     if (!error.empty() || options.help || options.version) {
-        return reading;
+        return finished();
     }
     const std::size_t inputs = options.inputs.size();
     if (inputs == 0) {
@@ -147,7 +152,7 @@ ReportOptionReading read_report_options(int count, const char* const words[])
     } else if (options.csv && options.svg_path == "-") {
         error = "--csv and --svg - would both write to standard output";
     }
-    return reading;
+    return finished();
 }
 
 std::string report_usage_text()

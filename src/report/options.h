@@ -1,5 +1,5 @@
 // The command line of vantrel-report read into a record. Pure: a usage
-// error comes back as text for the caller to print, with nothing read yet.
+// error comes back as a failure for the caller to print, with nothing read yet.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/plateau.h"
+#include "support/failure.h"
 
 struct ReportOptions {
     bool help = false;
@@ -25,7 +26,7 @@ struct ReportOptions {
 
 struct ReportOptionReading {
     ReportOptions options;
-    std::string usage_error; // empty when the command line is usable
+    Outcome failure; // none when the command line is usable
 };
 
 // Options may come before, between or after the inputs; "--" ends them and

@@ -8,6 +8,7 @@
 
 #include "format/result_lines.h"
 #include "report/text.h"
+#include "support/text.h"
 
 namespace {
 

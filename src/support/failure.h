@@ -13,6 +13,10 @@ struct Failure {
     int exit_status = 1;
 };
 
+// The exit status with which the report and the recorder refuse a command
+// line that cannot be used.
+inline constexpr int usage_error_status = 2;
+
 // A step that gives nothing back: no failure when it went well.
 using Outcome = std::optional<Failure>;
 

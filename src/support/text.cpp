@@ -25,6 +25,27 @@ std::string format(const char* pattern, ...)
     return text;
 }
 
+void append_escaped(std::string& text, char c)
+{
+    if (!is_control_byte(c)) {
+        text += c;
+        return;
+    }
+    char octal[5];
+    std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    text += octal;
+}
+
+std::string control_bytes_replaced(std::string_view text, char replacement)
+{
+    std::string replaced;
+    replaced.reserve(text.size());
+    for (const char c : text) {
+        replaced += is_control_byte(c) ? replacement : c;
+    }
+    return replaced;
+}
+
 std::string_view trimmed(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(" \t");

@@ -15,6 +15,20 @@
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 std::string format_list(const char* pattern, va_list arguments) __attribute__((format(printf, 1, 0)));
 
+// Whether a byte is a control character (below 0x20, or DEL), which no
+// message or file written here lets through as it is.
+inline bool is_control_byte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
+// `c`, or for a control byte its octal escape ("\001"), at the end of `text`.
+void append_escaped(std::string& text, char c);
+
+// The text with each control byte replaced by `replacement`.
+std::string control_bytes_replaced(std::string_view text, char replacement);
+
 // The text without the blanks and tabs at either end.
 std::string_view trimmed(std::string_view text);
 

@@ -79,8 +79,7 @@ std::int32_t model_value(std::string_view text)
 
 std::string model_diagnostic(const char* what, char letter)
 {
-    std::string line = "vantrel: ";
-    line += what;
+    std::string line = what;
     line += " -- '";
     line += letter;
     line += "'";

@@ -2,6 +2,7 @@
 // options handed on untouched.
 #include <gtest/gtest.h>
 
+#include "common/failures.h"
 #include "record/options.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(RecordOptions, TakeOwnOptionsThenNameThenVantrelsWords)
     for (const Case& c : cases) {
         const RecordOptionReading reading = read(c.words);
         SCOPED_TRACE(testing::PrintToString(c.words));
-        EXPECT_EQ(reading.error, "");
+        EXPECT_EQ(message_of(reading.failure), "");
         EXPECT_EQ(reading.options.cpu, c.cpu);
         EXPECT_EQ(reading.options.runs, c.runs);
         EXPECT_EQ(reading.options.vantrel_path, c.vantrel_path);
@@ -62,17 +63,17 @@ TEST(RecordOptions, TakeOwnOptionsThenNameThenVantrelsWords)
 TEST(RecordOptions, EveryCpuRunsTheShortPlanUnlessGivenOne)
 {
     RecordOptionReading reading = read({"--every-cpu", "box"});
-    EXPECT_EQ(reading.error, "");
+    EXPECT_EQ(message_of(reading.failure), "");
     EXPECT_TRUE(reading.options.every_cpu);
     EXPECT_EQ(reading.options.vantrel_words, (Words{"-i", "-g", "8", "-m", "256"}));
     reading = read({"--runs", "2", "--every-cpu", "box", "--", "-f", "-g", "1"});
-    EXPECT_EQ(reading.error, "");
+    EXPECT_EQ(message_of(reading.failure), "");
     EXPECT_TRUE(reading.options.every_cpu);
     EXPECT_EQ(reading.options.vantrel_words, (Words{"-f", "-g", "1"}));
     EXPECT_FALSE(read({"box", "-i"}).options.every_cpu);
     for (const Words& words :
          {Words{"--every-cpu", "--cpu", "1", "box"}, Words{"--cpu=1", "--every-cpu", "box", "-i"}}) {
-        EXPECT_EQ(read(words).error, "--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
+        EXPECT_EQ(message_of(read(words).failure), "--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
     }
 }
 
@@ -94,7 +95,10 @@ TEST(RecordOptions, RefuseWhatCannotBeRun)
         {{"-i", "box"}, "unknown option '-i'"},
     };
     for (const auto& [words, error] : cases) {
-        EXPECT_EQ(read(words).error, error) << testing::PrintToString(words);
+        const RecordOptionReading reading = read(words);
+        ASSERT_TRUE(reading.failure) << testing::PrintToString(words);
+        EXPECT_EQ(reading.failure->message, error) << testing::PrintToString(words);
+        EXPECT_EQ(reading.failure->exit_status, usage_error_status);
     }
 }
 
@@ -103,7 +107,7 @@ TEST(RecordOptions, HelpAndVersionStopReading)
     EXPECT_TRUE(read({"--runs", "3", "-h", "--bogus"}).options.help);
     EXPECT_TRUE(read({"--help"}).options.help);
     EXPECT_TRUE(read({"--version"}).options.version);
-    EXPECT_EQ(read({"--help"}).error, "");
+    EXPECT_EQ(message_of(read({"--help"}).failure), "");
     // After NAME, -h is vantrel's.
     EXPECT_FALSE(read({"box", "-h"}).options.help);
 }

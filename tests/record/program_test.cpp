@@ -15,6 +15,7 @@
 
 #include "common/files.h"
 #include "common/rates.h"
+#include "format/version.h"
 #include "record/cpus.h"
 #include "record/options.h"
 #include "record_run.h"
@@ -138,7 +139,7 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     }
 
     const auto lines = machine_lines(read_file(dir.path + "/box-1.machine"));
-    EXPECT_EQ(value_of(lines, "vantrel version"), VANTREL_VERSION);
+    EXPECT_EQ(value_of(lines, "vantrel version"), vantrel_version);
     EXPECT_NE(value_of(lines, "kernel"), "");
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
@@ -564,7 +565,7 @@ TEST(Record, HelpAndVersion)
     EXPECT_EQ(run.err, "");
     run = run_recorder({"--version"});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.out, "vantrel-record " VANTREL_VERSION "\n");
+    EXPECT_EQ(run.out, std::string("vantrel-record ") + vantrel_version + "\n");
 }
 
 } // namespace

@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "report_run.h"
 #include "report/comparison.h"
@@ -40,10 +39,7 @@ std::vector<SavedRun> fixture_runs(const std::vector<std::string>& names)
 {
     std::vector<SavedRun> runs;
     for (const std::string& name : names) {
-        std::istringstream text(read_file(fixture(name)));
-        Result<SavedRun> outcome = parse_run(text, name);
-        EXPECT_TRUE(outcome.value) << name;
-        runs.push_back(outcome.value.value_or(SavedRun{}));
+        runs.push_back(parsed_fixture(name));
     }
     return runs;
 }

@@ -2,6 +2,7 @@
 // or in the next word, and the usage errors it refuses.
 #include <gtest/gtest.h>
 
+#include "common/failures.h"
 #include "report/options.h"
 
 namespace {
@@ -16,7 +17,7 @@ TEST(ReadReportOptions, TakesOptionsAnywhereAndValuesEitherWay)
 {
     const ReportOptionReading reading
         = read({"a.txt", "--csv", "-", "--svg", "chart.svg", "--tolerance=5.5", "--repeats=3", "--", "--b.txt"});
-    ASSERT_EQ(reading.usage_error, "");
+    ASSERT_EQ(message_of(reading.failure), "");
     const ReportOptions& options = reading.options;
     EXPECT_TRUE(options.csv);
     EXPECT_EQ(options.svg_path, "chart.svg");
@@ -42,7 +43,7 @@ TEST(ReadReportOptions, HelpAndVersionNeedNoInput)
     EXPECT_TRUE(read({"-h"}).options.help);
     EXPECT_TRUE(read({"a", "--help"}).options.help);
     EXPECT_TRUE(read({"--version"}).options.version);
-    EXPECT_EQ(read({"--help"}).usage_error, "");
+    EXPECT_EQ(message_of(read({"--help"}).failure), "");
 }
 
 TEST(ReadReportOptions, RefusesWhatCannotBeMeant)
@@ -77,7 +78,10 @@ TEST(ReadReportOptions, RefusesWhatCannotBeMeant)
         {{"--csv", "--svg", "-", "a"}, "--csv and --svg - would both write to standard output"},
     };
     for (const Case& one : cases) {
-        EXPECT_EQ(read(one.words).usage_error, one.error);
+        const ReportOptionReading reading = read(one.words);
+        ASSERT_TRUE(reading.failure) << one.error;
+        EXPECT_EQ(reading.failure->message, one.error);
+        EXPECT_EQ(reading.failure->exit_status, usage_error_status);
     }
 }
 

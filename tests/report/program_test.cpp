@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "format/version.h"
 #include "report_run.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(Program, ExitStatusAndMessages)
              + ",FIXsweep,",
          ""},
         {{"--help"}, "/dev/null", 0, "Usage: vantrel-report [OPTION]... FILE...\n", ""},
-        {{"--version"}, "/dev/null", 0, "vantrel-report " VANTREL_VERSION "\n", ""},
+        {{"--version"}, "/dev/null", 0, std::string("vantrel-report ") + vantrel_version + "\n", ""},
         // Usage errors: 2, and nothing read.
         {{},
          "/dev/null",

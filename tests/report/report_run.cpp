@@ -1,6 +1,10 @@
-// Runs the built vantrel-report through the tests' harness, and finds the
-// fixtures. Test support only; it never times anything.
+// Runs the built vantrel-report through the tests' harness, finds the
+// fixtures and reads saved runs. Test support only; it never times anything.
 #include "report_run.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
 
 std::vector<std::string> report_command(const std::vector<std::string>& arguments)
 {
@@ -15,4 +19,17 @@ ProgramRun run_report(const std::vector<std::string>& arguments, const RunSetup&
 std::string fixture(const std::string& name)
 {
     return std::string(REPORT_FIXTURES) + "/" + name;
+}
+
+SavedRun parsed(const std::string& name, const std::string& text)
+{
+    std::istringstream input(text);
+    Result<SavedRun> outcome = parse_run(input, name);
+    EXPECT_TRUE(outcome.value) << name << ": " << outcome.failure.message;
+    return outcome.value.value_or(SavedRun{});
+}
+
+SavedRun parsed_fixture(const std::string& name)
+{
+    return parsed(name, read_file(fixture(name)));
 }

@@ -1,5 +1,5 @@
-// Runs the built vantrel-report through the tests' harness, and finds the
-// fixtures. Test support only; it never times anything.
+// Runs the built vantrel-report through the tests' harness, finds the
+// fixtures and reads saved runs. Test support only; it never times anything.
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "common/child.h"
 #include "common/files.h"
+#include "report/parse.h"
 
 // The words that start the built vantrel-report with `arguments`: on a
 // cross build the emulator's come first. The tests start the program in no
@@ -17,3 +18,8 @@ ProgramRun run_report(const std::vector<std::string>& arguments, const RunSetup&
 
 // The path of a file in tests/report/fixtures.
 std::string fixture(const std::string& name);
+
+// `text` read as the saved output `name`, or the fixture of that name; a
+// text the report refuses fails the test that reads it.
+SavedRun parsed(const std::string& name, const std::string& text);
+SavedRun parsed_fixture(const std::string& name);

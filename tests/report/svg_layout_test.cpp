@@ -345,18 +345,7 @@ SavedRun stepped_run(const std::string& name, const std::vector<unsigned>& units
         text += line;
         block_kb *= 2;
     }
-    std::istringstream input(text);
-    Result<SavedRun> outcome = parse_run(input, name);
-    EXPECT_TRUE(outcome.value) << outcome.failure.message;
-    return outcome.value.value_or(SavedRun{});
-}
-
-SavedRun parsed_fixture(const std::string& name)
-{
-    std::istringstream input(read_file(fixture(name)));
-    Result<SavedRun> outcome = parse_run(input, name);
-    EXPECT_TRUE(outcome.value) << name;
-    return outcome.value.value_or(SavedRun{});
+    return parsed(name, text);
 }
 
 MachineFacts fixture_machine(const std::string& name)

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "report/machine.h"
 #include "report/parse.h"
@@ -35,14 +34,6 @@ TEST(XmlText, EscapesMarkupAndReplacesWhatXmlCannotHold)
     for (const Case& one : cases) {
         EXPECT_EQ(xml_text(one.text), one.escaped) << one.text;
     }
-}
-
-SavedRun parsed_fixture(const std::string& name)
-{
-    std::istringstream input(read_file(fixture(name)));
-    Result<SavedRun> outcome = parse_run(input, name);
-    EXPECT_TRUE(outcome.value) << name;
-    return outcome.value.value_or(SavedRun{});
 }
 
 // The chart in a directory of its own; the test removes it with remove_chart.

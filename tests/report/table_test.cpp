@@ -15,19 +15,6 @@
 
 namespace {
 
-SavedRun parsed(const std::string& name, const std::string& text)
-{
-    std::istringstream input(text);
-    Result<SavedRun> outcome = parse_run(input, name);
-    EXPECT_TRUE(outcome.value) << name << ": " << outcome.failure.message;
-    return outcome.value.value_or(SavedRun{});
-}
-
-SavedRun parsed_fixture(const std::string& name)
-{
-    return parsed(name, read_file(fixture(name)));
-}
-
 // The comparison the program builds: runs in series of `repeats_per_series`
 // (1: each its own), without machine files.
 Comparison compared(const std::vector<SavedRun>& runs, std::size_t repeats_per_series = 1)

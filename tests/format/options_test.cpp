@@ -29,6 +29,13 @@ std::string chosen(const Options& options)
     return letters;
 }
 
+OptionReading read_after_program_name(const std::vector<const char*>& arguments)
+{
+    std::vector<const char*> words{"vantrel"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return read_options(static_cast<int>(words.size()), words.data());
+}
+
 std::string shown(const std::vector<const char*>& words)
 {
     std::string text;
@@ -40,7 +47,7 @@ std::string shown(const std::vector<const char*>& words)
 
 TEST(ReadOptions, FollowsTheReadingRules)
 {
-    const std::string x = "vantrel: invalid option -- 'x'";
+    const std::string x = "invalid option -- 'x'";
     const ReadingCase cases[] = {
         {{}, 4, 16, "", false, {}, 1},
         {{"-h"}, 4, 16, "", true, {}, 2},
@@ -55,12 +62,12 @@ TEST(ReadOptions, FollowsTheReadingRules)
         {{"-gi"}, 0, 16, "", false, {}, 2}, // value "i" converts to 0
         {{"-g", "-i"}, 0, 16, "", false, {}, 3}, // the next word is the value
         {{"-g", ""}, 0, 16, "", false, {}, 3}, // even when empty
-        {{"-g"}, 4, 16, "", false, {"vantrel: option requires an argument -- 'g'"}, 2},
-        {{"-i", "-m"}, 4, 16, "i", false, {"vantrel: option requires an argument -- 'm'"}, 3},
+        {{"-g"}, 4, 16, "", false, {"option requires an argument -- 'g'"}, 2},
+        {{"-i", "-m"}, 4, 16, "i", false, {"option requires an argument -- 'm'"}, 3},
         {{"-x", "-i"}, 4, 16, "i", false, {x}, 3},
         {{"-xix"}, 4, 16, "i", false, {x, x}, 2},
-        {{"-:"}, 4, 16, "", false, {"vantrel: invalid option -- ':'"}, 2},
-        {{"--i"}, 4, 16, "i", false, {"vantrel: invalid option -- '-'"}, 2},
+        {{"-:"}, 4, 16, "", false, {"invalid option -- ':'"}, 2},
+        {{"--i"}, 4, 16, "i", false, {"invalid option -- '-'"}, 2},
         {{"-g", "abc", "-i"}, 0, 16, "i", false, {}, 4},
         {{"-g", "-1", "-i"}, -1, 16, "i", false, {}, 4},
         {{"-i", "x", "-f"}, 4, 16, "i", false, {}, 2}, // stops at a non-option
@@ -70,9 +77,7 @@ TEST(ReadOptions, FollowsTheReadingRules)
         {{"-e", "--", "-x"}, 4, 16, "e", false, {}, 3},
     };
     for (const ReadingCase& c : cases) {
-        std::vector<const char*> words{"vantrel"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        const OptionReading reading = read_options(static_cast<int>(words.size()), words.data());
+        const OptionReading reading = read_after_program_name(c.words);
         SCOPED_TRACE(shown(c.words));
         EXPECT_EQ(reading.options.gigabytes_per_pass, c.gigabytes_per_pass);
         EXPECT_EQ(reading.options.megabytes_per_array, c.megabytes_per_array);
@@ -96,9 +101,7 @@ TEST(ReadOptions, KeepsTheLastValuesAsTyped)
         {{"-m"}, "", ""}, // no value, no text
     };
     for (const auto& c : cases) {
-        std::vector<const char*> words{"vantrel"};
-        words.insert(words.end(), c.words.begin(), c.words.end());
-        const OptionReading reading = read_options(static_cast<int>(words.size()), words.data());
+        const OptionReading reading = read_after_program_name(c.words);
         SCOPED_TRACE(shown(c.words));
         EXPECT_EQ(reading.options.gigabytes_text, c.gigabytes_text);
         EXPECT_EQ(reading.options.megabytes_text, c.megabytes_text);

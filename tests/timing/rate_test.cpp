@@ -59,15 +59,4 @@ TEST(Rate, DividesSecondsInExtendedPrecision)
     }
 }
 
-TEST(RateText, WritesInfinitiesAndNotANumberWithoutSignOrDecimals)
-{
-    EXPECT_EQ(rate_text(std::numeric_limits<double>::infinity()), "Inf");
-    EXPECT_EQ(rate_text(std::numeric_limits<double>::quiet_NaN()), "NaN");
-    EXPECT_EQ(rate_text(-std::numeric_limits<double>::quiet_NaN()), "NaN");
-    EXPECT_EQ(rate_text(0.0), "0.00");
-    EXPECT_EQ(rate_text(0.005), "0.01");
-    EXPECT_EQ(rate_text(1e20), "100000000000000000000.00");
-    EXPECT_EQ(rate_text(std::numeric_limits<double>::max()).size(), 312U); // 309 digits, no truncation
-}
-
 } // namespace

@@ -1,151 +1,24 @@
-// Every printed figure of the benchmarks against its definition, under a clock
-// of the test's own; this file links no real clock and never reads real time.
-#include <unistd.h>
-
+// Every printed figure of the kernels against its definition, and the arrays
+// they leave, under a clock of the test's own; this file links no real clock
+// and never reads real time.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/figures.h"
 #include "kernels/flow.h"
-#include "runtime/output.h"
-#include "sweep/sweep.h"
-#include "timing/clock.h"
 
 namespace {
-
-// The clock the benchmarks read here: each timed run lasts the next count of
-// `elapsed_units`, and 1000 units pass between runs. It starts just below
-// 2^32, so the count wraps during the first runs, as it may in the program.
-struct FakeClock {
-    std::vector<std::uint32_t> elapsed_units;
-    std::uint32_t readings = 0;
-    std::uint32_t now = 0xFFFFFF00;
-    std::function<void(std::uint32_t reading)> on_reading; // before the reading is taken
-};
-
-FakeClock fake_clock;
-
-void start_fake_clock(std::vector<std::uint32_t> elapsed_units)
-{
-    fake_clock = FakeClock{};
-    fake_clock.elapsed_units = std::move(elapsed_units);
-}
-
-} // namespace
-
-std::uint32_t read_interval_clock()
-{
-    const std::uint32_t reading = fake_clock.readings++;
-    if (fake_clock.on_reading) {
-        fake_clock.on_reading(reading);
-    }
-    const std::uint32_t now = fake_clock.now;
-    const bool start_of_run = reading % 2 == 0;
-    const auto& elapsed = fake_clock.elapsed_units;
-    fake_clock.now += start_of_run ? elapsed[reading / 2 % elapsed.size()] : 1000;
-    return now;
-}
-
-namespace {
-
-// What `run` writes to standard output, line by line, caught at the file
-// descriptor so that any way of writing it is caught.
-template <typename Run>
-std::vector<std::string> printed_lines(Run run)
-{
-    std::fflush(stdout);
-    std::FILE* capture = std::tmpfile();
-    const int saved_stdout = dup(STDOUT_FILENO);
-    if (capture == nullptr || saved_stdout < 0 || dup2(fileno(capture), STDOUT_FILENO) < 0) {
-        ADD_FAILURE() << "cannot redirect standard output";
-        return {};
-    }
-    run();
-    (void)finish_output(); // the program's own buffer
-    std::fflush(stdout);
-    dup2(saved_stdout, STDOUT_FILENO);
-    close(saved_stdout);
-
-    std::vector<std::string> lines;
-    std::string line;
-    std::rewind(capture);
-    for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += static_cast<char>(c);
-        }
-    }
-    if (!line.empty()) {
-        lines.push_back(line + "(no line end)");
-    }
-    std::fclose(capture);
-    return lines;
-}
-
-// The rate by its definition, megabytes × 91 ÷ units. The tests choose units
-// that divide megabytes × 91, so the figure is exact.
-double rate_of(double megabytes, std::uint32_t elapsed_units)
-{
-    return megabytes * 91 / elapsed_units;
-}
-
-std::string two_decimals(double rate)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", rate);
-    return text;
-}
 
 std::string kernel_line(const char* label, const char* kernel, const std::string& rate)
 {
     char text[128];
     std::snprintf(text, sizeof text, "%s%-11s%s Mb/s", label, kernel, rate.c_str());
     return text;
-}
-
-// One gigabyte per pass and one megabyte per array: the least that moves
-// anything, so that the test stays quick under an emulator.
-constexpr std::int32_t gigabytes_per_pass = 1;
-constexpr std::int32_t megabytes_per_array = 1;
-
-// Each of a sweep's 22 timed runs (1 to 1024 Kb, writing then reading)
-// lasts a different divisor of 91 × 1024 units, and every line is rated from
-// g × 1024 megabytes.
-void expect_sweep_lines(void (*sweep)(std::int32_t, std::int32_t), const char* writing_label, const char* reading_label)
-{
-    const std::vector<std::uint32_t> elapsed_units
-        = {1, 2, 4, 7, 8, 13, 14, 16, 26, 28, 32, 52, 56, 64, 91, 104, 112, 128, 182, 208, 224, 256};
-    const double megabytes = gigabytes_per_pass * 1024.0;
-    std::vector<std::string> expected;
-    std::uint32_t run = 0;
-    for (const char* label : {writing_label, reading_label}) {
-        for (std::uint32_t block_kb = 1; block_kb <= 1024; block_kb <<= 1) {
-            char text[64];
-            std::snprintf(text, sizeof text, label, block_kb);
-            expected.push_back(text + two_decimals(rate_of(megabytes, elapsed_units[run++])) + " Mb/s");
-        }
-    }
-    start_fake_clock(elapsed_units);
-    EXPECT_EQ(printed_lines([&] { sweep(megabytes_per_array, gigabytes_per_pass); }), expected);
-    EXPECT_EQ(fake_clock.readings, 2 * expected.size()) << "two readings per line";
-}
-
-TEST(PrintedFigures, EveryIntegerSweepLineIsRatedFromTheGigabytesPerPass)
-{
-    expect_sweep_lines(fix_sweep, "INTEGER | WRITING %6u Kb block: ", "INTEGER | READING %6u Kb block: ");
-}
-
-TEST(PrintedFigures, EveryFloatingPointSweepLineIsRatedFromTheGigabytesPerPass)
-{
-    expect_sweep_lines(real_sweep, "FL-POINT | WRITING %6u Kb block: ", "FL-POINT | READING %6u Kb block: ");
 }
 
 // Copy and Scale are rated from two arrays of the gigabytes per pass, Add

@@ -1,73 +1,17 @@
-// What the timed loops leave in memory, on small blocks with guard elements
-// around them: every element they must reach, and nothing beyond.
+// The kernels' repetition counts and average, and what their timed loops
+// leave in memory on small arrays with guards around them.
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/guarded_block.h"
+#include "format/rate_text.h"
 #include "kernels/flow.h"
-#include "sweep/sweep.h"
+#include "timing/rate.h"
 
 namespace {
-
-constexpr std::uint32_t guard = 64;
-
-// A block of `elements` elements between two guards, every byte 0xA5.
-template <typename Element>
-std::vector<Element> guarded_block(std::uint32_t elements)
-{
-    std::vector<Element> block(elements + 2 * guard);
-    std::memset(block.data(), 0xA5, block.size() * sizeof(Element));
-    return block;
-}
-
-template <typename Element>
-bool guards_untouched(const std::vector<Element>& block)
-{
-    std::vector<unsigned char> pattern(guard * sizeof(Element), 0xA5);
-    return std::memcmp(block.data(), pattern.data(), pattern.size()) == 0
-        && std::memcmp(block.data() + block.size() - guard, pattern.data(), pattern.size()) == 0;
-}
-
-template <typename Element>
-bool all_bits_zero(const Element* first, std::uint32_t count)
-{
-    std::vector<Element> zeros(count);
-    std::memset(zeros.data(), 0, count * sizeof(Element));
-    return std::memcmp(first, zeros.data(), count * sizeof(Element)) == 0;
-}
-
-TEST(SweepLoops, WriteZerosToExactlyTheBlockAndReadWithoutWriting)
-{
-    // 2 Kb: 512 integers or 256 doubles, several steps and two repetitions.
-    auto integers = guarded_block<std::uint32_t>(512);
-    write_passes(integers.data() + guard, 512, 2);
-    EXPECT_TRUE(all_bits_zero(integers.data() + guard, 512));
-    EXPECT_TRUE(guards_untouched(integers));
-
-    auto doubles = guarded_block<double>(256);
-    write_passes(doubles.data() + guard, 256, 2);
-    EXPECT_TRUE(all_bits_zero(doubles.data() + guard, 256)); // +0.0, all 64 bits zero
-    EXPECT_TRUE(guards_untouched(doubles));
-
-    const auto integers_written = integers;
-    read_passes(integers.data() + guard, 512, 3);
-    EXPECT_EQ(integers, integers_written);
-    const auto doubles_written = doubles;
-    read_passes(doubles.data() + guard, 256, 3);
-    EXPECT_EQ(std::memcmp(doubles.data(), doubles_written.data(), doubles.size() * sizeof(double)), 0);
-}
-
-TEST(SweepLoops, NoRepetitionTouchesNothing)
-{
-    auto integers = guarded_block<std::uint32_t>(256);
-    write_passes(integers.data() + guard, 256, 0);
-    auto doubles = guarded_block<double>(128);
-    write_passes(doubles.data() + guard, 128, 0);
-    std::vector<unsigned char> pattern(256 * sizeof(std::uint32_t), 0xA5);
-    EXPECT_EQ(std::memcmp(integers.data() + guard, pattern.data(), pattern.size()), 0);
-    EXPECT_EQ(std::memcmp(doubles.data() + guard, pattern.data(), pattern.size()), 0);
-}
 
 template <typename Element>
 struct Kernels {
@@ -136,6 +80,44 @@ TEST(FlowLoops, NoRepetitionTouchesNothing)
     EXPECT_EQ(arrays.b, untouched);
     EXPECT_EQ(arrays.c, untouched);
     expect_inside(arrays.a, 5U, "A");
+}
+
+TEST(FlowRepetitions, DivideTheGigabytesPerPassByTheArraySize)
+{
+    const struct {
+        std::uint32_t gigabytes_per_pass, megabytes_per_array, repetitions;
+    } cases[] = {
+        {4, 16, 256}, {4, 48, 85}, {4, 3, 1365}, {1, 2048, 0}, {0, 1, 0}, {1398101, 1, 1431655424U},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(flow_repetitions(c.gigabytes_per_pass, c.megabytes_per_array), c.repetitions)
+            << "g " << c.gigabytes_per_pass << ", m " << c.megabytes_per_array;
+    }
+}
+
+TEST(FlowAverage, AddsInOrderAndLetsNotANumberWin)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Extended triad = extended_from_u32(400);
+    EXPECT_EQ(rate_text(flow_average(100, 200, 300, triad)), "250.00");
+    EXPECT_EQ(rate_text(flow_average(100, inf, 300, triad)), "Inf");
+    EXPECT_EQ(rate_text(flow_average(100, 200, 300, extended_from_double(inf))), "Inf");
+    EXPECT_EQ(rate_text(flow_average(inf, 200, nan, triad)), "NaN");
+    EXPECT_EQ(rate_text(flow_average(100, 200, 300, extended_from_double(nan))), "NaN");
+}
+
+TEST(FlowAverage, KeepsTheTriadRateUnrounded)
+{
+    // Triad 1 + 2^-51 + 2^-60: the sum 4 + 2^-51 + 2^-60 is exact, and its
+    // quarter lies just above the midpoint 1 + 2^-53, so it rounds up.
+    // Rounded to a double first, the Triad rate puts the average exactly on
+    // that midpoint, which rounds to even, down.
+    const Extended triad{ExtendedKind::number, (std::uint64_t{1} << 63) + (1U << 12) + (1U << 3), -63};
+    const double average = flow_average(1.0, 1.0, 1.0, triad);
+    const double rounded_first = flow_average(1.0, 1.0, 1.0, extended_from_double(extended_to_double(triad)));
+    EXPECT_EQ(average, 1.0 + 0x1p-52);
+    EXPECT_EQ(rounded_first, 1.0);
 }
 
 } // namespace

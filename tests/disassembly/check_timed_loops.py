@@ -18,10 +18,11 @@ import shutil
 import sys
 
 import aarch64
+import riscv64
 import reader
 import x86_64
 
-INSTRUCTION_SETS = {isa.ELF_MACHINE: isa for isa in (x86_64, aarch64)}
+INSTRUCTION_SETS = {isa.ELF_MACHINE: isa for isa in (x86_64, aarch64, riscv64)}
 
 
 def instruction_set(program):

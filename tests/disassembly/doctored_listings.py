@@ -60,10 +60,13 @@ def swap_next(pattern):
 
 
 def insert_after(pattern, text):
+    """Inserts text after the first line that matches; {0}, {1}... in it are
+    the pattern's groups in that line."""
     def change(lines):
         n = first(lines, pattern)
+        groups = re.search(pattern, lines[n][1]).groups()
         # An address between two instructions: only its order matters.
-        lines.insert(n + 1, (lines[n][0] + 1, text))
+        lines.insert(n + 1, (lines[n][0] + 1, text.format(*groups)))
     return change
 
 
@@ -74,13 +77,13 @@ def duplicate(pattern):
     return change
 
 
-def walk_further(load_pattern, advance):
+def walk_further(load_pattern, advance, bound_test=r"^cmp\s"):
     """Moves the pointer a step walks by a little more, just before the step's
     bound is tested: the pointer is the base of the first load."""
     def change(lines):
         n = first(lines, load_pattern)
         pointer = re.search(load_pattern, lines[n][1]).group(1)
-        m = n + 1 + first(lines[n + 1:], r"^cmp\s")
+        m = n + 1 + first(lines[n + 1:], bound_test)
         lines.insert(m, (lines[m - 1][0] + 1, advance.format(pointer=pointer)))
     return change
 
@@ -147,7 +150,41 @@ AARCH64 = [
      "the next step starts 0x104 bytes further, expected 256"),
 ]
 
-CASES = {"x86-64": X86_64, "aarch64": AARCH64}
+RISCV64 = [
+    ("write_passes(uint32_t)", "an 8-byte zero store", sub(r"^sw(\tzero,4\()", r"sd\1"),
+     "an 8-byte store of the zero register to block+0x4"),
+    ("write_passes(uint32_t)", "a wrong offset", sub(r"^(sw\tzero,)8\(", r"\g<1>12("),
+     "expected a 4-byte store of the zero register to block+0x8"),
+    ("read_passes(uint32_t)", "a byte load", sub(r"^lw(\t\w+,4\()", r"lbu\1"),
+     "a 1-byte load of block+0x4 into an integer register"),
+    ("read_passes(double)", "an integer register", sub(r"^fld\t\w+(,8\()", r"ld\ta5\1"),
+     "an 8-byte load of block+0x8 into an integer register"),
+    ("copy_passes(double)", "an integer store", sub(r"^fsd\t\w+(,8\()", r"sd\ta3\1"),
+     "an 8-byte store of an integer register to c+0x8"),
+    ("read_passes(double)", "a vector load", sub(r"^fld\t\w+,8\((\w+)\)", r"vle64.v\tv1,(\1)"),
+     "vector instruction"),
+    ("add_passes(uint32_t)", "a missing load", drop(r"^lw\t\w+,8\("), "63 loads, expected 64"),
+    ("add_passes(uint32_t)", "an extra store", duplicate(r"^sw\t\w+,8\("), "33 stores, expected 32"),
+    ("add_passes(uint32_t)", "a wrong value stored", sub(r"^addw(\t\w+,[a-z]\w*,[a-z]\w*)$", r"subw\1"),
+     "not the kernel's result of its loads"),
+    ("triad_passes(double)", "loads out of order", swap_next(r"^fld\t\w+,8\("),
+     "expected an 8-byte load of b+0x8 into a floating-point register"),
+    ("triad_passes(double)", "a fused multiply-add", sub(r"^fmul\.d\t(\w+),(\w+),(\w+)", r"fmadd.d\t\1,\2,\3,\1"),
+     "fused multiply-add"),
+    ("read_passes(double)", "a prefetch", insert_after(r"^fld\t\w+,8\((\w+)\)", "prefetch.r\t256({0})"),
+     "prefetch or cache-block operation"),
+    ("scale_passes(double)", "the scalar read twice", duplicate(r"^fld\t"),
+     "the scalar is read 2 times before the loops, expected once"),
+    ("copy_passes(uint32_t)", "a call", insert_after(r".", "jal\t1000 <memcpy@plt>"), ": call `jal 1000"),
+    ("read_passes(uint32_t)", "a walk that starts past the block's start",
+     sub(r"^mv\t(\w+),a0$", r"add\t\1,a0,4"),
+     "expected a 4-byte load of block+0x0 into an integer register"),
+    ("read_passes(uint32_t)", "a walk that skips memory between steps",
+     walk_further(r"^lw\t\w+,0\((\w+)\)$", "add\t{pointer},{pointer},4", r"^b(ltu|ne|geu)\t"),
+     "the next step starts 0x104 bytes further, expected 256"),
+]
+
+CASES = {"x86-64": X86_64, "aarch64": AARCH64, "riscv64": RISCV64}
 
 
 def main():

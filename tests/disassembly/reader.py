@@ -31,7 +31,9 @@ An instruction-set module provides:
   is_plain_load(insn)       a load that only moves (not folded into arithmetic)
   fp_mnemonics(operations)  the floating-point mnemonics a kernel may use, from
                             its operations ("move", "mul", "add")
-  banned_instructions(loop, insns)
+  banned(insn, fp_allowed)  what makes an instruction wrong in a timed function
+                            wherever it stands (a vector register, a fused
+                            multiply-add, a prefetch), or None
 """
 
 import itertools
@@ -334,9 +336,27 @@ def find_loops(isa, insns, title):
     return result
 
 
+def banned_instructions(isa, loop, insns):
+    """Instructions the function must not contain at all: the first of each
+    kind, and how many there are."""
+    low, high = insns[0].address, insns[-1].address
+    banned = {}
+    for insn in insns:
+        kind = isa.banned(insn, loop.fp)
+        if kind is None and insn.is_call():
+            kind = "call"
+        elif kind is None and insn.is_branch() and not insn.is_return() and \
+                (insn.target is None or not low <= insn.target <= high):
+            kind = "jump out of the function"
+        if kind is not None:
+            banned.setdefault(kind, []).append(insn)
+    return [f"{loop.title}: {kind} {found[0]}" + (f" (and {len(found) - 1} more)" if len(found) > 1 else "")
+            for kind, found in banned.items()]
+
+
 def check_function(isa, loop, insns, image):
     """Returns a list of fault messages (empty when the function is right)."""
-    faults = isa.banned_instructions(loop, insns)
+    faults = banned_instructions(isa, loop, insns)
     if faults:
         return faults
     title = loop.title

@@ -89,6 +89,9 @@ class Insn:
     def is_conditional(self):
         return self.is_branch() and not self.mnemonic.startswith(("jmp", "call"))
 
+    def is_call(self):
+        return self.mnemonic.startswith("call")
+
     def is_jump(self):
         return self.mnemonic.startswith("jmp")
 
@@ -315,32 +318,20 @@ def fp_mnemonics(operations):
     return set().union(*(names[o] for o in operations))
 
 
-def banned_instructions(loop, insns):
-    """Instructions the function must not contain at all: the first of each
-    kind, and how many there are."""
-    low, high = insns[0].address, insns[-1].address
-    banned = {}
-    for insn in insns:
-        m = insn.mnemonic
-        regs = [op.reg for op in insn.ops if op.reg is not None]
-        if m.startswith(("vfmadd", "vfmsub", "vfnmadd", "vfnmsub")):
-            kind = "FMA instruction"
-        elif m.startswith("v") or any(r.startswith(("ymm", "zmm")) for r in regs):
-            kind = "vector (AVX) instruction"
-        elif any(r.startswith("xmm") for r in regs) and m not in loop.fp:
-            packed = m.endswith(("ps", "pd")) or m.startswith(("p", "movdq", "unpck", "shuf"))
-            kind = "packed vector instruction" if packed else "unexpected SSE instruction"
-        elif m.startswith("f") or any(r.startswith("st") for r in regs):
-            kind = "x87 floating-point instruction"
-        elif m.startswith("call"):
-            kind = "call"
-        elif insn.is_branch() and (insn.target is None or not low <= insn.target <= high):
-            kind = "jump out of the function"
-        elif "lock" in insn.prefixes:
-            kind = "locked instruction"
-        else:
-            continue
-        banned.setdefault(kind, []).append(insn)
-    return [f"{loop.title}: {kind} {found[0]}" + (f" (and {len(found) - 1} more)" if len(found) > 1 else "")
-            for kind, found in banned.items()]
-
+def banned(insn, fp_allowed):
+    """What makes an instruction wrong in a timed function wherever it stands,
+    or None: the reader adds calls and jumps out of the function."""
+    m = insn.mnemonic
+    regs = [op.reg for op in insn.ops if op.reg is not None]
+    if m.startswith(("vfmadd", "vfmsub", "vfnmadd", "vfnmsub")):
+        return "FMA instruction"
+    if m.startswith("v") or any(r.startswith(("ymm", "zmm")) for r in regs):
+        return "vector (AVX) instruction"
+    if any(r.startswith("xmm") for r in regs) and m not in fp_allowed:
+        packed = m.endswith(("ps", "pd")) or m.startswith(("p", "movdq", "unpck", "shuf"))
+        return "packed vector instruction" if packed else "unexpected SSE instruction"
+    if m.startswith("f") or any(r.startswith("st") for r in regs):
+        return "x87 floating-point instruction"
+    if "lock" in insn.prefixes:
+        return "locked instruction"
+    return None

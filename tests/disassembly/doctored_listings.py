@@ -184,7 +184,47 @@ RISCV64 = [
      "the next step starts 0x104 bytes further, expected 256"),
 ]
 
-CASES = {"x86-64": X86_64, "aarch64": AARCH64, "riscv64": RISCV64}
+# g++ walks the sweeps with a pointer moved on after a step's first access,
+# so the offsets after it are negative; clang++ indexes from the step's base.
+S390X = [
+    ("write_passes(uint32_t)", "an 8-byte zero store", sub(r"^mvhi(\t(?:4|-252)\(%r\d+\),0)$", r"mvghi\1"),
+     "an 8-byte store of the immediate 0 to block+0x4"),
+    ("write_passes(uint32_t)", "a multiple-register store",
+     both(sub(r"^mvhi\t0\((%r\d+)\),0$", r"stm\t%r4,%r5,0(\1)"), drop(r"^mvhi\t(?:4|-252)\(%r\d+\),0$")),
+     "load or store of several registers"),
+    ("copy_passes(uint32_t)", "a memory-to-memory move",
+     both(sub(r"^(?:l|lfh)\t%r\d+,4\(([^)]*)\)$", r"mvc\t4(4,%r4),4(\1)"), drop(r"^(?:st|stfh)\t%r\d+,4\(")),
+     "memory-to-memory operation"),
+    ("read_passes(uint32_t)", "a byte load", sub(r"^ly?(\t%r\d+,(?:4|-252)\()", r"llc\1"),
+     "a 1-byte load of block+0x4 into a general register"),
+    ("read_passes(double)", "a general register", sub(r"^ld\t%f\d+(,(?:8|-504)\()", r"lg\t%r4\1"),
+     "an 8-byte load of block+0x8 into a general register"),
+    ("read_passes(double)", "a 4-byte load", sub(r"^ld(\t%f\d+,(?:8|-504)\()", r"le\1"),
+     "a 4-byte load of block+0x8 into a floating-point register"),
+    ("copy_passes(double)", "a general-register store", sub(r"^std\t%f\d+(,8\()", r"stg\t%r3\1"),
+     "an 8-byte store of a general register to c+0x8"),
+    ("add_passes(uint32_t)", "a missing load", drop(r"^l\t%r\d+,8\("), "63 loads, expected 64"),
+    ("add_passes(double)", "an extra store", duplicate(r"^std\t%f\d+,8\("), "33 stores, expected 32"),
+    ("add_passes(double)", "a wrong value stored", sub(r"^adbr\t(%f\d+),%f\d+$", r"adbr\t\1,\1"),
+     "not the kernel's result of its loads"),
+    ("triad_passes(double)", "loads out of order", swap_next(r"^ld\t%f\d+,8\("),
+     "expected an 8-byte load of b+0x8 into a floating-point register"),
+    ("triad_passes(double)", "a fused multiply-add", sub(r"^mdbr\t(%f\d+),(%f\d+)$", r"madbr\t\1,\2,\2"),
+     "fused multiply-add"),
+    ("read_passes(double)", "a prefetch", insert_after(r"^ld\t%f\d+,(?:8|-504)\((%r\d+)\)$", "pfd\t1,768({0})"),
+     "prefetch"),
+    ("scale_passes(double)", "the scalar read twice", duplicate(r"^ld\t"),
+     "the scalar is read 2 times before the loops, expected once"),
+    ("copy_passes(uint32_t)", "a call", insert_after(r".", "brasl\t%r14,1000 <memcpy@plt>"), ": call `brasl %r14,1000"),
+    ("read_passes(uint32_t)", "a walk that starts past the block's start",
+     sub(r"^lgr\t(%r\d+),%r2$", r"la\t\1,4(%r2)"),
+     "expected a 4-byte load of block+0x0 into a general register"),
+    ("read_passes(uint32_t)", "a walk that skips memory between steps",
+     walk_further(r"^l\t%r\d+,0\((%r\d+)\)$", "la\t{pointer},4({pointer})", r"^(brctg|clgrjl)\t"),
+     "the next step starts 0x104 bytes further, expected 256"),
+]
+
+CASES = {"x86-64": X86_64, "aarch64": AARCH64, "riscv64": RISCV64, "s390x": S390X}
 
 
 def main():

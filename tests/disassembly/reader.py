@@ -233,12 +233,19 @@ def run(objdump, *args):
     return result.stdout
 
 
-def elf_machine(path):
+def elf_header(path):
+    """(class, machine, byte order) from the ELF header: class 2 is 64-bit,
+    the byte order "<" or ">" for struct (s390x is big-endian)."""
     with open(path, "rb") as f:
         header = f.read(20)
-    if len(header) < 20 or header[:4] != b"\x7fELF":
+    if len(header) < 20 or header[:4] != b"\x7fELF" or header[5] not in (1, 2):
         raise RuntimeError(f"{path} is not an ELF executable")
-    return header[4], struct.unpack_from("<H" if header[5] == 1 else ">H", header, 18)[0]
+    order = "<" if header[5] == 1 else ">"
+    return header[4], struct.unpack_from(order + "H", header, 18)[0], order
+
+
+def elf_machine(path):
+    return elf_header(path)[:2]
 
 
 def listing_text(isa, objdump, path):
@@ -269,6 +276,7 @@ class Image:
 
     def __init__(self, objdump, path):
         self.objdump, self.path = objdump, path
+        self.byte_order = elf_header(path)[2]
         self.sections = {}
         for line in run(objdump, "-h", path).splitlines():
             fields = line.split()
@@ -292,7 +300,7 @@ class Image:
             m = re.match(r"^ ([0-9a-f]+) ((?:[0-9a-f]{2,8} ?)+)", line)
             if m:
                 data += bytes.fromhex(m[2].replace(" ", ""))
-        return struct.unpack("<d", data[:8])[0] if len(data) >= 8 else None
+        return struct.unpack(self.byte_order + "d", data[:8])[0] if len(data) >= 8 else None
 
 
 # ---------------------------------------------------------------------------
@@ -419,7 +427,7 @@ def walk_to(isa, insns, start, read_scalar):
     state = State({r: Lin.sym(("entry", r)) for r in isa.GPRS}, {x: ("entry", x) for x in isa.FPRS})
     i = 0
     for _ in range(2 * len(insns)):
-        if i == start or i >= len(insns) or insns[i].is_return():
+        if i == start or i >= len(insns) or insns[i].is_return() and not insns[i].is_conditional():
             break
         insn = insns[i]
         isa.execute(insn, state, [], read_scalar)

@@ -18,12 +18,13 @@ import shutil
 import sys
 
 import aarch64
+import ppc64
 import riscv64
 import s390x
 import reader
 import x86_64
 
-INSTRUCTION_SETS = {isa.ELF_MACHINE: isa for isa in (x86_64, aarch64, riscv64, s390x)}
+INSTRUCTION_SETS = {isa.ELF_MACHINE: isa for isa in (x86_64, aarch64, riscv64, ppc64, s390x)}
 
 
 def instruction_set(program):

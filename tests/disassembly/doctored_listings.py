@@ -224,7 +224,52 @@ S390X = [
      "the next step starts 0x104 bytes further, expected 256"),
 ]
 
-CASES = {"x86-64": X86_64, "aarch64": AARCH64, "riscv64": RISCV64, "s390x": S390X}
+# objdump pads a ppc64le mnemonic with blanks. There is no zero register: a
+# zero store stores a register set to 0. g++
+# moves the sweep's pointer on within a step (negative offsets after it);
+# clang++ starts it a step early and moves it with the first access (lwzu).
+PPC64 = [
+    ("write_passes(uint32_t)", "an 8-byte zero store", sub(r"^stw(\s+\w+,(?:4|-252)\()", r"std\1"),
+     "an 8-byte store of a register that holds 0 to block+0x4"),
+    ("write_passes(uint32_t)", "a store of a register that does not hold 0",
+     sub(r"^stw\s+\w+(,(?:8|-248)\()", r"stw\tr4\1"),
+     "expected a 4-byte store of a register that holds 0 to block+0x8"),
+    ("write_passes(uint32_t)", "a multiple-register store",
+     both(sub(r"^stw\s+\w+,(8|-248)\((\w+)\)$", r"stmw\tr30,\1(\2)"), drop(r"^stw\s+\w+,(?:12|-244)\(")),
+     "load or store of several registers"),
+    ("read_passes(uint32_t)", "a byte load", sub(r"^lwz(\s+\w+,(?:4|-252)\()", r"lbz\1"),
+     "a 1-byte load of block+0x4 into a general-purpose register"),
+    ("read_passes(double)", "a general-purpose register", sub(r"^lfd\s+\w+(,8\()", r"ld\tr10\1"),
+     "an 8-byte load of block+0x8 into a general-purpose register"),
+    ("read_passes(double)", "a 4-byte load", sub(r"^lfd(\s+\w+,8\()", r"lfs\1"),
+     "a 4-byte load of block+0x8 into a floating-point register"),
+    ("read_passes(double)", "a vector load", sub(r"^lfd\s+\w+,8\((\w+)\)$", r"lxv\tvs32,8(\1)"),
+     "vector instruction"),
+    ("copy_passes(double)", "a copy through a general-purpose register",
+     both(sub(r"^lfd\s+\w+(,8\(\w+\))$", r"ld\tr12\1"), sub(r"^stfd\s+\w+(,8\(\w+\))$", r"std\tr12\1")),
+     "an 8-byte load of a+0x8 into a general-purpose register"),
+    ("add_passes(uint32_t)", "a missing load", drop(r"^lwz\s+\w+,8\("), "63 loads, expected 64"),
+    ("add_passes(double)", "an extra store", duplicate(r"^stfd\s+\w+,8\("), "33 stores, expected 32"),
+    ("add_passes(double)", "a wrong value stored", sub(r"^(fadd|xsadddp)\s+(\w+),(\w+),\w+$", r"\1\t\2,\3,\3"),
+     "not the kernel's result of its loads"),
+    ("triad_passes(double)", "loads out of order", swap_next(r"^lfd\s+\w+,8\("),
+     "expected an 8-byte load of b+0x8 into a floating-point register"),
+    ("triad_passes(double)", "a fused multiply-add",
+     sub(r"^(?:fmul|xsmuldp)\s+(\w+),(\w+),(\w+)$", r"fmadd\t\1,\2,\3,\1"), "fused multiply-add"),
+    ("read_passes(double)", "a prefetch", insert_after(r"^lfd\s+\w+,8\((\w+)\)$", "dcbt\t0,{0}"),
+     "prefetch or cache-block operation"),
+    ("scale_passes(double)", "the scalar read twice", duplicate(r"^lfd\s"),
+     "the scalar is read 2 times before the loops, expected once"),
+    ("copy_passes(uint32_t)", "a call", insert_after(r".", "bl\t1000 <memcpy@plt>"), ": call `bl 1000"),
+    ("read_passes(uint32_t)", "a walk that starts past the block's start",
+     sub(r"^mr\s+(\w+),r3$", r"addi\t\1,r3,4"),
+     "expected a 4-byte load of block+0x0 into a general-purpose register"),
+    ("read_passes(uint32_t)", "a walk that skips memory between steps",
+     walk_further(r"^lwzu?\s+\w+,(?:0|256)\((\w+)\)$", "addi\t{pointer},{pointer},4", r"^bdnz\s"),
+     "the next step starts 0x104 bytes further, expected 256"),
+]
+
+CASES = {"x86-64": X86_64, "aarch64": AARCH64, "riscv64": RISCV64, "ppc64le": PPC64, "s390x": S390X}
 
 
 def main():

@@ -12,7 +12,6 @@ ELF_MACHINE = 183
 OBJDUMP_OPTIONS = ()
 STACK_POINTER = "sp"
 ARGUMENTS = ("x0", "x1", "x2")
-FP_VIA = "fp"
 
 GPRS = [f"x{i}" for i in range(31)] + ["sp"]
 FPRS = [f"v{i}" for i in range(32)]
@@ -319,9 +318,8 @@ def execute(insn, state, accesses, load_value):
     put(state, dest, result)
 
 
-VIA_TEXT = {"gpr": "a general-purpose register", "fp": "a floating-point register", "zero": "the zero register",
-            "vector": "a vector register", "extended": "a register of another width",
-            "other": "a folded or unknown operand"}
+# How messages name a zero store and a vector register.
+REGISTER_WORDS = {"zero": "the zero register", "vector": "a vector register"}
 
 
 def is_plain_load(insn):

@@ -12,7 +12,6 @@ ELF_MACHINE = 21
 OBJDUMP_OPTIONS = ()
 STACK_POINTER = "r1"
 ARGUMENTS = ("r3", "r4", "r5")
-FP_VIA = "fp"
 
 # The floating-point registers f0-f31 are the first half of the vector-scalar
 # registers (vs0-vs31, named here as f0-f31); vs32-vs63 the second half.
@@ -307,9 +306,8 @@ def execute(insn, state, accesses, load_value):
     put(state, dest, result)
 
 
-VIA_TEXT = {"gpr": "a general-purpose register", "fp": "a floating-point register",
-            "zero": "a register that holds 0",
-            "other": "a register of another class"}
+# How messages name a zero store: there is no zero register.
+REGISTER_WORDS = {"zero": "a register that holds 0"}
 
 
 def is_plain_load(insn):

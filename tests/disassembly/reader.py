@@ -2,7 +2,9 @@
 
 Reads GNU objdump listings and follows the code symbolically; what an
 instruction does is left to one small module per instruction set (x86_64.py,
-aarch64.py). Never decides what an instruction means itself.
+aarch64.py, riscv64.py, ppc64.py, s390x.py), which parses and classifies its
+instructions; the loops over a listing, what each timed loop must do and
+every message are here. Never decides what an instruction means itself.
 
 Each timed loop is a function of its own: an outer loop over the repetitions
 around an inner loop whose body is one step, straight-line code. For every
@@ -23,8 +25,8 @@ An instruction-set module provides:
   GPRS, FPRS                full names of its integer and floating-point registers
   STACK_POINTER             the name of the stack pointer in GPRS
   ARGUMENTS                 the registers of the first three pointer arguments
-  FP_VIA                    the via of a floating-point register access
-  VIA_TEXT                  via -> words, for messages
+  REGISTER_WORDS            how messages name its registers where the words
+                            of VIA_WORDS below do not fit (an SSE register)
   parse(address, text)      an instruction with mnemonic, target and the
                             methods is_branch, is_conditional, is_jump, is_return
   execute(insn, state, accesses, load_value)
@@ -43,8 +45,18 @@ import subprocess
 
 SKIP = 77
 
-# The double scalar of Scale and Triad, read from the program's data.
-REAL_SCALAR = 3.141593
+# The C names of the program's timed functions, the same on every target
+# whatever their parameters: fix_ (uint32_t) or real_ (double), then the
+# loop; and the object that holds the double scalar of Scale and Triad.
+SWEEPS = ("write", "read")
+KERNELS = ("copy", "scale", "add", "triad")
+SCALAR = "real_scalar"
+
+# What an access goes through ("via"), in words; a module may name its own.
+# fp: a floating-point register; zero: a zero register or the immediate 0.
+VIA_WORDS = {"gpr": "a general-purpose register", "fp": "a floating-point register", "zero": "zero",
+             "immediate": "an immediate other than 0", "extended": "a register of another width",
+             "vector": "a vector register", "other": "a folded or unknown operand"}
 
 # ---------------------------------------------------------------------------
 # Linear sums of symbols, for addresses and integer values.
@@ -153,21 +165,25 @@ class Expected:
             (self.kind, self.array, self.offset, self.width, self.via)
 
 
+def via_words(isa, via):
+    return isa.REGISTER_WORDS.get(via) or VIA_WORDS.get(via, via)
+
+
 def describe(isa, kind, array, offset, width, via):
     where = f"{array}+{offset:#x}" if array is not None else "an address that is not array + offset"
     size = f"an {width}-byte" if width == 8 else f"a {width}-byte"
     if kind == "load":
-        return f"{size} load of {where} into {isa.VIA_TEXT.get(via, via)}"
+        return f"{size} load of {where} into {via_words(isa, via)}"
     if kind == "store":
-        return f"{size} store of {isa.VIA_TEXT.get(via, via)} to {where}"
+        return f"{size} store of {via_words(isa, via)} to {where}"
     return {"rmw": f"a read-modify-write of {where}", "stack": "a stack access", "call": "a call",
             "string": "a string instruction", "pair": "a load or store of a register pair"}.get(
                 kind, "a memory access of unknown form")
 
 
 class TimedLoop:
-    def __init__(self, symbol, title, arrays, step, advance, fp, plain_loads=True, values=None, scalar=False):
-        self.symbol, self.title = symbol, title
+    def __init__(self, symbol, arrays, step, advance, fp, plain_loads=True, values=None, scalar=False):
+        self.symbol = self.title = symbol
         self.arrays = arrays  # argument register -> array name
         self.step = step  # the Expected accesses of one step, in order
         self.advance = advance  # bytes from one step to the next
@@ -182,34 +198,33 @@ S = ("scalar",)
 
 def timed_loops(isa):
     """Every timed loop of the program and what one step of it must do."""
-    fp_via = isa.FP_VIA
 
-    def sweep(symbol, title, element_size, kind, width, count, via, fp):
+    def sweep(name, element_size, kind, width, count, via, fp):
+        prefix = "fix" if element_size == 4 else "real"
         step = [Expected(kind, "block", width * k, width, via) for k in range(count)]
-        return TimedLoop(symbol, title, {isa.ARGUMENTS[0]: "block"}, step, 64 * element_size, fp)
+        return TimedLoop(f"{prefix}_{name}_passes", {isa.ARGUMENTS[0]: "block"}, step, 64 * element_size, fp)
 
     def kernel(name, loads, store, integer_value, real_value, operations):
         loops = []
-        for code, element, size, via, value in (("j", "uint32_t", 4, "gpr", integer_value),
-                                                ("d", "double", 8, fp_via, real_value)):
+        for prefix, size, via, value in (("fix", 4, "gpr", integer_value), ("real", 8, "fp", real_value)):
             step = []
             for k in range(32):
                 step += [Expected("load", array, k * size, size, via) for array in loads]
                 step.append(Expected("store", store, k * size, size, via))
-            symbol = f"_Z{len(name) + 7}{name}_passesPV{code}S0_S0_jj"
             arrays = dict(zip(isa.ARGUMENTS, "abc"))
-            loops.append(TimedLoop(symbol, f"{name}_passes({element})", arrays, step, 32 * size,
-                                   isa.fp_mnemonics(operations) if code == "d" else set(), plain_loads=False,
-                                   values=value, scalar=code == "d" and "mul" in operations))
+            real = prefix == "real"
+            loops.append(TimedLoop(f"{prefix}_{name}_passes", arrays, step, 32 * size,
+                                   isa.fp_mnemonics(operations) if real else set(), plain_loads=False,
+                                   values=value, scalar=real and "mul" in operations))
         return loops
 
-    return [
+    loops = [
         # sweep, element size, access kind, width, accesses per step, through,
         # floating-point mnemonics allowed
-        sweep("_Z12write_passesPVjjj", "write_passes(uint32_t)", 4, "store", 4, 64, "zero", set()),
-        sweep("_Z11read_passesPVjjj", "read_passes(uint32_t)", 4, "load", 4, 64, "gpr", set()),
-        sweep("_Z12write_passesPVdjj", "write_passes(double)", 8, "store", 4, 128, "zero", set()),
-        sweep("_Z11read_passesPVdjj", "read_passes(double)", 8, "load", 8, 64, fp_via, isa.fp_mnemonics({"move"})),
+        sweep("write", 4, "store", 4, 64, "zero", set()),
+        sweep("read", 4, "load", 4, 64, "gpr", set()),
+        sweep("write", 8, "store", 4, 128, "zero", set()),
+        sweep("read", 8, "load", 8, 64, "fp", isa.fp_mnemonics({"move"})),
         # kernel, arrays loaded per element in order, array stored, value
         # stored (integer, double) from the element's loads L, its operations
         *kernel("copy", ["a"], "c", lambda L: Lin.sym(L["a"]), lambda L: L["a"], {"move"}),
@@ -220,6 +235,8 @@ def timed_loops(isa):
         *kernel("triad", ["b", "c"], "a", lambda L: Lin.sym(L["c"]) + 3 * Lin.sym(L["b"]),
                 lambda L: fp_op("add", L["c"], fp_op("mul", S, L["b"])), {"move", "mul", "add"}),
     ]
+    assert {loop.symbol for loop in loops} == {f"{p}_{n}_passes" for p in ("fix", "real") for n in SWEEPS + KERNELS}
+    return loops
 
 
 # ---------------------------------------------------------------------------
@@ -269,8 +286,9 @@ def functions(isa, listing):
 
 
 class Image:
-    """The constant data of the executable: .rodata, and .data, where g++
-    keeps a const volatile object (it never treats one as read-only)."""
+    """The data of the executable: where its objects are (the symbol table),
+    and the bytes of .rodata and .data, where g++ keeps a const volatile
+    object (it never treats one as read-only), in the program's byte order."""
 
     SECTIONS = (".rodata", ".data")
 
@@ -282,6 +300,13 @@ class Image:
             fields = line.split()
             if len(fields) > 4 and fields[1] in self.SECTIONS:
                 self.sections[fields[1]] = (int(fields[3], 16), int(fields[2], 16))
+        self.objects = {}  # name -> (address, size) of every data object
+        for line in run(objdump, "-t", path).splitlines():
+            # address, seven flag characters (O: an object), section, size,
+            # a visibility perhaps, the name
+            symbol = re.match(r"^([0-9a-f]+) (.{7}) \S+\t([0-9a-f]+)\s+(?:\.\w+\s+)?(\S+)$", line)
+            if symbol and "O" in symbol[2]:
+                self.objects[symbol[4]] = (int(symbol[1], 16), int(symbol[3], 16))
 
     def section_of(self, address, size):
         for name, (start, length) in self.sections.items():
@@ -371,17 +396,17 @@ def check_function(isa, loop, insns, image):
     loops = find_loops(isa, insns, title)
 
     def is_scalar_read(access):
-        return access.fixed and loop.scalar and access.kind == "load" and access.via == isa.FP_VIA
+        return access.fixed and loop.scalar and access.kind == "load" and access.via == "fp"
 
     def read_scalar(access):
         """The symbol of a load before the steps: the scalar when it is one."""
         if not (is_scalar_read(access) and access.width == 8):
             return opaque()
         address = access.address.const
-        value = image.read_double(address) if image.in_data(address, 8) else None
-        if value != REAL_SCALAR:
-            fault = f"{title}: the scalar is read from {address:#x}, " + \
-                (f"which holds {value!r}, not {REAL_SCALAR}" if image.in_data(address, 8) else "not from the program's data")
+        where = image.objects.get(SCALAR)
+        if where is None or where != (address, 8):
+            fault = f"{title}: the scalar is read from {address:#x}, not from {SCALAR}" + \
+                (f" at {where[0]:#x}" if where else " (the program has no such object)")
             if fault not in faults:
                 faults.append(fault)
         return S
@@ -553,5 +578,6 @@ def check_listing(isa, listing, image):
         if not found:
             loads = sum(e.kind == "load" for e in loop.step)
             stores = sum(e.kind == "store" for e in loop.step)
-            lines.append(f"ok {loop.title}: {loads} loads, {stores} stores per step")
+            scalar = f"; the scalar {image.read_double(image.objects[SCALAR][0])} read once" if loop.scalar else ""
+            lines.append(f"ok {loop.title}: {loads} loads, {stores} stores per step{scalar}")
     return lines, faults

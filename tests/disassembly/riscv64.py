@@ -12,7 +12,6 @@ ELF_MACHINE = 243
 OBJDUMP_OPTIONS = ()
 STACK_POINTER = "sp"
 ARGUMENTS = ("a0", "a1", "a2")
-FP_VIA = "fp"
 
 # The integer registers by their ABI names, as objdump prints them; x0 is
 # the zero register, which reads as 0 and discards what is written to it.
@@ -258,8 +257,8 @@ def execute(insn, state, accesses, load_value):
     put(state, dest, result)
 
 
-VIA_TEXT = {"gpr": "an integer register", "fp": "a floating-point register", "zero": "the zero register",
-            "other": "a register of another class"}
+# How messages name an integer register and a zero store.
+REGISTER_WORDS = {"gpr": "an integer register", "zero": "the zero register"}
 
 
 def is_plain_load(insn):

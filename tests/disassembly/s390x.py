@@ -12,7 +12,6 @@ ELF_MACHINE = 22
 OBJDUMP_OPTIONS = ()
 STACK_POINTER = "r15"
 ARGUMENTS = ("r2", "r3", "r4")
-FP_VIA = "fp"
 
 # The general registers, and their high words as registers of their own
 # (lfh and stfh move 4 bytes through one); r14 holds the return address.
@@ -356,8 +355,8 @@ def execute(insn, state, accesses, load_value):
     put(state, dest, result)
 
 
-VIA_TEXT = {"gpr": "a general register", "fp": "a floating-point register", "zero": "the immediate 0",
-            "immediate": "an immediate other than 0", "other": "a register of another class"}
+# How messages name a general register and a zero store.
+REGISTER_WORDS = {"gpr": "a general register", "zero": "the immediate 0"}
 
 
 def is_plain_load(insn):

@@ -12,7 +12,6 @@ ELF_MACHINE = 62
 OBJDUMP_OPTIONS = ("-M", "att")
 STACK_POINTER = "rsp"
 ARGUMENTS = ("rdi", "rsi", "rdx")
-FP_VIA = "xmm"
 
 GPR = {}
 for _n in "abcd":
@@ -231,20 +230,20 @@ def execute(insn, state, accesses, load_value):
         writes_memory = i == len(ops) - 1 and not READ_ONLY.match(m)
         if writes_memory and MOVE.match(m) and not EXTENSION.match(m) and len(ops) == 2:
             src = ops[0]
-            via = "xmm" if src.is_xmm() else "gpr" if src.is_gpr() else \
+            via = "fp" if src.is_xmm() else "gpr" if src.is_gpr() else \
                 "zero" if src.imm == 0 else "immediate" if src.imm is not None else "other"
             accesses.append(Access("store", insn, address, width, via, get(state, src), rip, STACK_POINTER))
             return
         if writes_memory:
             accesses.append(Access("rmw", insn, address, width, "other", None, rip, STACK_POINTER))
             return
-        via = "xmm" if reg_op is not None and reg_op.is_xmm() else \
+        via = "fp" if reg_op is not None and reg_op.is_xmm() else \
             "gpr" if reg_op is not None and reg_op.is_gpr() and GPR[reg_op.reg][1] == width else \
             "extended" if reg_op is not None and reg_op.is_gpr() else "other"
         access = Access("load", insn, address, width, via, None, rip, STACK_POINTER)
         accesses.append(access)
         access.value = load_value(access)
-        values[i] = access.value if via == "xmm" else Lin.sym(access.value)
+        values[i] = access.value if via == "fp" else Lin.sym(access.value)
         if EXTENSION.match(m):
             values[i] = Lin.sym(opaque())
 
@@ -303,9 +302,8 @@ def execute(insn, state, accesses, load_value):
     put(state, dest, result)
 
 
-VIA_TEXT = {"gpr": "a general-purpose register", "xmm": "an SSE register", "zero": "the immediate 0",
-            "immediate": "an immediate other than 0", "extended": "a register of another width",
-            "other": "a folded or unknown operand"}
+# How messages name a floating-point register and a zero store.
+REGISTER_WORDS = {"fp": "an SSE register", "zero": "the immediate 0"}
 
 
 def is_plain_load(insn):
@@ -332,6 +330,8 @@ def banned(insn, fp_allowed):
         return "packed vector instruction" if packed else "unexpected SSE instruction"
     if m.startswith("f") or any(r.startswith("st") for r in regs):
         return "x87 floating-point instruction"
+    if m.startswith("prefetch"):
+        return "prefetch"
     if "lock" in insn.prefixes:
         return "locked instruction"
     return None

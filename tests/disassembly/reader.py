@@ -27,9 +27,11 @@ An instruction-set module provides:
   ARGUMENTS                 the registers of the first three pointer arguments
   REGISTER_WORDS            how messages name its registers where the words
                             of VIA_WORDS below do not fit (an SSE register)
-  parse(address, text)      an instruction with mnemonic, target and the
-                            methods is_branch, is_conditional, is_jump, is_return
+  parse(address, text)      an instruction with mnemonic, target and the methods
+                            is_branch, is_call, is_conditional, is_jump and
+                            is_return (a conditional return is both of the last)
   execute(insn, state, accesses, load_value)
+                            what the instruction does to registers and memory
   is_plain_load(insn)       a load that only moves (not folded into arithmetic)
   fp_mnemonics(operations)  the floating-point mnemonics a kernel may use, from
                             its operations ("move", "mul", "add")

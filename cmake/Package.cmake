@@ -30,12 +30,17 @@ set(CPACK_VANTREL_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/cmake/debian)
 set(CPACK_VANTREL_STRIP ${CMAKE_STRIP})
 
 # The Debian name of the target architecture: a cross build packages for the
-# machine it targets, not for the one that built it.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-endif()
+# machine it targets, not for the one that built it. CMAKE_SYSTEM_PROCESSOR is
+# the target's `uname -m` (a cross toolchain file sets it); each pair below is
+# that name and Debian's.
+foreach(names IN ITEMS x86_64:amd64 AMD64:amd64 amd64:amd64 aarch64:arm64 arm64:arm64 riscv64:riscv64
+                      ppc64le:ppc64el s390x:s390x)
+  string(REPLACE ":" ";" names ${names})
+  list(GET names 0 processor)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL processor)
+    list(GET names 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  endif()
+endforeach()
 
 # Natively, dpkg-shlibdeps (Debian: dpkg-dev) reads the libraries the programs
 # link; a cross build has no dpkg database for its target, so it names the ones

@@ -41,11 +41,21 @@ status=0
 case $architecture in
   amd64) elf_machine=62 ;;
   arm64) elf_machine=183 ;;
+  riscv64) elf_machine=243 ;;
+  ppc64el) elf_machine=21 ;;
+  s390x) elf_machine=22 ;;
   *) elf_machine="" ;;
 esac
 dpkg-deb -x "$package" "$stage/unpacked"
 for program in "$stage/unpacked/usr/bin/"*; do
-  machine=$(od -An -tu2 -j18 -N2 "$program" | tr -d ' ')
+  # e_machine, two bytes in the byte order the header's sixth byte gives
+  # (1 little-endian, 2 big-endian: s390x).
+  read -r order low high <<<"$(od -An -tu1 -j5 -N1 "$program") $(od -An -tu1 -j18 -N2 "$program")"
+  if [ "$order" = 2 ]; then
+    machine=$((low * 256 + high))
+  else
+    machine=$((high * 256 + low))
+  fi
   if [ -n "$elf_machine" ] && [ "$machine" != "$elf_machine" ]; then
     echo "$package: ${program#"$stage/unpacked"} is for ELF machine $machine, not $architecture" >&2
     status=1

@@ -16,10 +16,6 @@ namespace {
 
 constexpr std::uint32_t step_elements = 32;
 
-// The scalar of the double Scale and Triad: 3.141593 (not pi), kept in
-// memory and read once per timed run, so a step loads only array elements.
-const volatile double real_scalar = 3.141593;
-
 // The per-element bodies. Each load is a statement of its own, so the loads
 // come in the order written (the operands of + are unsequenced), and all of
 // an element's loads come before its store.
@@ -149,6 +145,8 @@ void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, Ben
 
 } // namespace
 
+const volatile double real_scalar = 3.141593;
+
 std::uint32_t flow_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t megabytes_per_array)
 {
     return (gigabytes_per_pass << 10) / megabytes_per_array;
@@ -163,55 +161,57 @@ double flow_average(double copy, double scale, double add, Extended triad)
 }
 
 // The timed loops are functions of their own, never inlined, so that the
-// program and the tests run the same machine code and it can be inspected.
+// program and the tests run the same machine code and it can be inspected;
+// their C names (declared in the header) stay the same whatever their types.
 // Integer kernels: 32-bit moves in general-purpose registers, factor 3.
-[[gnu::noinline]] void copy_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                                   std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void fix_copy_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                                       std::uint32_t elements, std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto*, auto* ci) { copy_element(ai, ci); });
 }
 
-[[gnu::noinline]] void scale_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                                    std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void fix_scale_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                                        std::uint32_t elements, std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto*, auto* bi, auto* ci) { scale_element(bi, ci, 3U); });
 }
 
-[[gnu::noinline]] void add_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                                  std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void fix_add_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                                      std::uint32_t elements, std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto* bi, auto* ci) { add_element(ai, bi, ci); });
 }
 
-[[gnu::noinline]] void triad_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                                    std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void fix_triad_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                                        std::uint32_t elements, std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto* bi, auto* ci) { triad_element(ai, bi, ci, 3U); });
 }
 
-// Double kernels: 8-byte loads and stores through SSE registers, Copy
-// included; Scale and Triad read the scalar once, then keep it in a register.
-[[gnu::noinline]] void copy_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
-                                   std::uint32_t repetitions)
+// Double kernels: 8-byte loads and stores through floating-point registers,
+// Copy included; Scale and Triad read the scalar once, then keep it in a
+// register.
+[[gnu::noinline]] void real_copy_passes(volatile double* a, volatile double* b, volatile double* c,
+                                        std::uint32_t elements, std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto*, auto* ci) { copy_element(ai, ci); });
 }
 
-[[gnu::noinline]] void scale_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
-                                    std::uint32_t repetitions)
+[[gnu::noinline]] void real_scale_passes(volatile double* a, volatile double* b, volatile double* c,
+                                         std::uint32_t elements, std::uint32_t repetitions)
 {
     const double s = real_scalar;
     run_kernel(a, b, c, elements, repetitions, [s](auto*, auto* bi, auto* ci) { scale_element(bi, ci, s); });
 }
 
-[[gnu::noinline]] void add_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
-                                  std::uint32_t repetitions)
+[[gnu::noinline]] void real_add_passes(volatile double* a, volatile double* b, volatile double* c,
+                                       std::uint32_t elements, std::uint32_t repetitions)
 {
     run_kernel(a, b, c, elements, repetitions, [](auto* ai, auto* bi, auto* ci) { add_element(ai, bi, ci); });
 }
 
-[[gnu::noinline]] void triad_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
-                                    std::uint32_t repetitions)
+[[gnu::noinline]] void real_triad_passes(volatile double* a, volatile double* b, volatile double* c,
+                                         std::uint32_t elements, std::uint32_t repetitions)
 {
     const double s = real_scalar;
     run_kernel(a, b, c, elements, repetitions, [s](auto* ai, auto* bi, auto* ci) { triad_element(ai, bi, ci, s); });

@@ -31,20 +31,69 @@ double flow_average(double copy, double scale, double add, Extended triad);
 // number of 32-element steps), `repetitions` walks each:
 //   copy  c = a          scale b = s × c
 //   add   c = a + b      triad a = c + s × b
-// with s the integer 3, or the double 3.141593 read once per call.
-void copy_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                 std::uint32_t elements, std::uint32_t repetitions);
-void scale_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                  std::uint32_t elements, std::uint32_t repetitions);
-void add_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c, std::uint32_t elements,
-                std::uint32_t repetitions);
-void triad_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
-                  std::uint32_t elements, std::uint32_t repetitions);
-void copy_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
-                 std::uint32_t repetitions);
-void scale_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
-                  std::uint32_t repetitions);
-void add_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
-                std::uint32_t repetitions);
-void triad_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
-                  std::uint32_t repetitions);
+// with s the integer 3, or the double real_scalar read once per call. The
+// disassembly test finds them by these C names, whatever their parameters.
+extern "C" {
+void fix_copy_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                     std::uint32_t elements, std::uint32_t repetitions);
+void fix_scale_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                      std::uint32_t elements, std::uint32_t repetitions);
+void fix_add_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                    std::uint32_t elements, std::uint32_t repetitions);
+void fix_triad_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                      std::uint32_t elements, std::uint32_t repetitions);
+void real_copy_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                      std::uint32_t repetitions);
+void real_scale_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                       std::uint32_t repetitions);
+void real_add_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                     std::uint32_t repetitions);
+void real_triad_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                       std::uint32_t repetitions);
+
+// The scalar of the double Scale and Triad: 3.141593 (not pi), kept in
+// memory and read once per timed run, so a step loads only array elements.
+extern const volatile double real_scalar;
+}
+
+// The same loops by element type, for code written once for both twins.
+inline void copy_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                        std::uint32_t elements, std::uint32_t repetitions)
+{
+    fix_copy_passes(a, b, c, elements, repetitions);
+}
+inline void scale_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                         std::uint32_t elements, std::uint32_t repetitions)
+{
+    fix_scale_passes(a, b, c, elements, repetitions);
+}
+inline void add_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                       std::uint32_t elements, std::uint32_t repetitions)
+{
+    fix_add_passes(a, b, c, elements, repetitions);
+}
+inline void triad_passes(volatile std::uint32_t* a, volatile std::uint32_t* b, volatile std::uint32_t* c,
+                         std::uint32_t elements, std::uint32_t repetitions)
+{
+    fix_triad_passes(a, b, c, elements, repetitions);
+}
+inline void copy_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                        std::uint32_t repetitions)
+{
+    real_copy_passes(a, b, c, elements, repetitions);
+}
+inline void scale_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                         std::uint32_t repetitions)
+{
+    real_scale_passes(a, b, c, elements, repetitions);
+}
+inline void add_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                       std::uint32_t repetitions)
+{
+    real_add_passes(a, b, c, elements, repetitions);
+}
+inline void triad_passes(volatile double* a, volatile double* b, volatile double* c, std::uint32_t elements,
+                         std::uint32_t repetitions)
+{
+    real_triad_passes(a, b, c, elements, repetitions);
+}

@@ -14,6 +14,23 @@ inline Element load(const volatile Element* element)
     return *element;
 }
 
+// A double is loaded into a floating-point register: an 8-byte
+// floating-point load, which a store of it then writes from that register.
+// Compilers for x86-64, aarch64 and riscv64 choose one by themselves. For
+// s390x, g++ reads a double it drops or only copies into a general register
+// (lg, stg), and clang++ for ppc64le copies doubles through one (ld, std).
+// There an empty asm statement whose operand must be a floating-point
+// register ("f") holds the value in one: it emits no instruction, and being
+// volatile it stays when the value is dropped.
+#if defined(__powerpc64__) || defined(__s390x__)
+inline double load(const volatile double* element)
+{
+    double value = *element;
+    asm volatile("" : "+f"(value));
+    return value;
+}
+#endif
+
 template <typename Element>
 inline void store(volatile Element* element, Element value)
 {
@@ -26,7 +43,9 @@ inline void store(volatile Element* element, Element value)
 template <std::uint32_t count, typename Access>
 inline void unrolled(Access access)
 {
-    [&]<std::uint32_t... index>(std::integer_sequence<std::uint32_t, index...>) {
+    [&]<std::uint32_t... index>(std::integer_sequence<std::uint32_t, index...>)
+    {
         (access(index), ...);
-    }(std::make_integer_sequence<std::uint32_t, count>{});
+    }
+    (std::make_integer_sequence<std::uint32_t, count>{});
 }

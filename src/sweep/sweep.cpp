@@ -40,8 +40,8 @@ inline void read_step(volatile std::uint32_t* step)
     (void)value;
 }
 
-// 64 loads of 8 bytes into an SSE register at byte offsets 0, 8, ... 504,
-// each value dropped before the next load.
+// 64 loads of 8 bytes into a floating-point register at byte offsets 0, 8,
+// ... 504, each value dropped before the next load.
 inline void read_step(volatile double* step)
 {
     double value = 0;
@@ -108,23 +108,25 @@ std::uint32_t sweep_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t 
 }
 
 // The timed loops are functions of their own, never inlined, so that the
-// program and the tests run the same machine code and it can be inspected.
-[[gnu::noinline]] void write_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions)
+// program and the tests run the same machine code and it can be inspected;
+// their C names (declared in the header) stay the same whatever their types.
+[[gnu::noinline]] void fix_write_passes(volatile std::uint32_t* block, std::uint32_t elements,
+                                        std::uint32_t repetitions)
 {
     run_passes(block, elements, repetitions, [](volatile std::uint32_t* step) { write_zero_step(step); });
 }
 
-[[gnu::noinline]] void read_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void fix_read_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions)
 {
     run_passes(block, elements, repetitions, [](volatile std::uint32_t* step) { read_step(step); });
 }
 
-[[gnu::noinline]] void write_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void real_write_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions)
 {
     run_passes(block, elements, repetitions, [](volatile double* step) { write_zero_step(step); });
 }
 
-[[gnu::noinline]] void read_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions)
+[[gnu::noinline]] void real_read_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions)
 {
     run_passes(block, elements, repetitions, [](volatile double* step) { read_step(step); });
 }

@@ -14,8 +14,29 @@ void real_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pas
 std::uint32_t sweep_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t block_kb);
 
 // The timed loops: `repetitions` walks over the first `elements` elements
-// (a whole number of 64-element steps), writing zeros or reading.
-void write_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions);
-void read_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions);
-void write_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions);
-void read_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions);
+// (a whole number of 64-element steps), writing zeros or reading. The
+// disassembly test finds them by these C names, whatever their parameters.
+extern "C" {
+void fix_write_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions);
+void fix_read_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions);
+void real_write_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions);
+void real_read_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions);
+}
+
+// The same loops by element type, for code written once for both twins.
+inline void write_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions)
+{
+    fix_write_passes(block, elements, repetitions);
+}
+inline void read_passes(volatile std::uint32_t* block, std::uint32_t elements, std::uint32_t repetitions)
+{
+    fix_read_passes(block, elements, repetitions);
+}
+inline void write_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions)
+{
+    real_write_passes(block, elements, repetitions);
+}
+inline void read_passes(volatile double* block, std::uint32_t elements, std::uint32_t repetitions)
+{
+    real_read_passes(block, elements, repetitions);
+}

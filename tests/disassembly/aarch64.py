@@ -12,7 +12,6 @@ ELF_MACHINE = 183
 OBJDUMP_OPTIONS = ()
 STACK_POINTER = "sp"
 ARGUMENTS = ("x0", "x1", "x2")
-FP_VIA = "fp"
 
 GPRS = [f"x{i}" for i in range(31)] + ["sp"]
 FPRS = [f"v{i}" for i in range(32)]
@@ -319,9 +318,8 @@ def execute(insn, state, accesses, load_value):
     put(state, dest, result)
 
 
-VIA_TEXT = {"gpr": "a general-purpose register", "fp": "a floating-point register", "zero": "the zero register",
-            "vector": "a vector register", "extended": "a register of another width",
-            "other": "a folded or unknown operand"}
+# How messages name a zero store and a vector register.
+REGISTER_WORDS = {"zero": "the zero register", "vector": "a vector register"}
 
 
 def is_plain_load(insn):
@@ -335,36 +333,25 @@ def fp_mnemonics(operations):
     return set().union(*(names[o] for o in operations))
 
 
-def banned_instructions(loop, insns):
-    """Instructions the function must not contain at all: the first of each
-    kind, and how many there are."""
-    low, high = insns[0].address, insns[-1].address
-    banned = {}
-    for insn in insns:
-        m = insn.mnemonic
-        registers = [op.register() for op in insn.ops if op.reg is not None]
-        for op in insn.ops:
-            registers += [part.register() for part in op.mem or [] if part.reg is not None]
-        if FUSED.match(m):
-            kind = "fused multiply-add"
-        elif any(kind == "vector" for _, _, kind in registers) or re.match(r"^(ld|st)[1-4]", m):
-            kind = "vector (Advanced SIMD or SVE) instruction"
-        elif PAIR.match(m) and not any(op.mem and op.mem[0].reg == "sp" for op in insn.ops):
-            kind = "load or store of a register pair"
-        elif ORDERED.match(m):
-            kind = "exclusive, ordered or atomic access"
-        elif m.startswith("prfm") or m.startswith("prfum"):
-            kind = "prefetch"
-        elif (m.startswith("f") or m in ("scvtf", "ucvtf")) and m not in loop.fp:
-            kind = "unexpected floating-point instruction"
-        elif insn.is_call():
-            kind = "call"
-        elif insn.is_branch() and not insn.is_return() and (insn.target is None or not low <= insn.target <= high):
-            kind = "jump out of the function"
-        elif m in ("svc", "hvc", "smc", "brk", "udf"):
-            kind = "trap or system call"
-        else:
-            continue
-        banned.setdefault(kind, []).append(insn)
-    return [f"{loop.title}: {kind} {found[0]}" + (f" (and {len(found) - 1} more)" if len(found) > 1 else "")
-            for kind, found in banned.items()]
+def banned(insn, fp_allowed):
+    """What makes an instruction wrong in a timed function wherever it stands,
+    or None: the reader adds calls and jumps out of the function."""
+    m = insn.mnemonic
+    registers = [op.register() for op in insn.ops if op.reg is not None]
+    for op in insn.ops:
+        registers += [part.register() for part in op.mem or [] if part.reg is not None]
+    if FUSED.match(m):
+        return "fused multiply-add"
+    if any(kind == "vector" for _, _, kind in registers) or re.match(r"^(ld|st)[1-4]", m):
+        return "vector (Advanced SIMD or SVE) instruction"
+    if PAIR.match(m) and not any(op.mem and op.mem[0].reg == "sp" for op in insn.ops):
+        return "load or store of a register pair"
+    if ORDERED.match(m):
+        return "exclusive, ordered or atomic access"
+    if m.startswith("prfm") or m.startswith("prfum"):
+        return "prefetch"
+    if (m.startswith("f") or m in ("scvtf", "ucvtf")) and m not in fp_allowed:
+        return "unexpected floating-point instruction"
+    if m in ("svc", "hvc", "smc", "brk", "udf"):
+        return "trap or system call"
+    return None

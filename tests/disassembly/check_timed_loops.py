@@ -3,10 +3,11 @@
 
 Usage: check_timed_loops.py [--objdump PROGRAM] VANTREL
 
-The executable's ELF header chooses the instruction set: x86_64.py or
-aarch64.py reads its instructions, reader.py follows them and compares every
-step with what the loop must do. The disassembler is GNU objdump for the
-executable's target (aarch64-linux-gnu-objdump for an aarch64 program).
+The executable's ELF header chooses the instruction set: x86_64.py,
+aarch64.py, riscv64.py, ppc64.py or s390x.py reads its instructions,
+reader.py follows them and compares every step with what the loop must do.
+The disassembler is GNU objdump for the executable's target
+(s390x-linux-gnu-objdump for an s390x program).
 
 Exit status: 0 when every function is as required, 1 when one is not or the
 program cannot be read, 77 (a skip) when the executable is of an instruction
@@ -18,10 +19,13 @@ import shutil
 import sys
 
 import aarch64
+import ppc64
 import reader
+import riscv64
+import s390x
 import x86_64
 
-INSTRUCTION_SETS = {isa.ELF_MACHINE: isa for isa in (x86_64, aarch64)}
+INSTRUCTION_SETS = {isa.ELF_MACHINE: isa for isa in (x86_64, aarch64, riscv64, ppc64, s390x)}
 
 
 def instruction_set(program):
@@ -36,7 +40,7 @@ def find_objdump(name):
     """The path of GNU objdump `name`; raises RuntimeError when there is none."""
     objdump = shutil.which(name)
     if objdump is None:
-        raise RuntimeError(f"objdump not found ({name}): install binutils (for aarch64: binutils-aarch64-linux-gnu)")
+        raise RuntimeError(f"objdump not found ({name}): install binutils (for a cross target: binutils-TRIPLE)")
     if "GNU objdump" not in reader.run(objdump, "--version"):
         raise RuntimeError(f"{objdump} is not GNU objdump")
     return objdump

@@ -2,7 +2,9 @@
 
 Reads GNU objdump listings and follows the code symbolically; what an
 instruction does is left to one small module per instruction set (x86_64.py,
-aarch64.py). Never decides what an instruction means itself.
+aarch64.py, riscv64.py, ppc64.py, s390x.py), which parses and classifies its
+instructions; the loops over a listing, what each timed loop must do and
+every message are here. Never decides what an instruction means itself.
 
 Each timed loop is a function of its own: an outer loop over the repetitions
 around an inner loop whose body is one step, straight-line code. For every
@@ -23,15 +25,19 @@ An instruction-set module provides:
   GPRS, FPRS                full names of its integer and floating-point registers
   STACK_POINTER             the name of the stack pointer in GPRS
   ARGUMENTS                 the registers of the first three pointer arguments
-  FP_VIA                    the via of a floating-point register access
-  VIA_TEXT                  via -> words, for messages
-  parse(address, text)      an instruction with mnemonic, target and the
-                            methods is_branch, is_conditional, is_jump, is_return
+  REGISTER_WORDS            how messages name its registers where the words
+                            of VIA_WORDS below do not fit (an SSE register)
+  parse(address, text)      an instruction with mnemonic, target and the methods
+                            is_branch, is_call, is_conditional, is_jump and
+                            is_return (a conditional return is both of the last)
   execute(insn, state, accesses, load_value)
+                            what the instruction does to registers and memory
   is_plain_load(insn)       a load that only moves (not folded into arithmetic)
   fp_mnemonics(operations)  the floating-point mnemonics a kernel may use, from
                             its operations ("move", "mul", "add")
-  banned_instructions(loop, insns)
+  banned(insn, fp_allowed)  what makes an instruction wrong in a timed function
+                            wherever it stands (a vector register, a fused
+                            multiply-add, a prefetch), or None
 """
 
 import itertools
@@ -41,8 +47,18 @@ import subprocess
 
 SKIP = 77
 
-# The double scalar of Scale and Triad, read from the program's data.
-REAL_SCALAR = 3.141593
+# The C names of the program's timed functions, the same on every target
+# whatever their parameters: fix_ (uint32_t) or real_ (double), then the
+# loop; and the object that holds the double scalar of Scale and Triad.
+SWEEPS = ("write", "read")
+KERNELS = ("copy", "scale", "add", "triad")
+SCALAR = "real_scalar"
+
+# What an access goes through ("via"), in words; a module may name its own.
+# fp: a floating-point register; zero: a zero register or the immediate 0.
+VIA_WORDS = {"gpr": "a general-purpose register", "fp": "a floating-point register", "zero": "zero",
+             "immediate": "an immediate other than 0", "extended": "a register of another width",
+             "vector": "a vector register", "other": "a folded or unknown operand"}
 
 # ---------------------------------------------------------------------------
 # Linear sums of symbols, for addresses and integer values.
@@ -151,21 +167,25 @@ class Expected:
             (self.kind, self.array, self.offset, self.width, self.via)
 
 
+def via_words(isa, via):
+    return isa.REGISTER_WORDS.get(via) or VIA_WORDS.get(via, via)
+
+
 def describe(isa, kind, array, offset, width, via):
     where = f"{array}+{offset:#x}" if array is not None else "an address that is not array + offset"
     size = f"an {width}-byte" if width == 8 else f"a {width}-byte"
     if kind == "load":
-        return f"{size} load of {where} into {isa.VIA_TEXT.get(via, via)}"
+        return f"{size} load of {where} into {via_words(isa, via)}"
     if kind == "store":
-        return f"{size} store of {isa.VIA_TEXT.get(via, via)} to {where}"
+        return f"{size} store of {via_words(isa, via)} to {where}"
     return {"rmw": f"a read-modify-write of {where}", "stack": "a stack access", "call": "a call",
             "string": "a string instruction", "pair": "a load or store of a register pair"}.get(
                 kind, "a memory access of unknown form")
 
 
 class TimedLoop:
-    def __init__(self, symbol, title, arrays, step, advance, fp, plain_loads=True, values=None, scalar=False):
-        self.symbol, self.title = symbol, title
+    def __init__(self, symbol, arrays, step, advance, fp, plain_loads=True, values=None, scalar=False):
+        self.symbol = self.title = symbol
         self.arrays = arrays  # argument register -> array name
         self.step = step  # the Expected accesses of one step, in order
         self.advance = advance  # bytes from one step to the next
@@ -180,34 +200,33 @@ S = ("scalar",)
 
 def timed_loops(isa):
     """Every timed loop of the program and what one step of it must do."""
-    fp_via = isa.FP_VIA
 
-    def sweep(symbol, title, element_size, kind, width, count, via, fp):
+    def sweep(name, element_size, kind, width, count, via, fp):
+        prefix = "fix" if element_size == 4 else "real"
         step = [Expected(kind, "block", width * k, width, via) for k in range(count)]
-        return TimedLoop(symbol, title, {isa.ARGUMENTS[0]: "block"}, step, 64 * element_size, fp)
+        return TimedLoop(f"{prefix}_{name}_passes", {isa.ARGUMENTS[0]: "block"}, step, 64 * element_size, fp)
 
     def kernel(name, loads, store, integer_value, real_value, operations):
         loops = []
-        for code, element, size, via, value in (("j", "uint32_t", 4, "gpr", integer_value),
-                                                ("d", "double", 8, fp_via, real_value)):
+        for prefix, size, via, value in (("fix", 4, "gpr", integer_value), ("real", 8, "fp", real_value)):
             step = []
             for k in range(32):
                 step += [Expected("load", array, k * size, size, via) for array in loads]
                 step.append(Expected("store", store, k * size, size, via))
-            symbol = f"_Z{len(name) + 7}{name}_passesPV{code}S0_S0_jj"
             arrays = dict(zip(isa.ARGUMENTS, "abc"))
-            loops.append(TimedLoop(symbol, f"{name}_passes({element})", arrays, step, 32 * size,
-                                   isa.fp_mnemonics(operations) if code == "d" else set(), plain_loads=False,
-                                   values=value, scalar=code == "d" and "mul" in operations))
+            real = prefix == "real"
+            loops.append(TimedLoop(f"{prefix}_{name}_passes", arrays, step, 32 * size,
+                                   isa.fp_mnemonics(operations) if real else set(), plain_loads=False,
+                                   values=value, scalar=real and "mul" in operations))
         return loops
 
-    return [
+    loops = [
         # sweep, element size, access kind, width, accesses per step, through,
         # floating-point mnemonics allowed
-        sweep("_Z12write_passesPVjjj", "write_passes(uint32_t)", 4, "store", 4, 64, "zero", set()),
-        sweep("_Z11read_passesPVjjj", "read_passes(uint32_t)", 4, "load", 4, 64, "gpr", set()),
-        sweep("_Z12write_passesPVdjj", "write_passes(double)", 8, "store", 4, 128, "zero", set()),
-        sweep("_Z11read_passesPVdjj", "read_passes(double)", 8, "load", 8, 64, fp_via, isa.fp_mnemonics({"move"})),
+        sweep("write", 4, "store", 4, 64, "zero", set()),
+        sweep("read", 4, "load", 4, 64, "gpr", set()),
+        sweep("write", 8, "store", 4, 128, "zero", set()),
+        sweep("read", 8, "load", 8, 64, "fp", isa.fp_mnemonics({"move"})),
         # kernel, arrays loaded per element in order, array stored, value
         # stored (integer, double) from the element's loads L, its operations
         *kernel("copy", ["a"], "c", lambda L: Lin.sym(L["a"]), lambda L: L["a"], {"move"}),
@@ -218,6 +237,8 @@ def timed_loops(isa):
         *kernel("triad", ["b", "c"], "a", lambda L: Lin.sym(L["c"]) + 3 * Lin.sym(L["b"]),
                 lambda L: fp_op("add", L["c"], fp_op("mul", S, L["b"])), {"move", "mul", "add"}),
     ]
+    assert {loop.symbol for loop in loops} == {f"{p}_{n}_passes" for p in ("fix", "real") for n in SWEEPS + KERNELS}
+    return loops
 
 
 # ---------------------------------------------------------------------------
@@ -231,12 +252,19 @@ def run(objdump, *args):
     return result.stdout
 
 
-def elf_machine(path):
+def elf_header(path):
+    """(class, machine, byte order) from the ELF header: class 2 is 64-bit,
+    the byte order "<" or ">" for struct (s390x is big-endian)."""
     with open(path, "rb") as f:
         header = f.read(20)
-    if len(header) < 20 or header[:4] != b"\x7fELF":
+    if len(header) < 20 or header[:4] != b"\x7fELF" or header[5] not in (1, 2):
         raise RuntimeError(f"{path} is not an ELF executable")
-    return header[4], struct.unpack_from("<H" if header[5] == 1 else ">H", header, 18)[0]
+    order = "<" if header[5] == 1 else ">"
+    return header[4], struct.unpack_from(order + "H", header, 18)[0], order
+
+
+def elf_machine(path):
+    return elf_header(path)[:2]
 
 
 def listing_text(isa, objdump, path):
@@ -260,18 +288,27 @@ def functions(isa, listing):
 
 
 class Image:
-    """The constant data of the executable: .rodata, and .data, where g++
-    keeps a const volatile object (it never treats one as read-only)."""
+    """The data of the executable: where its objects are (the symbol table),
+    and the bytes of .rodata and .data, where g++ keeps a const volatile
+    object (it never treats one as read-only), in the program's byte order."""
 
     SECTIONS = (".rodata", ".data")
 
     def __init__(self, objdump, path):
         self.objdump, self.path = objdump, path
+        self.byte_order = elf_header(path)[2]
         self.sections = {}
         for line in run(objdump, "-h", path).splitlines():
             fields = line.split()
             if len(fields) > 4 and fields[1] in self.SECTIONS:
                 self.sections[fields[1]] = (int(fields[3], 16), int(fields[2], 16))
+        self.objects = {}  # name -> (address, size) of every data object
+        for line in run(objdump, "-t", path).splitlines():
+            # address, seven flag characters (O: an object), section, size,
+            # a visibility perhaps, the name
+            symbol = re.match(r"^([0-9a-f]+) (.{7}) \S+\t([0-9a-f]+)\s+(?:\.\w+\s+)?(\S+)$", line)
+            if symbol and "O" in symbol[2]:
+                self.objects[symbol[4]] = (int(symbol[1], 16), int(symbol[3], 16))
 
     def section_of(self, address, size):
         for name, (start, length) in self.sections.items():
@@ -290,7 +327,7 @@ class Image:
             m = re.match(r"^ ([0-9a-f]+) ((?:[0-9a-f]{2,8} ?)+)", line)
             if m:
                 data += bytes.fromhex(m[2].replace(" ", ""))
-        return struct.unpack("<d", data[:8])[0] if len(data) >= 8 else None
+        return struct.unpack(self.byte_order + "d", data[:8])[0] if len(data) >= 8 else None
 
 
 # ---------------------------------------------------------------------------
@@ -334,26 +371,44 @@ def find_loops(isa, insns, title):
     return result
 
 
+def banned_instructions(isa, loop, insns):
+    """Instructions the function must not contain at all: the first of each
+    kind, and how many there are."""
+    low, high = insns[0].address, insns[-1].address
+    banned = {}
+    for insn in insns:
+        kind = isa.banned(insn, loop.fp)
+        if kind is None and insn.is_call():
+            kind = "call"
+        elif kind is None and insn.is_branch() and not insn.is_return() and \
+                (insn.target is None or not low <= insn.target <= high):
+            kind = "jump out of the function"
+        if kind is not None:
+            banned.setdefault(kind, []).append(insn)
+    return [f"{loop.title}: {kind} {found[0]}" + (f" (and {len(found) - 1} more)" if len(found) > 1 else "")
+            for kind, found in banned.items()]
+
+
 def check_function(isa, loop, insns, image):
     """Returns a list of fault messages (empty when the function is right)."""
-    faults = isa.banned_instructions(loop, insns)
+    faults = banned_instructions(isa, loop, insns)
     if faults:
         return faults
     title = loop.title
     loops = find_loops(isa, insns, title)
 
     def is_scalar_read(access):
-        return access.fixed and loop.scalar and access.kind == "load" and access.via == isa.FP_VIA
+        return access.fixed and loop.scalar and access.kind == "load" and access.via == "fp"
 
     def read_scalar(access):
         """The symbol of a load before the steps: the scalar when it is one."""
         if not (is_scalar_read(access) and access.width == 8):
             return opaque()
         address = access.address.const
-        value = image.read_double(address) if image.in_data(address, 8) else None
-        if value != REAL_SCALAR:
-            fault = f"{title}: the scalar is read from {address:#x}, " + \
-                (f"which holds {value!r}, not {REAL_SCALAR}" if image.in_data(address, 8) else "not from the program's data")
+        where = image.objects.get(SCALAR)
+        if where is None or where != (address, 8):
+            fault = f"{title}: the scalar is read from {address:#x}, not from {SCALAR}" + \
+                (f" at {where[0]:#x}" if where else " (the program has no such object)")
             if fault not in faults:
                 faults.append(fault)
         return S
@@ -399,7 +454,7 @@ def walk_to(isa, insns, start, read_scalar):
     state = State({r: Lin.sym(("entry", r)) for r in isa.GPRS}, {x: ("entry", x) for x in isa.FPRS})
     i = 0
     for _ in range(2 * len(insns)):
-        if i == start or i >= len(insns) or insns[i].is_return():
+        if i == start or i >= len(insns) or insns[i].is_return() and not insns[i].is_conditional():
             break
         insn = insns[i]
         isa.execute(insn, state, [], read_scalar)
@@ -525,5 +580,6 @@ def check_listing(isa, listing, image):
         if not found:
             loads = sum(e.kind == "load" for e in loop.step)
             stores = sum(e.kind == "store" for e in loop.step)
-            lines.append(f"ok {loop.title}: {loads} loads, {stores} stores per step")
+            scalar = f"; the scalar {image.read_double(image.objects[SCALAR][0])} read once" if loop.scalar else ""
+            lines.append(f"ok {loop.title}: {loads} loads, {stores} stores per step{scalar}")
     return lines, faults

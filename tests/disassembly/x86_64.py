@@ -12,7 +12,6 @@ ELF_MACHINE = 62
 OBJDUMP_OPTIONS = ("-M", "att")
 STACK_POINTER = "rsp"
 ARGUMENTS = ("rdi", "rsi", "rdx")
-FP_VIA = "xmm"
 
 GPR = {}
 for _n in "abcd":
@@ -88,6 +87,9 @@ class Insn:
 
     def is_conditional(self):
         return self.is_branch() and not self.mnemonic.startswith(("jmp", "call"))
+
+    def is_call(self):
+        return self.mnemonic.startswith("call")
 
     def is_jump(self):
         return self.mnemonic.startswith("jmp")
@@ -228,20 +230,20 @@ def execute(insn, state, accesses, load_value):
         writes_memory = i == len(ops) - 1 and not READ_ONLY.match(m)
         if writes_memory and MOVE.match(m) and not EXTENSION.match(m) and len(ops) == 2:
             src = ops[0]
-            via = "xmm" if src.is_xmm() else "gpr" if src.is_gpr() else \
+            via = "fp" if src.is_xmm() else "gpr" if src.is_gpr() else \
                 "zero" if src.imm == 0 else "immediate" if src.imm is not None else "other"
             accesses.append(Access("store", insn, address, width, via, get(state, src), rip, STACK_POINTER))
             return
         if writes_memory:
             accesses.append(Access("rmw", insn, address, width, "other", None, rip, STACK_POINTER))
             return
-        via = "xmm" if reg_op is not None and reg_op.is_xmm() else \
+        via = "fp" if reg_op is not None and reg_op.is_xmm() else \
             "gpr" if reg_op is not None and reg_op.is_gpr() and GPR[reg_op.reg][1] == width else \
             "extended" if reg_op is not None and reg_op.is_gpr() else "other"
         access = Access("load", insn, address, width, via, None, rip, STACK_POINTER)
         accesses.append(access)
         access.value = load_value(access)
-        values[i] = access.value if via == "xmm" else Lin.sym(access.value)
+        values[i] = access.value if via == "fp" else Lin.sym(access.value)
         if EXTENSION.match(m):
             values[i] = Lin.sym(opaque())
 
@@ -300,9 +302,8 @@ def execute(insn, state, accesses, load_value):
     put(state, dest, result)
 
 
-VIA_TEXT = {"gpr": "a general-purpose register", "xmm": "an SSE register", "zero": "the immediate 0",
-            "immediate": "an immediate other than 0", "extended": "a register of another width",
-            "other": "a folded or unknown operand"}
+# How messages name a floating-point register and a zero store.
+REGISTER_WORDS = {"fp": "an SSE register", "zero": "the immediate 0"}
 
 
 def is_plain_load(insn):
@@ -315,32 +316,22 @@ def fp_mnemonics(operations):
     return set().union(*(names[o] for o in operations))
 
 
-def banned_instructions(loop, insns):
-    """Instructions the function must not contain at all: the first of each
-    kind, and how many there are."""
-    low, high = insns[0].address, insns[-1].address
-    banned = {}
-    for insn in insns:
-        m = insn.mnemonic
-        regs = [op.reg for op in insn.ops if op.reg is not None]
-        if m.startswith(("vfmadd", "vfmsub", "vfnmadd", "vfnmsub")):
-            kind = "FMA instruction"
-        elif m.startswith("v") or any(r.startswith(("ymm", "zmm")) for r in regs):
-            kind = "vector (AVX) instruction"
-        elif any(r.startswith("xmm") for r in regs) and m not in loop.fp:
-            packed = m.endswith(("ps", "pd")) or m.startswith(("p", "movdq", "unpck", "shuf"))
-            kind = "packed vector instruction" if packed else "unexpected SSE instruction"
-        elif m.startswith("f") or any(r.startswith("st") for r in regs):
-            kind = "x87 floating-point instruction"
-        elif m.startswith("call"):
-            kind = "call"
-        elif insn.is_branch() and (insn.target is None or not low <= insn.target <= high):
-            kind = "jump out of the function"
-        elif "lock" in insn.prefixes:
-            kind = "locked instruction"
-        else:
-            continue
-        banned.setdefault(kind, []).append(insn)
-    return [f"{loop.title}: {kind} {found[0]}" + (f" (and {len(found) - 1} more)" if len(found) > 1 else "")
-            for kind, found in banned.items()]
-
+def banned(insn, fp_allowed):
+    """What makes an instruction wrong in a timed function wherever it stands,
+    or None: the reader adds calls and jumps out of the function."""
+    m = insn.mnemonic
+    regs = [op.reg for op in insn.ops if op.reg is not None]
+    if m.startswith(("vfmadd", "vfmsub", "vfnmadd", "vfnmsub")):
+        return "FMA instruction"
+    if m.startswith("v") or any(r.startswith(("ymm", "zmm")) for r in regs):
+        return "vector (AVX) instruction"
+    if any(r.startswith("xmm") for r in regs) and m not in fp_allowed:
+        packed = m.endswith(("ps", "pd")) or m.startswith(("p", "movdq", "unpck", "shuf"))
+        return "packed vector instruction" if packed else "unexpected SSE instruction"
+    if m.startswith("f") or any(r.startswith("st") for r in regs):
+        return "x87 floating-point instruction"
+    if m.startswith("prefetch"):
+        return "prefetch"
+    if "lock" in insn.prefixes:
+        return "locked instruction"
+    return None

@@ -11,40 +11,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 shift $(($# > 0 ? 1 : 0))
 
-compiler=${CXX:-c++}
-case $compiler in
-  *clang++*) compiler_package=clang ;;
-  *) compiler_package=g++ ;;
-esac
-
-# What the build and the tests use, each with the Debian package that has it:
-# a command on the PATH, or a file.
-requirements=(
-  "$compiler:$compiler_package"
-  "cmake:cmake"
-  "make:make"
-  "python3:python3"
-  "objdump:binutils"
-  "xmllint:libxml2-utils"
-  "rsvg-convert:librsvg2-bin"
-  "groff:groff-base"
-  "man:man-db"
-  "script:bsdutils"
-  "/usr/include/gtest/gtest.h:libgtest-dev"
-  "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:fonts-dejavu-core"
-)
-
-missing=()
-for requirement in "${requirements[@]}"; do
-  thing=${requirement%:*}
-  package=${requirement##*:}
-  if [[ $thing == /* ]]; then
-    [ -e "$thing" ] && continue
-  else
-    command -v "$thing" >/dev/null 2>&1 && continue
-  fi
-  [[ " ${missing[*]} " == *" $package "* ]] || missing+=("$package")
-done
+# What the build and the tests use, with the Debian package of each.
+source tools/requirements.sh
+read -r -a missing <<<"$(missing_packages "${test_requirements[@]}")"
 
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then

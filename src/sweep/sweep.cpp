@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
+#include "format/facts.h"
+#include "format/result_lines.h"
 #include "runtime/access.h"
 #include "runtime/failure.h"
 #include "runtime/output.h"
-#include "format/facts.h"
-#include "format/result_lines.h"
 #include "timing/rate.h"
 
 namespace {

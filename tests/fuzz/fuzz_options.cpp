@@ -32,8 +32,8 @@ struct ModelReading {
     Options options;
     std::vector<std::string> diagnostics;
     int next_word = 1;
-    int first_unseen = 1;        // this word and all after it must never be read
-    int help_word = 0;           // the word whose h stopped reading, or 0
+    int first_unseen = 1; // this word and all after it must never be read
+    int help_word = 0; // the word whose h stopped reading, or 0
     std::size_t help_letter = 0; // the position of that h in its word
 };
 
@@ -117,8 +117,8 @@ ModelReading model_reading(const std::vector<std::string>& words)
                 return model;
             }
             if (letter == 'g' || letter == 'm') {
-                std::int32_t& value =
-                    letter == 'g' ? model.options.gigabytes_per_pass : model.options.megabytes_per_array;
+                std::int32_t& value
+                    = letter == 'g' ? model.options.gigabytes_per_pass : model.options.megabytes_per_array;
                 if (k + 1 < text.size()) {
                     value = model_value(std::string_view(text).substr(k + 1));
                 } else if (word < count) {
@@ -244,8 +244,9 @@ void check_reading(const std::vector<std::string>& words, const OptionReading& g
     }
     for (std::size_t k = 0; k < got.diagnostics.size(); ++k) {
         if (got.diagnostics[k] != want.diagnostics[k]) {
-            fail_with(words, "diagnostic " + std::to_string(k + 1) + ": got [" + shown(got.diagnostics[k]) +
-                                 "], the rules give [" + shown(want.diagnostics[k]) + "]");
+            fail_with(words,
+                      "diagnostic " + std::to_string(k + 1) + ": got [" + shown(got.diagnostics[k])
+                          + "], the rules give [" + shown(want.diagnostics[k]) + "]");
         }
     }
 }

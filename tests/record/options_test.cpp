@@ -73,7 +73,8 @@ TEST(RecordOptions, EveryCpuRunsTheShortPlanUnlessGivenOne)
     EXPECT_FALSE(read({"box", "-i"}).options.every_cpu);
     for (const Words& words :
          {Words{"--every-cpu", "--cpu", "1", "box"}, Words{"--cpu=1", "--every-cpu", "box", "-i"}}) {
-        EXPECT_EQ(message_of(read(words).failure), "--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
+        EXPECT_EQ(message_of(read(words).failure),
+                  "--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
     }
 }
 

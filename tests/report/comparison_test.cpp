@@ -27,11 +27,11 @@
 
 #include <algorithm>
 
-#include "report_run.h"
 #include "report/comparison.h"
 #include "report/parse.h"
 #include "report/table.h"
 #include "report/text.h"
+#include "report_run.h"
 
 namespace {
 

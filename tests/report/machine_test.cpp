@@ -2,8 +2,8 @@
 // input, the last-level cache, the kernel-array figures, and the program.
 #include <gtest/gtest.h>
 
-#include "report_run.h"
 #include "report/machine.h"
+#include "report_run.h"
 
 namespace {
 
@@ -55,15 +55,20 @@ TEST(MachineFile, IsReadBesideItsInput)
                "command: vantrel -ifep\n");
     const ProgramRun run = run_report({input, fixture("machine-b.txt")});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.err, "vantrel-report: " + directory + "/run.machine:6: warning: cannot read the value of \"memory\";"
-                           " left out\n");
+    EXPECT_EQ(run.err,
+              "vantrel-report: " + directory
+                  + "/run.machine:6: warning: cannot read the value of \"memory\";"
+                    " left out\n");
     EXPECT_EQ(run.out.substr(0, run.out.find("\n\n")),
-              "[1] " + input + " (4Gb per pass)\n"
-              "    AMD EPYC, cpu 14, 2026-12-22T07:47:11Z\n"
-              "[2] " + fixture("machine-b.txt") + " (16Gb per pass)");
+              "[1] " + input
+                  + " (4Gb per pass)\n"
+                    "    AMD EPYC, cpu 14, 2026-12-22T07:47:11Z\n"
+                    "[2] "
+                  + fixture("machine-b.txt") + " (16Gb per pass)");
     // 3 × 16 Mb is under 4 × 32 Mb: -m 43 makes the arrays 129 Mb.
-    EXPECT_NE(run.out.find(input + ": warning: the kernels' three arrays of 16 Mb are under four times the last-level"
-                                   " cache (32768 Kb), so they partly time the cache; use -m 43 or more\n"),
+    EXPECT_NE(run.out.find(input
+                           + ": warning: the kernels' three arrays of 16 Mb are under four times the last-level"
+                             " cache (32768 Kb), so they partly time the cache; use -m 43 or more\n"),
               std::string::npos)
         << run.out;
 }

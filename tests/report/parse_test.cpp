@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "format/result_lines.h"
-#include "report_run.h"
 #include "report/parse.h"
 #include "report/text.h"
+#include "report_run.h"
 
 namespace {
 

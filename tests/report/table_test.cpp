@@ -7,11 +7,11 @@
 #include <optional>
 #include <sstream>
 
-#include "report_run.h"
 #include "report/csv.h"
 #include "report/options.h"
 #include "report/parse.h"
 #include "report/table.h"
+#include "report_run.h"
 
 namespace {
 

@@ -13,7 +13,9 @@
 #   VANTREL_RECORD  the vantrel-record to run (default: vantrel-record on PATH)
 #   VANTREL_RUNS    runs per node (default 1)
 # The job's exit status is 0 when every node saved its runs, 1 otherwise;
-# the job's output names each node that failed and how.
+# the job's output names each node that failed and how. Afterwards
+# `vantrel-report --fleet DIR/survey-*.txt` shows the survey: one row per
+# node, named after its host, and the nodes clearly below the fleet marked.
 #
 #SBATCH --job-name=vantrel-survey
 #SBATCH --ntasks-per-node=1

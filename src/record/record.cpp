@@ -184,6 +184,21 @@ std::string runs_not_started(std::uint32_t run, std::uint32_t runs)
                            : "; runs " + std::to_string(run + 1) + " to " + std::to_string(runs) + of_runs;
 }
 
+// "; cpu 7 not surveyed", "; cpus 5-7,9 not surveyed": the CPUs of a survey
+// after the one at `at`, which a recording that stops there never runs on;
+// nothing at its last CPU, and without --every-cpu.
+std::string cpus_not_surveyed(const std::vector<SurveyedCpu>& survey, std::size_t at)
+{
+    CpuSet rest;
+    for (std::size_t next = at + 1; next < survey.size(); ++next) {
+        rest.insert(survey[next].cpu);
+    }
+    if (rest.empty()) {
+        return "";
+    }
+    return (rest.size() == 1 ? "; cpu " : "; cpus ") + cpu_list_text(rest) + " not surveyed";
+}
+
 // Ends the recording with its last message, as the signal that asked it to
 // stop would have ended it.
 [[noreturn]] void stop_by(int signal, const std::string& message)
@@ -194,10 +209,11 @@ std::string runs_not_started(std::uint32_t run, std::uint32_t runs)
 
 // Keeps an interrupted run that holds `results` complete result lines, as a
 // complete one is kept; the recording ends with what this gives back, or at
-// once when it was asked to stop.
+// once when it was asked to stop. `not_surveyed` ends its message, as
+// cpus_not_surveyed gives it.
 Failure keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
                          std::uint32_t number, std::time_t date, const Ending& ending, PendingFile& output,
-                         const std::string& text, std::size_t results)
+                         const std::string& text, std::size_t results, const std::string& not_surveyed)
 {
     const std::string cause = ending.interruption != 0
         ? "stopped by " + signal_name(ending.interruption)
@@ -211,13 +227,14 @@ Failure keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, s
             + (results == 1 ? "its one complete result line is"
                             : "its " + std::to_string(results) + " complete result lines are")
             + " kept in " + saved.value->output_path + (missing.empty() ? ", with " + saved.value->machine_path : "")
-            + runs_not_started(run, options.runs);
+            + runs_not_started(run, options.runs) + not_surveyed;
         if (!missing.empty()) {
             report_error(program_name, end.message);
             end.message = missing;
         }
     } else {
-        end.message = cause + "; " + saved.failure.message + "; " + run_name(run, options.runs) + " not saved";
+        end.message
+            = cause + "; " + saved.failure.message + "; " + run_name(run, options.runs) + " not saved" + not_surveyed;
     }
     if (ending.interruption != 0) {
         stop_by(ending.interruption, end.message);
@@ -226,9 +243,11 @@ Failure keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, s
 }
 
 // One run, from its pending file to its saved files; the failure the
-// recording ends with, or none to go on with the next run.
+// recording ends with, or none to go on with the next run. The message of a
+// recording stopped by a signal, or that saved its run without the machine
+// file, ends with `not_surveyed`.
 Outcome record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
-                   std::uint32_t& next_number, int signal_fd, Progress& progress)
+                   std::uint32_t& next_number, int signal_fd, Progress& progress, const std::string& not_surveyed)
 {
     Result<PendingFile> created = create_pending(saved_output_path(options.name, run));
     if (!created.value) {
@@ -258,12 +277,13 @@ Outcome record_one(const RecordOptions& options, const Vantrel& vantrel, std::ui
         const std::string text = read_whole_file(output.temporary_path).value.value_or("");
         const std::size_t results = result_lines_in(text);
         if (results > 0) {
-            return keep_interrupted(options, vantrel, cpu, run, next_number, date, ending, output, text, results);
+            return keep_interrupted(options, vantrel, cpu, run, next_number, date, ending, output, text, results,
+                                    not_surveyed);
         }
     }
     if (ending.interruption != 0) {
         discard_pending(output);
-        stop_by(ending.interruption, "stopped by " + signal_name(ending.interruption) + not_saved);
+        stop_by(ending.interruption, "stopped by " + signal_name(ending.interruption) + not_saved + not_surveyed);
     }
     if (ending.failure) {
         discard_pending(output);
@@ -293,7 +313,7 @@ Outcome record_one(const RecordOptions& options, const Vantrel& vantrel, std::ui
     // recording stops there, as what kept the file from being written (a
     // full disk) would fail the next run too.
     if (const std::string missing = without_machine(*saved.value); !missing.empty()) {
-        return Failure{missing + runs_not_started(run, options.runs), cannot_record};
+        return Failure{missing + runs_not_started(run, options.runs) + not_surveyed, cannot_record};
     }
     if (progress.shown) {
         report_error(program_name, "saved " + saved.value->output_path + " and " + saved.value->machine_path);
@@ -428,11 +448,12 @@ int run_record(int count, const char* const words[])
         on_cpu.name = survey[at].name;
         progress.point.where = options.every_cpu ? surveyed_cpu_text(survey[at], at, survey.size()) : "";
         keep_off_cpu(survey[at].cpu, cpus.allowed);
+        const std::string not_surveyed = cpus_not_surveyed(survey, at);
         std::uint32_t next_number = 1;
         for (std::uint32_t run = 1; run <= options.runs; ++run) {
             next_number = std::max(next_number, run);
             if (const Outcome failure
-                = record_one(on_cpu, vantrel, survey[at].cpu, run, next_number, signal_fd, progress)) {
+                = record_one(on_cpu, vantrel, survey[at].cpu, run, next_number, signal_fd, progress, not_surveyed)) {
                 return reported(program_name, *failure);
             }
         }

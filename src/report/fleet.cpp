@@ -63,6 +63,55 @@ FleetNames fleet_names(const std::vector<FleetInput>& inputs)
 
 namespace {
 
+// Whether `left` comes before `right` when runs of digits are compared as
+// the numbers they write ("node9" before "node10", "cpu 9" before "cpu 10")
+// and everything else as bytes; names equal so ("n01", "n1") by their bytes.
+bool naturally_before(const std::string& left, const std::string& right)
+{
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t l = 0;
+    std::size_t r = 0;
+    while (l < left.size() && r < right.size()) {
+        if (!is_digit(left[l]) || !is_digit(right[r])) {
+            if (left[l] != right[r]) {
+                return static_cast<unsigned char>(left[l]) < static_cast<unsigned char>(right[r]);
+            }
+            ++l;
+            ++r;
+            continue;
+        }
+        // Two numbers, of any length: without their leading zeros the
+        // shorter is the smaller, and of equal lengths the first digit that
+        // differs tells.
+        while (l < left.size() && left[l] == '0') {
+            ++l;
+        }
+        while (r < right.size() && right[r] == '0') {
+            ++r;
+        }
+        std::size_t l_end = l;
+        std::size_t r_end = r;
+        while (l_end < left.size() && is_digit(left[l_end])) {
+            ++l_end;
+        }
+        while (r_end < right.size() && is_digit(right[r_end])) {
+            ++r_end;
+        }
+        if (l_end - l != r_end - r) {
+            return l_end - l < r_end - r;
+        }
+        if (const int order = left.compare(l, l_end - l, right, r, r_end - r); order != 0) {
+            return order < 0;
+        }
+        l = l_end;
+        r = r_end;
+    }
+    if (left.size() - l != right.size() - r) {
+        return left.size() - l < right.size() - r;
+    }
+    return left < right;
+}
+
 // The median of a member's inputs at `key`, in the band of them all.
 std::optional<LevelRate> member_rate(const std::vector<FleetInput>& inputs, const std::vector<std::size_t>& indices,
                                      const FleetKey& key)
@@ -132,6 +181,11 @@ Fleet build_fleet(const std::vector<FleetInput>& inputs, double tolerance_percen
             keys.insert(key);
         }
     }
+    // A shell's glob gives node10 before node9 and cpu10 before cpu9; a
+    // host's name already leads its CPU's ("node17 cpu 5").
+    std::stable_sort(fleet.members.begin(), fleet.members.end(), [](const FleetMember& left, const FleetMember& right) {
+        return naturally_before(left.name, right.name);
+    });
     for (FleetMember& member : fleet.members) {
         for (const FleetKey& key : keys) {
             if (const std::optional<LevelRate> rate = member_rate(inputs, member.inputs, key)) {

@@ -97,7 +97,8 @@ struct FleetLevel {
 };
 
 struct Fleet {
-    std::vector<FleetMember> members; // in the order of their first input
+    // By name, numbers within it compared as numbers: by host, then CPU.
+    std::vector<FleetMember> members;
     std::string member_kind; // "host", "cpu", "host cpu" or "input", as FleetNames
     std::vector<FleetLevel> levels; // every key any member has, in key order
     bool two_sweeps = false; // keys of both sweeps: names carry the benchmark

@@ -322,6 +322,38 @@ TEST(Record, RunsOnEveryCpuItMayUseInTurn)
     EXPECT_FALSE(std::filesystem::exists(first + ".txt"));
 }
 
+// Interrupted on its first CPU, a survey keeps what that CPU measured and
+// says which runs and which CPUs it never reached.
+TEST(Record, SaysWhichCpusAnInterruptedSurveyLeftOut)
+{
+    const CpuSet mine = own_cpus();
+    // Up to three CPUs: the first of them is the one interrupted.
+    CpuSet cpus{*mine.begin(), *mine.rbegin()};
+    if (mine.size() >= 3) {
+        cpus.insert(*std::next(mine.begin()));
+    }
+    const std::vector<std::uint32_t> rest(std::next(cpus.begin()), cpus.end());
+    std::string not_surveyed;
+    if (rest.size() == 1) {
+        not_surveyed = "; cpu " + std::to_string(rest[0]) + " not surveyed";
+    } else if (rest.size() == 2) {
+        not_surveyed = "; cpus " + std::to_string(rest[0]) + (rest[1] == rest[0] + 1 ? "-" : ",")
+            + std::to_string(rest[1]) + " not surveyed";
+    }
+    ScratchDirectory dir;
+    RunSetup on_these;
+    on_these.affinity = cpus;
+    const ProgramRun run = run_recorder(
+        {"--every-cpu", "--runs", "2", "--vantrel", fixtures + "/interrupting-vantrel", dir.path + "/box"}, on_these);
+    EXPECT_EQ(run.signal, SIGTERM);
+    const std::string kept = "box-cpu" + std::to_string(*cpus.begin()) + "-1";
+    const std::string name = dir.path + "/" + kept;
+    EXPECT_EQ(run.err,
+              "vantrel-record: stopped by SIGTERM; run 1 of 2 was interrupted: its one complete result line is kept in "
+                  + name + ".txt, with " + name + ".machine; run 2 of 2 not started" + not_surveyed + "\n");
+    EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{kept + ".machine", kept + ".txt"}));
+}
+
 TEST(Record, SaysWhenNoVantrelCanBeFound)
 {
     ScratchDirectory dir;

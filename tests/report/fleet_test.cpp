@@ -52,6 +52,41 @@ TEST(FleetNames, GroupByHostElseCpuElseInput)
     }
 }
 
+std::vector<std::string> member_names(const Fleet& fleet)
+{
+    std::vector<std::string> names;
+    for (const FleetMember& member : fleet.members) {
+        names.push_back(member.name);
+    }
+    return names;
+}
+
+// Inputs in a shell glob's order, rows by host with numbers as numbers,
+// then by CPU.
+TEST(FleetNames, RowsInTheNaturalOrderOfHostsThenCpus)
+{
+    struct Case {
+        std::vector<FleetInput> inputs;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{host_input("node10"), host_input("node100"), host_input("node2"), host_input("node9")},
+         {"node2", "node9", "node10", "node100"}},
+        {{host_input("vm", 10), host_input("vm", 11), host_input("vm", 9), host_input("vm", 0)},
+         {"cpu 0", "cpu 9", "cpu 10", "cpu 11"}},
+        {{host_input("rack10-n1", 12), host_input("rack10-n1", 3), host_input("rack2-n10", 1),
+          host_input("rack2-n9", 5)},
+         {"rack2-n9", "rack2-n10", "rack10-n1 cpu 3", "rack10-n1 cpu 12"}},
+        // Numbers of any length, leading zeros or not, letters as bytes.
+        {{host_input("n00012"), host_input("n1b"), host_input("n1a"), host_input("n1"),
+          host_input("n123456789012345678901"), host_input("n012")},
+         {"n1", "n1a", "n1b", "n00012", "n012", "n123456789012345678901"}},
+    };
+    for (const Case& one : cases) {
+        EXPECT_EQ(member_names(build_fleet(one.inputs, 10)), one.names) << testing::PrintToString(one.names);
+    }
+}
+
 // A fleet of hosts with one rate each at L2 read, as (rate, low, high).
 Fleet one_level_fleet(const std::vector<std::vector<LevelRate>>& hosts, double tolerance_percent = 10)
 {

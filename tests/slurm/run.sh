@@ -266,11 +266,15 @@ if [ "$cpus" -ge 2 ]; then
 fi
 
 # A directory as hostile as a shell gets: relative, a leading dash, quotes,
-# a glob and spaces; two runs, to name K.
+# a glob and spaces; two runs, to name K; a job name of the user's, which
+# the machine files must carry instead of the recipe's own. The options
+# sweep blocks up to 4 Mb, past the first cache levels, in seconds.
 dir="-survey 'one' * \$HOME"
-VANTREL_RUNS=2 VANTREL_RECORD=$record submit good "$dir" -i -m 1 -g 0
+job_name="fleet survey"
+VANTREL_RUNS=2 VANTREL_RECORD=$record SBATCH_JOB_NAME=$job_name submit good "$dir" -i -m 4 -g 1
 status=$?
-survey_cpus=$(job_cpus "$(sed -n 's/^Submitted batch job //p' "$tmp/good.sbatch")")
+job_id=$(sed -n 's/^Submitted batch job //p' "$tmp/good.sbatch")
+survey_cpus=$(job_cpus "$job_id")
 [ -n "$blocker" ] && blocker_cpus=$(job_cpus "$blocker") && scancel "$blocker"
 check "a good survey's job ends with status 0 (got $status)" [ "$status" -eq 0 ]
 saved=$(cd "$tmp/$dir" 2>/dev/null && printf '%s\n' * | sort | tr '\n' ' ')
@@ -281,14 +285,41 @@ check "the job's output says all nodes did" grep -Fqx "vantrel-survey: all 1 nod
 cpu_said=$(sed -n "s/^vantrel-survey: $node: saved 2 run(s) on cpu \([0-9]*\) .*/\1/p" "$tmp/good.out")
 check "each run's machine file names the task's CPU ($cpu_said) and the options unchanged" \
   [ "$(grep -h -e '^cpu: ' -e '^command: ' "$tmp/$dir"/*.machine | sed 's/^command: .*vantrel /command: vantrel /' | sort -u | tr '\n' '|')" \
-  = "command: vantrel -i -m 1 -g 0|cpu: $cpu_said|" ]
+  = "command: vantrel -i -m 4 -g 1|cpu: $cpu_said|" ]
 if [ -n "$blocker" ] && [ "$one_thread" -eq 1 ]; then
   check "that CPU is the survey's ($survey_cpus), not the other job's ($blocker_cpus)" \
     eval 'in_cpu_list "$cpu_said" "$survey_cpus" && ! in_cpu_list "$cpu_said" "$blocker_cpus"'
 fi
+# Where each run came from: the host, as the system names it, and the job's
+# id, name and node as Slurm gave them.
+host=$(uname -n)
+for machine in "$tmp/$dir"/*.machine; do
+  check "$(basename "$machine") names its host ($host), and the job ($job_id, '$job_name') and node ($node)" \
+    [ "$(grep -e '^host: ' -e '^slurm ' "$machine" | tr '\n' '|')" \
+    = "host: $host|slurm job id: $job_id|slurm job name: $job_name|slurm node name: $node|" ]
+done
 check "vantrel-report reads the runs" \
   eval '"$report" "$tmp/$dir/survey-$node-1.txt" "$tmp/$dir/survey-$node-2.txt" >"$tmp/report.txt"'
 check "the report sets the two runs side by side" grep -q "^\[2\] .*survey-$node-2.txt" "$tmp/report.txt"
+
+# The fleet view of the survey, as a user looks at it afterwards. Its level
+# rates come from the caches the machine files name.
+check "the machine files name the node's L1d cache, which the fleet's levels need" \
+  eval '[ "$(grep -l "^l1d cache: " "$tmp/$dir"/*.machine | wc -l)" -eq 2 ]'
+check "vantrel-report --fleet reads the survey's runs, silently" \
+  eval '"$report" --fleet "$tmp/$dir"/survey-*.txt >"$tmp/fleet.txt" 2>"$tmp/fleet.err" && [ ! -s "$tmp/fleet.err" ]'
+# The table's hosts: the rows between its header and the fleet's median.
+fleet_rows=$(sed -n '/^host  /,/^median /{/^host  /d;/^median /d;p}' "$tmp/fleet.txt" | tr -s ' ' | cut -d' ' -f1-3)
+check "the fleet is one host, $host, with its 2 runs and an L1d read rate (got: $fleet_rows)" \
+  eval '[ "$(head -n 1 "$tmp/fleet.txt")" = "Fleet of 1 host by the rates of their cache levels" ] &&
+    [[ $fleet_rows =~ ^"$host 2 "[0-9]+\.[0-9][0-9]$ ]] && grep -q "^host  *runs  *L1d read " "$tmp/fleet.txt"'
+check "vantrel-report --fleet --csv reads them too" \
+  eval '"$report" --fleet --csv "$tmp/$dir"/survey-*.txt >"$tmp/fleet.csv"'
+csv_hosts=$(tail -n +2 "$tmp/fleet.csv" | cut -d, -f1,2 | sort -u | tr '\n' ' ')
+check "every fleet CSV row is $host's with its 2 runs (got: $csv_hosts)" [ "$csv_hosts" = "$host,2 " ]
+check "the fleet CSV has $host's L1d reading and writing" \
+  eval 'grep -q "^$host,2,FIXsweep,L1d,reading,[0-9]" "$tmp/fleet.csv" &&
+    grep -q "^$host,2,FIXsweep,L1d,writing,[0-9]" "$tmp/fleet.csv"'
 
 # Failures: the job fails, and its output names the node and the status.
 failures=(

@@ -56,7 +56,9 @@ std::optional<Area> place_level_label(double width, double height, double first_
     };
     // Every 2 pixels outwards, to the right first; above the segment first.
     constexpr double step = 2;
-    for (double offset = 0; offset <= farthest; offset += step) {
+    const auto steps = static_cast<std::size_t>(std::max(0.0, farthest) / step);
+    for (std::size_t taken = 0; taken <= steps; ++taken) {
+        const double offset = static_cast<double>(taken) * step;
         for (const double centre : {middle + offset, middle - offset}) {
             for (const double top : {segment_y - 4 - height, segment_y + 4}) {
                 const Area spot{centre - width / 2, top, centre + width / 2, top + height};

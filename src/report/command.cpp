@@ -23,6 +23,7 @@
 #include "report/options.h"
 #include "report/parse.h"
 #include "report/svg.h"
+#include "report/svg_draw.h"
 #include "report/svg_fleet.h"
 #include "report/table.h"
 #include "report/text.h"

@@ -74,13 +74,9 @@ std::vector<CaptionLine> caption_lines(const Comparison& comparison)
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
         const SeriesView& series = comparison.series[index];
         lines.push_back({index, nullptr, series.tag + " " + series.name});
-        for (const std::size_t run : series.series.runs) {
-            const InputView& input = comparison.inputs[run];
-            const std::string machine = input.machine ? machine_text(*input.machine) : "";
-            if (!machine.empty()) {
-                lines.push_back(
-                    {index, "machine", (series.series.runs.size() > 1 ? input.label + ": " : "machine: ") + machine});
-            }
+        for (const InputMachineText& machine : machine_texts(comparison, series, machine_text)) {
+            lines.push_back(
+                {index, "machine", (machine.label.empty() ? "machine" : machine.label) + ": " + machine.text});
         }
         std::vector<std::string> builds;
         for (const std::size_t run : series.series.runs) {

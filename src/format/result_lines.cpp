@@ -238,17 +238,28 @@ std::vector<Label> labels_of(const auto& benchmarks, const auto& operations)
     return labels;
 }
 
-// Takes the first of `labels` that `rest` begins with; truncated when `rest`
-// only begins one of them.
-Match take_label(std::string_view& rest, const std::vector<Label>& labels, const Label*& taken)
+std::string_view text_of(std::string_view literal)
+{
+    return literal;
+}
+
+std::string_view text_of(const Label& label)
+{
+    return label.text;
+}
+
+// Takes the first of `candidates` whose text `rest` begins with, and points
+// `taken` at it; truncated when `rest` only begins one of them.
+template <typename Candidates>
+Match take_first(std::string_view& rest, const Candidates& candidates, const typename Candidates::value_type*& taken)
 {
     Match best = Match::differs;
-    for (const Label& label : labels) {
+    for (const auto& candidate : candidates) {
         std::string_view attempt = rest;
-        const Match match = take_literal(attempt, label.text);
+        const Match match = take_literal(attempt, text_of(candidate));
         if (match == Match::complete) {
             rest = attempt;
-            taken = &label;
+            taken = &candidate;
             return match;
         }
         if (match == Match::truncated) {
@@ -258,11 +269,23 @@ Match take_label(std::string_view& rest, const std::vector<Label>& labels, const
     return best;
 }
 
+// Takes the first of `labels` that `rest` begins with, and its benchmark and
+// operation into `key`.
+Match take_label(std::string_view& rest, const std::vector<Label>& labels, RowKey& key)
+{
+    const Label* label = nullptr;
+    const Match match = take_first(rest, labels, label);
+    if (match == Match::complete) {
+        key.benchmark = label->benchmark;
+        key.operation = label->operation;
+    }
+    return match;
+}
+
 Match match_sweep(std::string_view rest, LineReading& reading)
 {
     static const std::vector<Label> labels = labels_of(sweeps, sweep_operations);
-    const Label* label = nullptr;
-    Match match = take_label(rest, labels, label);
+    Match match = take_label(rest, labels, reading.key);
     if (match == Match::complete) {
         match = take_block(rest, reading.key.block_kb);
     }
@@ -270,23 +293,17 @@ Match match_sweep(std::string_view rest, LineReading& reading)
         match = take_literal(rest, block_ending);
     }
     if (match == Match::complete) {
-        reading.key.benchmark = label->benchmark;
-        reading.key.operation = label->operation;
         match = take_rate_or_label_end(rest, reading);
     }
     return match;
 }
 
+// A kernel line has no block: its key's block_kb stays 0.
 Match match_kernel(std::string_view rest, LineReading& reading)
 {
     static const std::vector<Label> labels = labels_of(flows, kernel_operations);
-    const Label* label = nullptr;
-    Match match = take_label(rest, labels, label);
-    if (match == Match::complete) {
-        reading.key = {label->benchmark, label->operation, 0};
-        match = take_rate_or_label_end(rest, reading);
-    }
-    return match;
+    const Match match = take_label(rest, labels, reading.key);
+    return match == Match::complete ? take_rate_or_label_end(rest, reading) : match;
 }
 
 // "NGb per pass mode": the value may be negative, as the option was given.
@@ -344,17 +361,11 @@ Match match_other(std::string_view line)
     if (best == Match::complete) {
         return best;
     }
-    for (const std::string_view beginning : {banner_start, message_start}) {
-        std::string_view rest = line;
-        const Match match = take_literal(rest, beginning);
-        if (match == Match::complete) {
-            return match;
-        }
-        if (match == Match::truncated) {
-            best = match;
-        }
-    }
-    return best;
+    static constexpr std::array<std::string_view, 2> beginnings{banner_start, message_start};
+    std::string_view rest = line;
+    const std::string_view* beginning = nullptr;
+    const Match match = take_first(rest, beginnings, beginning);
+    return match == Match::differs ? best : match;
 }
 
 } // namespace

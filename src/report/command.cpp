@@ -23,6 +23,7 @@
 #include "report/options.h"
 #include "report/parse.h"
 #include "report/svg.h"
+#include "report/svg_draw.h"
 #include "report/svg_fleet.h"
 #include "report/table.h"
 #include "report/text.h"
@@ -258,6 +259,25 @@ int finish(int status)
     return status;
 }
 
+// The chart, when one is asked for, then `text` (the table or CSV) on
+// standard output; a chart on standard output comes alone. The exit status,
+// before standard output is checked.
+int write_outputs(const ReportOptions& options, const std::string& chart, const std::string& text)
+{
+    int status = 0;
+    if (options.svg_path) {
+        if (*options.svg_path == "-") {
+            write_text(stdout, chart);
+            return 0;
+        }
+        if (const Outcome failure = write_chart_file(*options.svg_path, chart)) {
+            status = reported(program_name, *failure);
+        }
+    }
+    write_text(stdout, text);
+    return status;
+}
+
 // The fleet's table or CSV on standard output, and its chart: the exit
 // status, before standard output is checked.
 int write_fleet(const ReportOptions& options, const std::vector<SavedRun>& runs,
@@ -269,19 +289,8 @@ int write_fleet(const ReportOptions& options, const std::vector<SavedRun>& runs,
         inputs.push_back(fleet_input(runs[index], machines[index]));
     }
     const Fleet fleet = build_fleet(inputs, options.tolerance_percent);
-    int status = 0;
-    if (options.svg_path) {
-        const std::string chart = svg_fleet_chart(fleet);
-        if (*options.svg_path == "-") {
-            write_text(stdout, chart);
-            return 0;
-        }
-        if (const Outcome failure = write_chart_file(*options.svg_path, chart)) {
-            status = reported(program_name, *failure);
-        }
-    }
-    write_text(stdout, options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet));
-    return status;
+    return write_outputs(options, options.svg_path ? svg_fleet_chart(fleet) : "",
+                         options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet));
 }
 
 } // namespace
@@ -339,17 +348,6 @@ int run_report(int count, const char* const words[])
 
     const Comparison comparison = build_comparison(runs, series, machines, options.repeats, options.tolerance_percent);
 
-    int status = 0;
-    if (options.svg_path) {
-        const std::string chart = svg_chart(comparison);
-        if (*options.svg_path == "-") {
-            write_text(stdout, chart);
-            return finish(0);
-        }
-        if (const Outcome failure = write_chart_file(*options.svg_path, chart)) {
-            status = reported(program_name, *failure);
-        }
-    }
-    write_text(stdout, options.csv ? csv_text(comparison) : report_text(comparison, options.wide));
-    return finish(status);
+    return finish(write_outputs(options, options.svg_path ? svg_chart(comparison) : "",
+                                options.csv ? csv_text(comparison) : report_text(comparison, options.wide)));
 }

@@ -403,3 +403,17 @@ std::vector<std::size_t> row_indices(const Comparison& comparison, bool sweep, B
     }
     return indices;
 }
+
+std::vector<InputMachineText> machine_texts(const Comparison& comparison, const SeriesView& series,
+                                            std::string (*describe)(const MachineFacts&))
+{
+    std::vector<InputMachineText> texts;
+    for (const std::size_t run : series.series.runs) {
+        const InputView& input = comparison.inputs[run];
+        std::string text = input.machine ? describe(*input.machine) : "";
+        if (!text.empty()) {
+            texts.push_back({series.series.runs.size() > 1 ? input.label : "", std::move(text)});
+        }
+    }
+    return texts;
+}

@@ -174,3 +174,15 @@ std::string series_tag(std::size_t index);
 // kernel, in vantrel's order.
 std::vector<std::size_t> row_indices(const Comparison& comparison, bool sweep, Benchmark benchmark,
                                      Operation operation);
+
+// An input's machine as a caption or a legend names it: the input's label,
+// empty in a series of one run, whose machine needs no name, and the text
+// `describe` makes of its machine file.
+struct InputMachineText {
+    std::string label;
+    std::string text;
+};
+
+// One for each of the series' inputs whose machine file gives a text.
+std::vector<InputMachineText> machine_texts(const Comparison& comparison, const SeriesView& series,
+                                            std::string (*describe)(const MachineFacts&));

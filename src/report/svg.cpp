@@ -74,13 +74,9 @@ std::vector<CaptionLine> caption_lines(const Comparison& comparison)
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
         const SeriesView& series = comparison.series[index];
         lines.push_back({index, nullptr, series.tag + " " + series.name});
-        for (const std::size_t run : series.series.runs) {
-            const InputView& input = comparison.inputs[run];
-            const std::string machine = input.machine ? machine_text(*input.machine) : "";
-            if (!machine.empty()) {
-                lines.push_back(
-                    {index, "machine", (series.series.runs.size() > 1 ? input.label + ": " : "machine: ") + machine});
-            }
+        for (const InputMachineText& machine : machine_texts(comparison, series, machine_text)) {
+            lines.push_back(
+                {index, "machine", (machine.label.empty() ? "machine" : machine.label) + ": " + machine.text});
         }
         std::vector<std::string> builds;
         for (const std::size_t run : series.series.runs) {
@@ -187,22 +183,8 @@ std::string svg_chart(const Comparison& comparison)
     const double height = caption_top + caption_row_height * static_cast<double>(caption.size()) + 6;
 
     std::string out;
-    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    out.append(chart_marker).append("\n");
-    append(out,
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-           "font-family=\"DejaVu Sans, Arial, sans-serif\">\n",
-           chart_width, height, chart_width, height);
-    append(out, "<title>vantrel-report: rates of the block sweeps and kernels</title>\n");
-    append(out, "<rect x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", chart_width, height);
-    append(out,
-           "<text x=\"%.0f\" y=\"22\" font-size=\"16\" font-weight=\"bold\">Write and read rates of one "
-           "core</text>\n",
-           plot_margin_left);
-    for (std::size_t index = 0; index < notes.size(); ++index) {
-        append(out, "<text class=\"note\" x=\"%.0f\" y=\"%.1f\" font-size=\"11\" fill=\"#444444\">%s</text>\n",
-               plot_margin_left, 40 + note_row_height * static_cast<double>(index), xml_text(notes[index]).c_str());
-    }
+    draw_document_head(out, chart_width, height, "vantrel-report: rates of the block sweeps and kernels");
+    draw_heading(out, plot_margin_left, "Write and read rates of one core", notes, 40, note_row_height);
     if (repeats) {
         append(out, "<defs>\n");
         draw_spread_patterns(out, comparison.series.size());
@@ -227,9 +209,4 @@ std::string svg_chart(const Comparison& comparison)
     draw_caption(out, caption_top, caption);
     append(out, "</svg>\n");
     return out;
-}
-
-bool starts_a_chart(std::string_view head)
-{
-    return head.substr(0, chart_marker_bytes).find(chart_marker) != std::string_view::npos;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "report/comparison.h"
 
@@ -12,13 +11,3 @@
 // as it is; the chart only places them. A series of repeats is drawn by its
 // medians with a band from minimum to maximum.
 std::string svg_chart(const Comparison& comparison);
-
-// The comment on the second line of every chart, after the XML declaration:
-// it tells a file that vantrel-report wrote, and so may write again, from
-// one it must not replace.
-inline constexpr std::string_view chart_marker = "<!-- a chart of vantrel-report, which may write it again -->";
-
-// Whether `head`, the start of a file, is the start of a chart: the marker
-// within its first chart_marker_bytes.
-inline constexpr std::size_t chart_marker_bytes = 256;
-bool starts_a_chart(std::string_view head);

@@ -36,6 +36,34 @@ void append(std::string& out, const char* format, ...)
     out += text;
 }
 
+bool starts_a_chart(std::string_view head)
+{
+    return head.substr(0, chart_marker_bytes).find(chart_marker) != std::string_view::npos;
+}
+
+void draw_document_head(std::string& out, double width, double height, const char* title)
+{
+    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    out.append(chart_marker).append("\n");
+    append(out,
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+           "font-family=\"DejaVu Sans, Arial, sans-serif\">\n",
+           width, height, width, height);
+    append(out, "<title>%s</title>\n", title);
+    append(out, "<rect x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", width, height);
+}
+
+void draw_heading(std::string& out, double left, const std::string& heading, const std::vector<std::string>& notes,
+                  double notes_top, double note_row_height)
+{
+    append(out, "<text x=\"%.0f\" y=\"22\" font-size=\"16\" font-weight=\"bold\">%s</text>\n", left,
+           xml_text(heading).c_str());
+    for (std::size_t index = 0; index < notes.size(); ++index) {
+        append(out, "<text class=\"note\" x=\"%.0f\" y=\"%.1f\" font-size=\"11\" fill=\"#444444\">%s</text>\n", left,
+               notes_top + note_row_height * static_cast<double>(index), xml_text(notes[index]).c_str());
+    }
+}
+
 RateAxis rate_axis(const PlotBox& box, double highest_mb_per_s, double reserved_top)
 {
     const double usable = std::max(box.height - reserved_top, box.height / 4);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "report/clock_units.h"
 #include "report/svg_axes.h"
@@ -20,6 +22,25 @@ const char* series_colour(std::size_t index);
 
 // printf into the end of `out`, of any length.
 void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The comment on the second line of every chart, after the XML declaration:
+// it tells a file that vantrel-report wrote, and so may write again, from
+// one it must not replace.
+inline constexpr std::string_view chart_marker = "<!-- a chart of vantrel-report, which may write it again -->";
+
+// Whether `head`, the start of a file, is the start of a chart: the marker
+// within its first chart_marker_bytes.
+inline constexpr std::size_t chart_marker_bytes = 256;
+bool starts_a_chart(std::string_view head);
+
+// The start of every chart: the XML declaration, chart_marker, the <svg>
+// element of `width` by `height` pixels, its title and a white background.
+void draw_document_head(std::string& out, double width, double height, const char* title);
+
+// The chart's heading in bold at `left`, and under it a line for each note
+// from `notes_top`, `note_row_height` apart.
+void draw_heading(std::string& out, double left, const std::string& heading, const std::vector<std::string>& notes,
+                  double notes_top, double note_row_height);
 
 // The rectangle rates are drawn in.
 struct PlotBox {

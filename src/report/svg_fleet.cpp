@@ -153,32 +153,22 @@ std::string svg_fleet_chart(const Fleet& fleet)
     height += 10;
 
     std::string out;
-    append(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    append(out,
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-           "font-family=\"DejaVu Sans, Arial, sans-serif\">\n",
-           chart_width, height, chart_width, height);
-    append(out, "<title>vantrel-report: the fleet's rates by cache level</title>\n");
-    append(out, "<rect x=\"0\" y=\"0\" width=\"%.0f\" height=\"%.0f\" fill=\"#ffffff\"/>\n", chart_width, height);
+    draw_document_head(out, chart_width, height, "vantrel-report: the fleet's rates by cache level");
     const std::size_t count = fleet.members.size();
-    append(out, "<text x=\"10\" y=\"22\" font-size=\"16\" font-weight=\"bold\">%s</text>\n",
-           xml_text(concat({"Fleet of ", std::to_string(count), " ", fleet.member_kind, count == 1 ? "" : "s",
-                            ": each level's rates"}))
-               .c_str());
     std::string rule;
     append(rule,
            "Black line: the fleet's median. Dashed: %g%% or %g x %.4f x the median absolute deviation below it, "
            "whichever is more.",
            fleet.tolerance_percent, fleet_spread_deviations, deviation_per_mad);
-    const std::string notes[] = {
+    const std::vector<std::string> notes{
         "Rates in Mb/s (1 Mb = 1048576 bytes); one dot per " + fleet.member_kind + ", its runs' median.",
         rule,
         "Named: slow, below the dashed line with its whole band (clock bounds, its runs' range).",
     };
-    for (std::size_t index = 0; index < std::size(notes); ++index) {
-        append(out, "<text class=\"note\" x=\"10\" y=\"%.1f\" font-size=\"11\" fill=\"#444444\">%s</text>\n",
-               38 + 13 * static_cast<double>(index), xml_text(notes[index]).c_str());
-    }
+    draw_heading(out, 10,
+                 concat({"Fleet of ", std::to_string(count), " ", fleet.member_kind, count == 1 ? "" : "s",
+                         ": each level's rates"}),
+                 notes, 38, 13);
     double top = header_height;
     for (const Strip& strip : strips) {
         draw_strip(out, fleet, strip, top);

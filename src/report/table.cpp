@@ -236,12 +236,8 @@ std::string legend_text(const Comparison& comparison)
     std::string text;
     for (const SeriesView& series : comparison.series) {
         text += series.tag + " " + series.name + "\n";
-        for (const std::size_t run : series.series.runs) {
-            const InputView& input = comparison.inputs[run];
-            const std::string machine = input.machine ? machine_text(*input.machine) : "";
-            if (!machine.empty()) {
-                text += "    " + (series.series.runs.size() > 1 ? input.label + ": " : "") + machine + "\n";
-            }
+        for (const InputMachineText& machine : machine_texts(comparison, series, machine_text)) {
+            text += "    " + (machine.label.empty() ? "" : machine.label + ": ") + machine.text + "\n";
         }
     }
     return text;

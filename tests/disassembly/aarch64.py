@@ -5,7 +5,10 @@ Decides nothing about what a timed loop must do: reader.py holds that.
 
 import re
 
-from reader import Access, Lin, fp_op, opaque
+from reader import (
+    Access, Lin, branch_target, clobber, fp_op, mnemonic_and_operands, opaque, shown,
+    split_at_commas
+)
 
 NAME = "aarch64"
 ELF_MACHINE = 183
@@ -78,20 +81,10 @@ def parse_number(text):
 
 
 def split_operands(text):
-    """Operands at depth 0; a shift or extension joins the operand before it."""
-    pieces, depth, current = [], 0, ""
-    for ch in text:
-        if ch == "," and depth == 0:
-            pieces.append(current.strip())
-            current = ""
-            continue
-        depth += ch in "[{"
-        depth -= ch in "]}"
-        current += ch
-    if current.strip():
-        pieces.append(current.strip())
+    """Operands outside brackets and braces; a shift or extension joins the
+    operand before it."""
     operands = []
-    for piece in pieces:
+    for piece in split_at_commas(text, "[{", "]}"):
         words = piece.split()
         if words and words[0] in SHIFTS and operands and operands[-1].reg is not None:
             amount = parse_number(words[1].lstrip("#")) if len(words) > 1 else 0
@@ -107,14 +100,9 @@ class Insn:
     def __init__(self, address, text):
         self.address = address
         self.text = text
-        code = text.split("//")[0].strip()
-        self.mnemonic, _, rest = code.partition("\t") if "\t" in code else code.partition(" ")
-        self.mnemonic = self.mnemonic.strip()
-        self.ops = split_operands(rest.strip())
-        self.target = None
-        if self.is_branch():
-            labels = [op.label for op in self.ops if op.label is not None]
-            self.target = labels[0] if labels else None
+        self.mnemonic, rest = mnemonic_and_operands(text, "//")
+        self.ops = split_operands(rest)
+        self.target = branch_target(self)
 
     def is_branch(self):
         return bool(BRANCH.match(self.mnemonic))
@@ -132,11 +120,11 @@ class Insn:
         return self.mnemonic.startswith("ret")
 
     def __str__(self):
-        return f"`{' '.join(self.text.split('//')[0].split())}` at {self.address:x}"
+        return shown(self, "//")
 
 
-def parse(address, text):
-    return Insn(address, text)
+# An instruction from its address and its text in the listing.
+parse = Insn
 
 
 # ---------------------------------------------------------------------------
@@ -179,15 +167,6 @@ def put(state, op, value):
     elif kind == "fp" or kind == "vector" and full is not None:
         state.fp[full] = value if kind == "fp" and width == 8 and not isinstance(value, Lin) else opaque()
         state.written.add(full)
-
-
-def clobber(state, names):
-    for name in names:
-        if name in state.gpr:
-            state.gpr[name] = Lin.sym(opaque())
-        else:
-            state.fp[name] = opaque()
-        state.written.add(name)
 
 
 def address_of(mem, state):
@@ -326,11 +305,9 @@ def is_plain_load(insn):
     return bool(SINGLE.match(insn.mnemonic))
 
 
-def fp_mnemonics(operations):
-    """The floating-point mnemonics of a double kernel: register moves, and its
-    arithmetic, each a single operation (never fused)."""
-    names = {"move": {"fmov"}, "mul": {"fmul"}, "add": {"fadd"}}
-    return set().union(*(names[o] for o in operations))
+# The floating-point mnemonics of a double kernel: register moves, and its
+# arithmetic, each a single operation (never fused).
+FP_MNEMONICS = {"move": {"fmov"}, "mul": {"fmul"}, "add": {"fadd"}}
 
 
 def banned(insn, fp_allowed):

@@ -46,11 +46,24 @@ def find_objdump(name):
     return objdump
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+def arguments(description):
+    """The command line of this checker and of the doctored listings'."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--objdump", default="objdump", help="GNU objdump to disassemble with")
     parser.add_argument("program", help="the vantrel executable")
-    args = parser.parse_args()
+    return parser.parse_args()
+
+
+def read_program(isa, objdump_name, program):
+    """The program's functions as lists of instructions, and its image; raises
+    OSError or RuntimeError when either cannot be read."""
+    objdump = find_objdump(objdump_name)
+    listing = reader.functions(isa, reader.listing_text(isa, objdump, program))
+    return listing, reader.Image(objdump, program)
+
+
+def main():
+    args = arguments(__doc__.split("\n")[0])
 
     try:
         isa = instruction_set(args.program)
@@ -64,9 +77,7 @@ def main():
         return reader.SKIP
 
     try:
-        objdump = find_objdump(args.objdump)
-        listing = reader.functions(isa, reader.listing_text(isa, objdump, args.program))
-        image = reader.Image(objdump, args.program)
+        listing, image = read_program(isa, args.objdump, args.program)
     except (OSError, RuntimeError) as error:
         print(error, file=sys.stderr)
         return 1

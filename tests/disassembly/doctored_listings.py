@@ -15,7 +15,6 @@ Exit status: 0 when every doctored listing is caught, 1 when one is not or
 the program cannot be read, 77 (a skip) as for check_timed_loops.py.
 """
 
-import argparse
 import re
 import sys
 
@@ -308,24 +307,18 @@ CASES = {"x86-64": X86_64, "aarch64": AARCH64, "riscv64": RISCV64, "ppc64le": PP
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--objdump", default="objdump", help="GNU objdump to disassemble with")
-    parser.add_argument("program", help="the vantrel executable")
-    args = parser.parse_args()
+    args = check_timed_loops.arguments(__doc__.split("\n")[0])
 
     try:
         isa = check_timed_loops.instruction_set(args.program)
         if isa is None:
             print(f"skipped: no instruction-set module for {args.program}")
             return reader.SKIP
-        objdump = check_timed_loops.find_objdump(args.objdump)
-        text = reader.listing_text(isa, objdump, args.program)
-        image = reader.Image(objdump, args.program)
+        listing, image = check_timed_loops.read_program(isa, args.objdump, args.program)
     except (OSError, RuntimeError) as error:
         print(error, file=sys.stderr)
         return 1
 
-    listing = reader.functions(isa, text)
     _, faults = reader.check_listing(isa, listing, image)
     if faults:
         print("FAIL the program's own listing must pass first:", *faults, sep="\n  ")

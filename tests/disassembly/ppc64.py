@@ -5,7 +5,10 @@ memory. Decides nothing about what a timed loop must do: reader.py holds that.
 
 import re
 
-from reader import Access, Lin, fp_op, opaque
+from reader import (
+    Access, Lin, branch_target, clobber, fp_op, get_by_kind, mnemonic_and_operands, opaque,
+    put_by_kind, shown
+)
 
 NAME = "ppc64le"
 ELF_MACHINE = 21
@@ -80,14 +83,9 @@ class Insn:
     def __init__(self, address, text):
         self.address = address
         self.text = text
-        code = text.split("#")[0].strip()
-        self.mnemonic, _, rest = code.partition("\t") if "\t" in code else code.partition(" ")
-        self.mnemonic = self.mnemonic.strip()
-        self.ops = [Operand(piece.strip()) for piece in rest.split(",")] if rest.strip() else []
-        self.target = None
-        if self.is_branch():
-            labels = [op.label for op in self.ops if op.label is not None]
-            self.target = labels[0] if labels else None
+        self.mnemonic, rest = mnemonic_and_operands(text, "#")
+        self.ops = [Operand(piece.strip()) for piece in rest.split(",")] if rest else []
+        self.target = branch_target(self)
 
     def branch(self):
         match = BRANCH.match(self.mnemonic)
@@ -113,11 +111,11 @@ class Insn:
         return match is not None and match["to"] == "lr" and match["link"] is None
 
     def __str__(self):
-        return f"`{' '.join(self.text.split('#')[0].split())}` at {self.address:x}"
+        return shown(self, "#")
 
 
-def parse(address, text):
-    return Insn(address, text)
+# An instruction from its address and its text in the listing.
+parse = Insn
 
 
 # ---------------------------------------------------------------------------
@@ -128,33 +126,7 @@ def get(state, op):
     """The value of an operand: a Lin for integers, a tree for a double."""
     if op.imm is not None:
         return Lin(const=op.imm)
-    kind = op.kind()
-    if kind == "gpr":
-        return state.gpr[op.reg]
-    if kind == "fp":
-        return state.fp[op.reg]
-    return Lin.sym(opaque())
-
-
-def put(state, op, value):
-    if op is None or op.reg is None:
-        return
-    kind = op.kind()
-    if kind == "gpr":
-        state.gpr[op.reg] = value if isinstance(value, Lin) else Lin.sym(opaque())
-        state.written.add(op.reg)
-    elif kind == "fp":
-        state.fp[op.reg] = value if not isinstance(value, Lin) else opaque()
-        state.written.add(op.reg)
-
-
-def clobber(state, names):
-    for name in names:
-        if name in state.gpr:
-            state.gpr[name] = Lin.sym(opaque())
-        else:
-            state.fp[name] = opaque()
-        state.written.add(name)
+    return get_by_kind(state, op)
 
 
 def base_value(state, name):
@@ -185,10 +157,10 @@ def memory_access(insn, state, accesses, load_value, width, kind, loads, update,
         accesses.append(access)
         access.value = load_value(access)
         if kind == "fp":
-            put(state, data, access.value if width == 8 and via == "fp" else opaque())
+            put_by_kind(state, data, access.value if width == 8 and via == "fp" else opaque())
         else:
             # A narrower load is widened: its register holds another value.
-            put(state, data, Lin.sym(access.value) if width >= 4 else Lin.sym(opaque()))
+            put_by_kind(state, data, Lin.sym(access.value) if width >= 4 else Lin.sym(opaque()))
     else:
         # There is no zero register: a store of zero stores one that holds 0.
         value = get(state, data)
@@ -196,7 +168,7 @@ def memory_access(insn, state, accesses, load_value, width, kind, loads, update,
             via = "zero"
         accesses.append(Access("store", insn, address, width, via, value, fixed, STACK_POINTER))
     if update and base in GPRS:
-        put(state, Operand(base), address)
+        put_by_kind(state, Operand(base), address)
 
 
 def rotated(m, values):
@@ -246,12 +218,12 @@ def execute(insn, state, accesses, load_value):
         accesses.append(Access("stack" if on_stack else "pair", insn))
         if m.startswith("l"):
             for op in ops:
-                put(state, op, Lin.sym(opaque()))
+                put_by_kind(state, op, Lin.sym(opaque()))
         return
     if any(op.mem is not None for op in ops) or RESERVED.match(insn.mnemonic) or CACHE.match(m):
         accesses.append(Access("rmw" if RESERVED.match(insn.mnemonic) else "other", insn))
         if ops and ops[0].mem is None:
-            put(state, ops[0], Lin.sym(opaque()))
+            put_by_kind(state, ops[0], Lin.sym(opaque()))
         return
     if not ops or COMPARE.match(m) or any(op.unknown for op in ops):
         return
@@ -261,12 +233,12 @@ def execute(insn, state, accesses, load_value):
               "xssubdp": "sub", "xsdivdp": "div"}
         values = [get(state, op) for op in sources]
         if m in fp and len(values) == 2:
-            put(state, dest, fp_op(fp[m], values[0], values[1]))
+            put_by_kind(state, dest, fp_op(fp[m], values[0], values[1]))
         elif (m == "fmr" and len(sources) == 1 or m == "xxlor" and len(sources) == 2 and
               sources[0].reg == sources[1].reg) and sources[0].kind() == "fp":
-            put(state, dest, values[0])
+            put_by_kind(state, dest, values[0])
         else:
-            put(state, dest, opaque())
+            put_by_kind(state, dest, opaque())
         return
     if dest.kind() != "gpr":
         return
@@ -274,11 +246,11 @@ def execute(insn, state, accesses, load_value):
     # the address of this first instruction: addis r2,r12,hi.
     if m == "addis" and dest.reg == "r2" and len(sources) == 2 and sources[0].reg == "r12" and \
             sources[1].imm is not None:
-        put(state, dest, Lin(const=insn.address + (sources[1].imm << 16)))
+        put_by_kind(state, dest, Lin(const=insn.address + (sources[1].imm << 16)))
         return
     values = [get(state, op) for op in sources]
     if not all(isinstance(v, Lin) for v in values):
-        put(state, dest, Lin.sym(opaque()))
+        put_by_kind(state, dest, Lin.sym(opaque()))
         return
     # A 32-bit result keeps the low word, which is all a stored 32-bit value
     # holds and all an element index ever needs.
@@ -303,7 +275,7 @@ def execute(insn, state, accesses, load_value):
         result = rotated(m, values)
     else:
         result = Lin.sym(opaque())
-    put(state, dest, result)
+    put_by_kind(state, dest, result)
 
 
 # How messages name a zero store: there is no zero register.
@@ -315,12 +287,10 @@ def is_plain_load(insn):
     return bool(single) and single["name"] in LOADS
 
 
-def fp_mnemonics(operations):
-    """The floating-point mnemonics of a double kernel: register moves, and its
-    arithmetic, each a single operation (never fused), as classic
-    floating-point or as scalar vector-scalar instructions."""
-    names = {"move": {"fmr", "xxlor"}, "mul": {"fmul", "xsmuldp"}, "add": {"fadd", "xsadddp"}}
-    return set().union(*(names[o] for o in operations))
+# The floating-point mnemonics of a double kernel: register moves, and its
+# arithmetic, each a single operation (never fused), as classic floating-point
+# or as scalar vector-scalar instructions.
+FP_MNEMONICS = {"move": {"fmr", "xxlor"}, "mul": {"fmul", "xsmuldp"}, "add": {"fadd", "xsadddp"}}
 
 
 def banned(insn, fp_allowed):

@@ -33,8 +33,9 @@ An instruction-set module provides:
   execute(insn, state, accesses, load_value)
                             what the instruction does to registers and memory
   is_plain_load(insn)       a load that only moves (not folded into arithmetic)
-  fp_mnemonics(operations)  the floating-point mnemonics a kernel may use, from
-                            its operations ("move", "mul", "add")
+  FP_MNEMONICS              the floating-point mnemonics a double kernel may
+                            use for each of its operations ("move", "mul",
+                            "add"), each a single operation (never fused)
   banned(insn, fp_allowed)  what makes an instruction wrong in a timed function
                             wherever it stands (a vector register, a fused
                             multiply-add, a prefetch), or None
@@ -148,10 +149,99 @@ def scratch_state(isa):
     return State({r: Lin.sym(("x", r)) for r in isa.GPRS}, {x: ("x", x) for x in isa.FPRS})
 
 
+def fp_mnemonics(isa, operations):
+    """The floating-point mnemonics a double kernel of `operations` may use."""
+    return set().union(*(isa.FP_MNEMONICS[o] for o in operations))
+
+
 def touches_memory(isa, insn):
     accesses = []
     isa.execute(insn, scratch_state(isa), accesses, lambda access: opaque())
     return bool(accesses)
+
+
+# ---------------------------------------------------------------------------
+# Chores of the instruction-set modules that are the same on several: they
+# keep register values and text, and say nothing of what an instruction does.
+
+
+def get_by_kind(state, op):
+    """The value in the register of `op` by the operand's kind(): a Lin for an
+    integer register, a tree for a floating-point one, else a value the
+    checker does not follow."""
+    kind = op.kind()
+    if kind == "gpr":
+        return state.gpr[op.reg]
+    if kind == "fp":
+        return state.fp[op.reg]
+    return Lin.sym(opaque())
+
+
+def put_by_kind(state, op, value):
+    """Writes `value` into the register of `op` by the operand's kind(): an
+    integer register holds a Lin and a floating-point one a tree, so any other
+    value becomes one the checker does not follow. Other operands keep
+    nothing."""
+    if op is None or op.reg is None:
+        return
+    kind = op.kind()
+    if kind == "gpr":
+        state.gpr[op.reg] = value if isinstance(value, Lin) else Lin.sym(opaque())
+        state.written.add(op.reg)
+    elif kind == "fp":
+        state.fp[op.reg] = value if not isinstance(value, Lin) else opaque()
+        state.written.add(op.reg)
+
+
+def clobber(state, names):
+    """The registers `names` (full names) now hold values nobody follows."""
+    for name in names:
+        if name in state.gpr:
+            state.gpr[name] = Lin.sym(opaque())
+        else:
+            state.fp[name] = opaque()
+        state.written.add(name)
+
+
+def split_at_commas(text, opening="(", closing=")"):
+    """Operands separated by the commas that stand outside brackets, those of
+    `opening` and `closing`."""
+    pieces, depth, current = [], 0, ""
+    for ch in text:
+        if ch == "," and depth == 0:
+            pieces.append(current.strip())
+            current = ""
+            continue
+        depth += ch in opening
+        depth -= ch in closing
+        current += ch
+    if current.strip():
+        pieces.append(current.strip())
+    return pieces
+
+
+def mnemonic_and_operands(text, comment_mark):
+    """An instruction's mnemonic and the text of its operands, up to the
+    comment that `comment_mark` starts: objdump puts a tab between them, or a
+    blank."""
+    code = text.split(comment_mark)[0].strip()
+    mnemonic, _, rest = code.partition("\t") if "\t" in code else code.partition(" ")
+    return mnemonic.strip(), rest.strip()
+
+
+def branch_target(insn):
+    """Where a branch goes: the address of its first label operand, or None
+    for a branch to a register and for any other instruction."""
+    if not insn.is_branch():
+        return None
+    labels = [op.label for op in insn.ops if op.label is not None]
+    return labels[0] if labels else None
+
+
+def shown(insn, comment_mark):
+    """An instruction as messages name it: its text up to the comment that
+    `comment_mark` starts, blanks folded, and its address."""
+    return f"`{' '.join(insn.text.split(comment_mark)[0].split())}` at {insn.address:x}"
 
 
 # ---------------------------------------------------------------------------
@@ -216,7 +306,7 @@ def timed_loops(isa):
             arrays = dict(zip(isa.ARGUMENTS, "abc"))
             real = prefix == "real"
             loops.append(TimedLoop(f"{prefix}_{name}_passes", arrays, step, 32 * size,
-                                   isa.fp_mnemonics(operations) if real else set(), plain_loads=False,
+                                   fp_mnemonics(isa, operations) if real else set(), plain_loads=False,
                                    values=value, scalar=real and "mul" in operations))
         return loops
 
@@ -226,7 +316,7 @@ def timed_loops(isa):
         sweep("write", 4, "store", 4, 64, "zero", set()),
         sweep("read", 4, "load", 4, 64, "gpr", set()),
         sweep("write", 8, "store", 4, 128, "zero", set()),
-        sweep("read", 8, "load", 8, 64, "fp", isa.fp_mnemonics({"move"})),
+        sweep("read", 8, "load", 8, 64, "fp", fp_mnemonics(isa, {"move"})),
         # kernel, arrays loaded per element in order, array stored, value
         # stored (integer, double) from the element's loads L, its operations
         *kernel("copy", ["a"], "c", lambda L: Lin.sym(L["a"]), lambda L: L["a"], {"move"}),

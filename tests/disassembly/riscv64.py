@@ -5,7 +5,10 @@ Decides nothing about what a timed loop must do: reader.py holds that.
 
 import re
 
-from reader import Access, Lin, fp_op, opaque
+from reader import (
+    Access, Lin, branch_target, clobber, fp_op, get_by_kind, mnemonic_and_operands, opaque,
+    put_by_kind, shown
+)
 
 NAME = "riscv64"
 ELF_MACHINE = 243
@@ -74,14 +77,9 @@ class Insn:
     def __init__(self, address, text):
         self.address = address
         self.text = text
-        code = text.split("#")[0].strip()
-        self.mnemonic, _, rest = code.partition("\t") if "\t" in code else code.partition(" ")
-        self.mnemonic = self.mnemonic.strip()
-        self.ops = [Operand(piece.strip()) for piece in split_operands(rest.strip())] if rest.strip() else []
-        self.target = None
-        if self.is_branch():
-            labels = [op.label for op in self.ops if op.label is not None]
-            self.target = labels[0] if labels else None
+        self.mnemonic, rest = mnemonic_and_operands(text, "#")
+        self.ops = [Operand(piece.strip()) for piece in split_operands(rest)] if rest else []
+        self.target = branch_target(self)
 
     def is_branch(self):
         return bool(CONDITIONAL.match(self.mnemonic)) or \
@@ -102,15 +100,15 @@ class Insn:
         return self.mnemonic == "ret"
 
     def __str__(self):
-        return f"`{' '.join(self.text.split('#')[0].split())}` at {self.address:x}"
+        return shown(self, "#")
 
 
 def split_operands(text):
     return [piece for piece in text.split(",")]
 
 
-def parse(address, text):
-    return Insn(address, text)
+# An instruction from its address and its text in the listing.
+parse = Insn
 
 
 # ---------------------------------------------------------------------------
@@ -121,35 +119,9 @@ def get(state, op):
     """The value of an operand: a Lin for integers, a tree for a double."""
     if op.imm is not None:
         return Lin(const=op.imm)
-    kind = op.kind()
-    if kind == "zero":
+    if op.kind() == "zero":
         return Lin()
-    if kind == "gpr":
-        return state.gpr[op.reg]
-    if kind == "fp":
-        return state.fp[op.reg]
-    return Lin.sym(opaque())
-
-
-def put(state, op, value):
-    if op is None or op.reg is None:
-        return
-    kind = op.kind()
-    if kind == "gpr":
-        state.gpr[op.reg] = value if isinstance(value, Lin) else Lin.sym(opaque())
-        state.written.add(op.reg)
-    elif kind == "fp":
-        state.fp[op.reg] = value if not isinstance(value, Lin) else opaque()
-        state.written.add(op.reg)
-
-
-def clobber(state, names):
-    for name in names:
-        if name in state.gpr:
-            state.gpr[name] = Lin.sym(opaque())
-        else:
-            state.fp[name] = opaque()
-        state.written.add(name)
+    return get_by_kind(state, op)
 
 
 def memory_access(insn, state, accesses, load_value):
@@ -168,10 +140,10 @@ def memory_access(insn, state, accesses, load_value):
         accesses.append(access)
         access.value = load_value(access)
         if kind == "fp":
-            put(state, data, access.value if width == 8 else opaque())
+            put_by_kind(state, data, access.value if width == 8 else opaque())
         else:
             # A byte or half-word is widened: its register holds another value.
-            put(state, data, Lin.sym(access.value) if width >= 4 else Lin.sym(opaque()))
+            put_by_kind(state, data, Lin.sym(access.value) if width >= 4 else Lin.sym(opaque()))
     else:
         width, kind = STORES[m]
         via = "zero" if data.kind() == "zero" else kind if data.kind() == kind else "other"
@@ -209,7 +181,7 @@ def execute(insn, state, accesses, load_value):
     if any(op.mem is not None for op in ops) or ATOMIC.match(m) or CACHE.match(m):
         accesses.append(Access("rmw" if ATOMIC.match(m) else "other", insn))
         if ops and ops[0].mem is None:
-            put(state, ops[0], Lin.sym(opaque()))
+            put_by_kind(state, ops[0], Lin.sym(opaque()))
         return
     if not ops or any(op.unknown for op in ops):
         return
@@ -218,16 +190,16 @@ def execute(insn, state, accesses, load_value):
     if dest.kind() == "fp":
         fp = {"fmul.d": "mul", "fadd.d": "add", "fsub.d": "sub", "fdiv.d": "div"}
         if m in fp and len(values) == 2:
-            put(state, dest, fp_op(fp[m], values[0], values[1]))
+            put_by_kind(state, dest, fp_op(fp[m], values[0], values[1]))
         elif m == "fmv.d" and len(values) == 1 and sources[0].kind() == "fp":
-            put(state, dest, values[0])
+            put_by_kind(state, dest, values[0])
         else:
-            put(state, dest, opaque())
+            put_by_kind(state, dest, opaque())
         return
     if dest.kind() != "gpr":
         return
     if not all(isinstance(v, Lin) for v in values):
-        put(state, dest, Lin.sym(opaque()))
+        put_by_kind(state, dest, Lin.sym(opaque()))
         return
     # objdump names an immediate form after its register form (add for addi,
     # sll for slli); the last operand tells them apart. The 32-bit forms (addw)
@@ -254,7 +226,7 @@ def execute(insn, state, accesses, load_value):
         result = values[0].const * values[1] if values[0].is_const() else values[1].const * values[0]
     else:
         result = Lin.sym(opaque())
-    put(state, dest, result)
+    put_by_kind(state, dest, result)
 
 
 # How messages name an integer register and a zero store.
@@ -265,11 +237,9 @@ def is_plain_load(insn):
     return insn.mnemonic in LOADS
 
 
-def fp_mnemonics(operations):
-    """The floating-point mnemonics of a double kernel: register moves, and its
-    arithmetic, each a single operation (never fused)."""
-    names = {"move": {"fmv.d"}, "mul": {"fmul.d"}, "add": {"fadd.d"}}
-    return set().union(*(names[o] for o in operations))
+# The floating-point mnemonics of a double kernel: register moves, and its
+# arithmetic, each a single operation (never fused).
+FP_MNEMONICS = {"move": {"fmv.d"}, "mul": {"fmul.d"}, "add": {"fadd.d"}}
 
 
 def banned(insn, fp_allowed):

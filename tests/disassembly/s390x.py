@@ -5,7 +5,10 @@ Decides nothing about what a timed loop must do: reader.py holds that.
 
 import re
 
-from reader import Access, Lin, fp_op, opaque
+from reader import (
+    Access, Lin, branch_target, clobber, fp_op, get_by_kind, mnemonic_and_operands, opaque,
+    put_by_kind, shown, split_at_commas
+)
 
 NAME = "s390x"
 ELF_MACHINE = 22
@@ -89,14 +92,9 @@ class Insn:
     def __init__(self, address, text):
         self.address = address
         self.text = text
-        code = text.split("#")[0].strip()
-        self.mnemonic, _, rest = code.partition("\t") if "\t" in code else code.partition(" ")
-        self.mnemonic = self.mnemonic.strip()
-        self.ops = [Operand(piece) for piece in split_operands(rest.strip())]
-        self.target = None
-        if self.is_branch():
-            labels = [op.label for op in self.ops if op.label is not None]
-            self.target = labels[0] if labels else None
+        self.mnemonic, rest = mnemonic_and_operands(text, "#")
+        self.ops = [Operand(piece) for piece in split_at_commas(rest)]
+        self.target = branch_target(self)
 
     def branch_register(self):
         """The register a branch to a register goes to: br %r14, or the
@@ -129,26 +127,11 @@ class Insn:
         return self.branch_register() == "r14"
 
     def __str__(self):
-        return f"`{' '.join(self.text.split('#')[0].split())}` at {self.address:x}"
+        return shown(self, "#")
 
 
-def split_operands(text):
-    pieces, depth, current = [], 0, ""
-    for ch in text:
-        if ch == "," and depth == 0:
-            pieces.append(current.strip())
-            current = ""
-            continue
-        depth += ch == "("
-        depth -= ch == ")"
-        current += ch
-    if current.strip():
-        pieces.append(current.strip())
-    return pieces
-
-
-def parse(address, text):
-    return Insn(address, text)
+# An instruction from its address and its text in the listing.
+parse = Insn
 
 
 # ---------------------------------------------------------------------------
@@ -161,38 +144,12 @@ def get(state, op):
         return Lin(const=op.imm)
     if op.label is not None:
         return Lin(const=op.label)
-    kind = op.kind()
-    if kind == "gpr":
-        return state.gpr[op.reg]
-    if kind == "fp":
-        return state.fp[op.reg]
-    return Lin.sym(opaque())
-
-
-def put(state, op, value):
-    if op is None or op.reg is None:
-        return
-    kind = op.kind()
-    if kind == "gpr":
-        state.gpr[op.reg] = value if isinstance(value, Lin) else Lin.sym(opaque())
-        state.written.add(op.reg)
-    elif kind == "fp":
-        state.fp[op.reg] = value if not isinstance(value, Lin) else opaque()
-        state.written.add(op.reg)
+    return get_by_kind(state, op)
 
 
 def high(op):
     """The high word of a register operand, as a register of its own."""
     return Operand(f"%{op.reg}h") if op.kind() == "gpr" and not op.reg.endswith("h") else op
-
-
-def clobber(state, names):
-    for name in names:
-        if name in state.gpr:
-            state.gpr[name] = Lin.sym(opaque())
-        else:
-            state.fp[name] = opaque()
-        state.written.add(name)
 
 
 def address_of(mem, state):
@@ -247,18 +204,18 @@ def memory_access(insn, state, accesses, load_value):
         operation = FOLDED[m][2]
         old = get(state, target)
         if kind == "fp":
-            put(state, target, fp_op(operation, old, access.value) if operation in ("add", "mul") else opaque())
+            put_by_kind(state, target, fp_op(operation, old, access.value) if operation in ("add", "mul") else opaque())
         elif operation == "add":
-            put(state, target, old + Lin.sym(access.value))
+            put_by_kind(state, target, old + Lin.sym(access.value))
         elif operation == "mul" and old.is_const():
-            put(state, target, old.const * Lin.sym(access.value))
+            put_by_kind(state, target, old.const * Lin.sym(access.value))
         else:
-            put(state, target, Lin.sym(opaque()))
+            put_by_kind(state, target, Lin.sym(opaque()))
     elif kind == "fp":
-        put(state, target, access.value if width == 8 else opaque())
+        put_by_kind(state, target, access.value if width == 8 else opaque())
     else:
         # A narrower load is widened: its register holds another value.
-        put(state, target, Lin.sym(access.value) if width >= 4 and m not in ("lrv", "lrvg") else Lin.sym(opaque()))
+        put_by_kind(state, target, Lin.sym(access.value) if width >= 4 and m not in ("lrv", "lrvg") else Lin.sym(opaque()))
 
 
 def rotate_and_insert(value, start, end, rotation):
@@ -281,7 +238,7 @@ def execute(insn, state, accesses, load_value):
             accesses.append(Access("call", insn))
             clobber(state, CALL_CLOBBERED)
         elif m.startswith("brct") and ops and ops[0].reg is not None:
-            put(state, ops[0], get(state, ops[0]) - 1)
+            put_by_kind(state, ops[0], get(state, ops[0]) - 1)
         return
     if MULTIPLE.match(m):
         memory = [op for op in ops if op.mem is not None]
@@ -289,10 +246,10 @@ def execute(insn, state, accesses, load_value):
         accesses.append(Access("stack" if on_stack else "pair", insn))
         if m.startswith("l"):
             for op in ops:
-                put(state, op, Lin.sym(opaque()))
+                put_by_kind(state, op, Lin.sym(opaque()))
         return
     if m in ("la", "lay") and len(ops) == 2 and ops[1].mem is not None:
-        put(state, ops[0], address_of(ops[1].mem, state))
+        put_by_kind(state, ops[0], address_of(ops[1].mem, state))
         return
     if m in LOADS or m in STORES or m in IMMEDIATE_STORES or m in FOLDED:
         memory_access(insn, state, accesses, load_value)
@@ -301,7 +258,7 @@ def execute(insn, state, accesses, load_value):
             INTERLOCKED.match(m) or m in ("lgrl", "lrl", "strl", "stgrl", "ex", "exrl"):
         accesses.append(Access("rmw" if INTERLOCKED.match(m) else "other", insn))
         if ops and ops[0].reg is not None:
-            put(state, ops[0], Lin.sym(opaque()))
+            put_by_kind(state, ops[0], Lin.sym(opaque()))
         return
     if not ops or any(op.unknown for op in ops) or COMPARE.match(m):
         return
@@ -309,18 +266,18 @@ def execute(insn, state, accesses, load_value):
     if dest.kind() == "fp":
         fp = {"mdbr": "mul", "adbr": "add", "sdbr": "sub", "ddbr": "div"}
         if m in fp and len(sources) == 1:
-            put(state, dest, fp_op(fp[m], get(state, dest), get(state, sources[0])))
+            put_by_kind(state, dest, fp_op(fp[m], get(state, dest), get(state, sources[0])))
         elif m == "ldr" and len(sources) == 1 and sources[0].kind() == "fp":
-            put(state, dest, get(state, sources[0]))
+            put_by_kind(state, dest, get(state, sources[0]))
         else:
-            put(state, dest, opaque())
+            put_by_kind(state, dest, opaque())
         return
     if dest.kind() != "gpr":
         return
     values = [get(state, op) for op in sources]
     old = get(state, dest)
     if not all(isinstance(v, Lin) for v in values):
-        put(state, dest, Lin.sym(opaque()))
+        put_by_kind(state, dest, Lin.sym(opaque()))
         return
     one = len(values) == 1
     # Two-operand forms change their first operand (ar r1,r2: r1 += r2); the
@@ -352,7 +309,7 @@ def execute(insn, state, accesses, load_value):
         result = rotate_and_insert(values[0], values[1].const, values[2].const, values[3].const)
     else:
         result = Lin.sym(opaque())
-    put(state, dest, result)
+    put_by_kind(state, dest, result)
 
 
 # How messages name a general register and a zero store.
@@ -363,12 +320,10 @@ def is_plain_load(insn):
     return insn.mnemonic in LOADS
 
 
-def fp_mnemonics(operations):
-    """The floating-point mnemonics of a double kernel: register moves, and its
-    arithmetic, each a single operation (never fused), with its operand in a
-    register or in memory."""
-    names = {"move": {"ldr"}, "mul": {"mdbr", "mdb"}, "add": {"adbr", "adb"}}
-    return set().union(*(names[o] for o in operations))
+# The floating-point mnemonics of a double kernel: register moves, and its
+# arithmetic, each a single operation (never fused), with its operand in a
+# register or in memory.
+FP_MNEMONICS = {"move": {"ldr"}, "mul": {"mdbr", "mdb"}, "add": {"adbr", "adb"}}
 
 
 def banned(insn, fp_allowed):

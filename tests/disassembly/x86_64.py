@@ -5,7 +5,7 @@ Decides nothing about what a timed loop must do: reader.py holds that.
 
 import re
 
-from reader import Access, Lin, fp_op, opaque
+from reader import Access, Lin, fp_op, opaque, split_at_commas
 
 NAME = "x86-64"
 ELF_MACHINE = 62
@@ -80,7 +80,7 @@ class Insn:
             self.target = int(m[1], 16) if m else None
             self.ops = []
         else:
-            self.ops = [Operand(t) for t in split_operands(rest)]
+            self.ops = [Operand(t) for t in split_at_commas(rest)]
 
     def is_branch(self):
         return self.mnemonic.startswith(("j", "call", "loop")) or self.mnemonic == "jrcxz"
@@ -101,28 +101,8 @@ class Insn:
         return f"`{self.text.split('#')[0].strip()}` at {self.address:x}"
 
 
-def split_operands(text):
-    operands, depth, current = [], 0, ""
-    for ch in text:
-        if ch == "," and depth == 0:
-            operands.append(current.strip())
-            current = ""
-            continue
-        depth += ch == "("
-        depth -= ch == ")"
-        current += ch
-    if current.strip():
-        operands.append(current.strip())
-    return operands
-
-
-# ---------------------------------------------------------------------------
-# Symbolic execution of one instruction.
-
-
-
-def parse(address, text):
-    return Insn(address, text)
+# An instruction from its address and its text in the listing.
+parse = Insn
 
 
 # ---------------------------------------------------------------------------
@@ -310,10 +290,8 @@ def is_plain_load(insn):
     return bool(MOVE.match(insn.mnemonic))
 
 
-def fp_mnemonics(operations):
-    """The SSE mnemonics of a double kernel: moves, and its arithmetic."""
-    names = {"move": {"movsd", "movq"}, "mul": {"mulsd"}, "add": {"addsd"}}
-    return set().union(*(names[o] for o in operations))
+# The SSE mnemonics of a double kernel: moves, and its arithmetic.
+FP_MNEMONICS = {"move": {"movsd", "movq"}, "mul": {"mulsd"}, "add": {"addsd"}}
 
 
 def banned(insn, fp_allowed):

@@ -30,14 +30,18 @@ Kernels<Element> after_kernels(std::uint32_t elements, std::uint32_t repetitions
     Element* a = arrays.a.data() + guard;
     Element* b = arrays.b.data() + guard;
     Element* c = arrays.c.data() + guard;
+    // The array each kernel has just written, when the caller keeps them.
+    const auto keep = [&](const std::vector<Element>& written) {
+        if (after_each != nullptr) after_each->push_back(written);
+    };
     copy_passes(a, b, c, elements, repetitions);
-    if (after_each != nullptr) after_each->push_back(arrays.c);
+    keep(arrays.c);
     scale_passes(a, b, c, elements, repetitions);
-    if (after_each != nullptr) after_each->push_back(arrays.b);
+    keep(arrays.b);
     add_passes(a, b, c, elements, repetitions);
-    if (after_each != nullptr) after_each->push_back(arrays.c);
+    keep(arrays.c);
     triad_passes(a, b, c, elements, repetitions);
-    if (after_each != nullptr) after_each->push_back(arrays.a);
+    keep(arrays.a);
     return arrays;
 }
 

@@ -285,25 +285,34 @@ TEST(Program, EveryBenchmarkRefusesEveryKindOfBadValue)
 
 TEST(Program, OutputThatCannotBeWrittenIsAFailure)
 {
-    RunSetup full;
-    full.output = Sink::file;
-    full.output_path = "/dev/full";
-    ProgramRun run = run_program({"-m1", "-g0", "-i"}, full);
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "vantrel: cannot write the output: No space left on device\n");
-
-    RunSetup closed;
-    closed.output = Sink::closed;
-    run = run_program({"-h"}, closed);
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "vantrel: cannot write the output: Bad file descriptor\n");
-
-    // A reader that has gone ends the program quietly, as with any tool.
-    RunSetup abandoned;
-    abandoned.output = Sink::abandoned_pipe;
-    run = run_program({"-m1", "-g0", "-i"}, abandoned);
-    EXPECT_EQ(run.signal, SIGPIPE);
-    EXPECT_EQ(run.err, "");
+    const struct {
+        std::vector<std::string> arguments;
+        Sink output;
+        std::string output_path; // of Sink::file
+        int exit_status;
+        int signal;
+        std::string err;
+    } cases[] = {
+        {{"-m1", "-g0", "-i"},
+         Sink::file,
+         "/dev/full",
+         1,
+         0,
+         "vantrel: cannot write the output: No space left on device\n"},
+        {{"-h"}, Sink::closed, "", 1, 0, "vantrel: cannot write the output: Bad file descriptor\n"},
+        // A reader that has gone ends the program quietly, as with any tool.
+        {{"-m1", "-g0", "-i"}, Sink::abandoned_pipe, "", -1, SIGPIPE, ""},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.err);
+        RunSetup setup;
+        setup.output = one.output;
+        setup.output_path = one.output_path;
+        const ProgramRun run = run_program(one.arguments, setup);
+        EXPECT_EQ(run.exit_status, one.exit_status);
+        EXPECT_EQ(run.signal, one.signal);
+        EXPECT_EQ(run.err, one.err);
+    }
 }
 
 } // namespace

@@ -107,4 +107,28 @@ TEST(Clobber, TheChartReplacesOnlyItsOwnChartsUnlessForced)
     }
 }
 
+// A fleet's chart is one of its own too: a second --svg run, of the fleet
+// or not, replaces it without --force.
+TEST(Clobber, TheChartReplacesAFleetChartOfItsOwn)
+{
+    const ScratchDirectory scratch;
+    const std::string chart = scratch.path + "/chart.svg";
+    const std::vector<std::vector<std::string>> runs{
+        {"--fleet", "--svg", chart, fixture("short-1.txt"), fixture("short-2.txt")},
+        {"--fleet", "--svg", chart, fixture("short-1.txt"), fixture("short-2.txt"), fixture("short-3.txt")},
+        {"--svg", chart, fixture("short-1.txt")},
+    };
+    std::string before;
+    for (const std::vector<std::string>& arguments : runs) {
+        SCOPED_TRACE(arguments.front());
+        const ProgramRun report = run_report(arguments);
+        EXPECT_EQ(report.exit_status, 0);
+        EXPECT_EQ(report.err, "");
+        const std::string after = read_file(chart);
+        EXPECT_TRUE(after.starts_with("<?xml")) << after.substr(0, 100);
+        EXPECT_TRUE(after != before) << "the chart is left as it was";
+        before = after;
+    }
+}
+
 } // namespace

@@ -241,9 +241,8 @@ TEST(RealRuns, TheTablesFitOneHundredColumnsForTwoInputsAndTwoGroups)
     const Comparison groups = build_comparison(fixture_runs(six), make_series(6, 3), fixture_machines(six), true,
                                                default_tolerance_percent);
     for (const Comparison* comparison : {&inputs, &groups}) {
-        std::istringstream lines(table_text(*comparison) + verdict_text(*comparison) + levels_text(*comparison)
-                                 + plateau_text(*comparison));
-        for (std::string line; std::getline(lines, line);) {
+        for (const std::string& line : lines_of(table_text(*comparison) + verdict_text(*comparison)
+                                                + levels_text(*comparison) + plateau_text(*comparison))) {
             EXPECT_LE(line.size(), 100u) << line;
         }
     }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 #include "report/fleet.h"
 #include "report/fleet_table.h"
@@ -188,16 +187,6 @@ std::vector<std::string> files_in(const std::string& directory)
     }
     std::sort(files.begin(), files.end());
     return files;
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream split(text);
-    for (std::string line; std::getline(split, line);) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // Five copies of one real run, each line's clock units moved by up to 2%,

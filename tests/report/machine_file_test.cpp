@@ -12,12 +12,20 @@
 
 namespace {
 
+// The fixture long-1.txt copied into `dir` as run.txt, whose machine file
+// is then dir/run.machine: the path of the copy.
+std::string copied_run(const ScratchDirectory& dir)
+{
+    const std::string run = dir.path + "/run.txt";
+    write_file(run, read_file(fixture("long-1.txt")));
+    return run;
+}
+
 TEST(MachineFile, OnlyARegularFileWithinItsBoundIsRead)
 {
     const ScratchDirectory dir;
-    const std::string run = dir.path + "/run.txt";
+    const std::string run = copied_run(dir);
     const std::string machine = dir.path + "/run.machine";
-    write_file(run, read_file(fixture("long-1.txt")));
     const auto no_machine = [&](const std::string& reason) {
         return "vantrel-report: warning: cannot read " + machine + ": " + reason
             + "; its run is shown without its machine\n";
@@ -53,8 +61,7 @@ TEST(MachineFile, OnlyARegularFileWithinItsBoundIsRead)
 TEST(MachineFile, ItsValuesReachTheTerminalEscaped)
 {
     const ScratchDirectory dir;
-    const std::string run = dir.path + "/run.txt";
-    write_file(run, read_file(fixture("long-1.txt")));
+    const std::string run = copied_run(dir);
     write_file(dir.path + "/run.machine",
                "cpu model: \x1b]0;owned\a\x1b[2J\n"
                "cpu: 3\n"
@@ -72,8 +79,7 @@ TEST(MachineFile, ItsValuesReachTheTerminalEscaped)
 TEST(MachineFile, ACacheBeyondAnyMachineIsRefused)
 {
     const ScratchDirectory dir;
-    const std::string run = dir.path + "/run.txt";
-    write_file(run, read_file(fixture("long-1.txt")));
+    const std::string run = copied_run(dir);
     const std::string advice = "warning: the kernels' three arrays of 128 Mb are under four times the last-level cache";
     const struct {
         std::string cache_line;

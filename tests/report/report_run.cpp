@@ -1,5 +1,6 @@
 // Runs the built vantrel-report through the tests' harness, finds the
-// fixtures and reads saved runs. Test support only; it never times anything.
+// fixtures, reads saved runs and splits texts into lines. Test support
+// only; it never times anything.
 #include "report_run.h"
 
 #include <sstream>
@@ -32,4 +33,14 @@ SavedRun parsed(const std::string& name, const std::string& text)
 SavedRun parsed_fixture(const std::string& name)
 {
     return parsed(name, read_file(fixture(name)));
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream split(text);
+    for (std::string line; std::getline(split, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }

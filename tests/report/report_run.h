@@ -1,5 +1,6 @@
 // Runs the built vantrel-report through the tests' harness, finds the
-// fixtures and reads saved runs. Test support only; it never times anything.
+// fixtures, reads saved runs and splits texts into lines. Test support
+// only; it never times anything.
 #pragma once
 
 #include <string>
@@ -23,3 +24,6 @@ std::string fixture(const std::string& name);
 // text the report refuses fails the test that reads it.
 SavedRun parsed(const std::string& name, const std::string& text);
 SavedRun parsed_fixture(const std::string& name);
+
+// The lines of `text`, without their newlines.
+std::vector<std::string> lines_of(const std::string& text);

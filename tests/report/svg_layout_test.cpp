@@ -184,8 +184,7 @@ std::vector<Element> elements_of(const std::string& svg)
     static const std::regex attribute(R"re(([\w:-]+)="([^"]*)")re");
     std::vector<Element> elements;
     std::string panel;
-    std::istringstream lines(svg);
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : lines_of(svg)) {
         if (line.rfind("</g>", 0) == 0) {
             panel.clear();
             continue;

@@ -137,8 +137,7 @@ TEST(SvgChart, DrawsRepeatsByTheirMedianWithTheirSpread)
 SavedRun fixture_lines(const std::string& name, const std::vector<std::string>& prefixes)
 {
     std::string text = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n16Gb per pass mode\n\n";
-    std::istringstream lines(read_file(fixture(name)));
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : lines_of(read_file(fixture(name)))) {
         for (const std::string& prefix : prefixes) {
             if (line.rfind(prefix, 0) == 0) {
                 text += line + "\n";

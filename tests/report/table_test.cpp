@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <optional>
-#include <sstream>
 
 #include "report/csv.h"
 #include "report/options.h"
@@ -264,11 +263,7 @@ TEST(CsvText, KeepsEachRateTextAsReadAndGivesAnAverageItsKernelsBounds)
                               + "INTEGER   Scale:     7454.72 Mb/s\n"
                                 "INTEGER   AVERAGE:   7454.72 Mb/s\n");
     run.rate_texts[{Benchmark::fix_flow, Operation::copy, 0}] = "7454.720";
-    std::istringstream csv(csv_text(compared({run})));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(csv, line);) {
-        lines.push_back(line);
-    }
+    const std::vector<std::string> lines = lines_of(csv_text(compared({run})));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[1], "a.txt,FIXflow,copy,,7454.720,,,,,") << "7454.720 is no text vantrel prints";
     // Average of the bounds of copy (none) and the rest: none.
@@ -277,10 +272,9 @@ TEST(CsvText, KeepsEachRateTextAsReadAndGivesAnAverageItsKernelsBounds)
 
 TEST(CsvText, HoldsEveryResultLineOfTwoSavedRuns)
 {
-    std::istringstream csv(csv_text(compared({parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")})));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(csv, line);) {
-        lines.push_back(line);
+    const std::vector<std::string> lines
+        = lines_of(csv_text(compared({parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")})));
+    for (const std::string& line : lines) {
         EXPECT_EQ(std::count(line.begin(), line.end(), ','), 9) << line;
     }
     ASSERT_EQ(lines.size(), 1u + 22u + 21u);
@@ -296,11 +290,7 @@ TEST(CsvText, EndsEachRowWithTheMachinesCpuModelAndCpu)
     MachineFacts machine = read_machine_file("cpu model: AMD EPYC 7B13, 64-Core\ncpu: 9\n").machine;
     const Comparison comparison
         = build_comparison({run, run}, make_series(2, 1), {machine, std::nullopt}, false, default_tolerance_percent);
-    std::istringstream csv(csv_text(comparison));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(csv, line);) {
-        lines.push_back(line);
-    }
+    const std::vector<std::string> lines = lines_of(csv_text(comparison));
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[1], "a.txt,FIXflow,copy,,7454.72,100,7380.91,7530.02,\"AMD EPYC 7B13, 64-Core\",9");
     EXPECT_EQ(lines[4], "a.txt,FIXflow,copy,,7454.72,100,7380.91,7530.02,,") << "no machine file";

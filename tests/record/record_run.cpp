@@ -43,6 +43,11 @@ std::string recorder_path()
     return RECORD_PROGRAM;
 }
 
+std::string vantrel_path()
+{
+    return VANTREL_PROGRAM;
+}
+
 std::string recorded_vantrel()
 {
     return through_script() ? RECORD_VANTREL : VANTREL_PROGRAM;

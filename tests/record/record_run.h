@@ -18,8 +18,9 @@ std::vector<std::string> recorder_command(const std::vector<std::string>& argume
 ProgramRun run_recorder(const std::vector<std::string>& arguments, const RunSetup& setup = {});
 Child start_recorder(const std::vector<std::string>& arguments, const RunSetup& setup = {});
 
-// The built vantrel-record's file.
+// The built vantrel-record's file, and the built vantrel's.
 std::string recorder_path();
+std::string vantrel_path();
 
 // The vantrel the recorder runs in these tests unless told another: the
 // built one, or on a cross build the script that runs it through the

@@ -20,10 +20,13 @@ constexpr std::string_view cache_unit = " Kb";
 constexpr std::string_view shared_by = ", shared by ";
 constexpr std::string_view key_separator = ": ";
 
+constexpr std::string_view command_key = "command";
+constexpr std::string_view chosen_because_key = "chosen because";
+
 // The facts that are text as they stand, after the cpu, caches and memory,
-// in the order of the file.
+// in the order of the file: those before the commands, and those after.
 template <typename Facts>
-auto trailing_texts(Facts& facts)
+auto texts_before_commands(Facts& facts)
 {
     using Field = decltype(&facts.kernel);
     return std::array<std::pair<std::string_view, Field>, 8>{{
@@ -34,7 +37,20 @@ auto trailing_texts(Facts& facts)
         {"vantrel version", &facts.vantrel_version},
         {"compiler", &facts.compiler},
         {"build flags", &facts.build_flags},
-        {"command", &facts.command},
+        {"build facts", &facts.build_facts},
+    }};
+}
+
+template <typename Facts>
+auto texts_after_commands(Facts& facts)
+{
+    using Field = decltype(&facts.kernel);
+    return std::array<std::pair<std::string_view, Field>, 5>{{
+        {"load average before", &facts.load_average_before},
+        {"load average after", &facts.load_average_after},
+        {"other work on cpu", &facts.other_work},
+        {"steal time", &facts.steal_time},
+        {"noise", &facts.noise},
     }};
 }
 
@@ -146,11 +162,26 @@ Taken take_fact(MachineFacts& machine, std::string_view key, std::string_view va
         machine.cpu_model = value;
         return Taken::used;
     }
-    for (const auto& [name, field] : trailing_texts(machine)) {
+    for (const auto& [name, field] : texts_before_commands(machine)) {
         if (key == name) {
             *field = value;
             return Taken::used;
         }
+    }
+    for (const auto& [name, field] : texts_after_commands(machine)) {
+        if (key == name) {
+            *field = value;
+            return Taken::used;
+        }
+    }
+    // The first command is the run's own; any more ran after it.
+    if (key == command_key) {
+        (machine.command.empty() ? machine.command : machine.next_commands.emplace_back()) = value;
+        return Taken::used;
+    }
+    if (key == chosen_because_key) {
+        machine.chosen_because.emplace_back(value);
+        return Taken::used;
     }
     if (key == cpu_key) {
         std::uint32_t cpu = 0;
@@ -195,8 +226,18 @@ std::string machine_file_text(const MachineFacts& facts)
     if (facts.memory_mb) {
         add_line(text, memory_key, std::to_string(*facts.memory_mb).append(memory_unit));
     }
-    for (const auto& [key, field] : trailing_texts(facts)) {
+    for (const auto& [key, field] : texts_before_commands(facts)) {
         add_line(text, key, *field);
+    }
+    add_line(text, command_key, facts.command);
+    for (const std::string& command : facts.next_commands) {
+        add_line(text, command_key, command);
+    }
+    for (const auto& [key, field] : texts_after_commands(facts)) {
+        add_line(text, key, *field);
+    }
+    for (const std::string& reason : facts.chosen_because) {
+        add_line(text, chosen_because_key, reason);
     }
     return text;
 }

@@ -155,7 +155,7 @@ void merge_calibration(std::vector<CalibratedLine>& lines, const std::vector<Cal
 }
 
 std::optional<CalibrationRun> next_calibration(PlanPart part, const std::vector<CalibratedLine>& lines,
-                                               std::int32_t megabytes_per_array)
+                                               std::int32_t megabytes_per_array, std::uint32_t trusted_units)
 {
     // Lines that may decide -g: those whose worst case needs more than the
     // best estimate of the line that needs most.
@@ -168,13 +168,13 @@ std::optional<CalibrationRun> next_calibration(PlanPart part, const std::vector<
     std::optional<CalibrationRun> run;
     const std::int32_t highest = limits_of(first_benchmark(part)).highest_gigabytes;
     for (const CalibratedLine& line : lines) {
-        if (!is_part_of(line, part) || line.units >= trusted_calibration_units || gigabytes_needed(line) <= expected
+        if (!is_part_of(line, part) || line.units >= trusted_units || gigabytes_needed(line) <= expected
             || line.gigabytes_per_pass >= highest) {
             continue;
         }
         // Enough gigabytes for the trusted units at the pace the clock showed.
-        const double wanted = std::ceil(static_cast<double>(trusted_calibration_units) * line.gigabytes_per_pass
-                                        / std::max(line.units, 1U));
+        const double wanted
+            = std::ceil(static_cast<double>(trusted_units) * line.gigabytes_per_pass / std::max(line.units, 1U));
         const auto gigabytes = static_cast<std::int32_t>(std::min(wanted, static_cast<double>(highest)));
         const std::int32_t block_megabytes = part == PlanPart::sweeps
             ? static_cast<std::int32_t>((line.key.block_kb + kb_per_megabyte - 1) / kb_per_megabyte)

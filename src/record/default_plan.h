@@ -23,8 +23,10 @@ inline constexpr std::uint32_t times_last_level_cache = 4;
 inline constexpr std::uint32_t least_units_per_line = 100;
 
 // A calibrating line is trusted once it lasts this many units: the clock's
-// ±1 unit then moves the -g chosen from it by a tenth at most.
-inline constexpr std::uint32_t trusted_calibration_units = 10;
+// ±1 unit then moves the -g chosen from it by 4 % at most, and the first
+// touch of the kernels' arrays, which the first kernel line pays, is spread
+// thin enough not to hide its pace.
+inline constexpr std::uint32_t trusted_calibration_units = 25;
 
 // Calibrating runs stop after this many of each part, trusted or not.
 inline constexpr std::uint32_t most_calibration_rounds = 4;
@@ -65,7 +67,7 @@ std::vector<CalibratedLine> calibrated_lines(std::string_view output);
 void merge_calibration(std::vector<CalibratedLine>& lines, const std::vector<CalibratedLine>& more);
 
 // The -g and -m of the next calibrating run of a part, or nothing when
-// every line that could decide its -g has lasted trusted_calibration_units,
+// every line that could decide its -g has lasted `trusted_units`,
 // or no larger -g is possible. The sweeps' -m is the largest block among
 // those lines, so that the run repeats only what needs it.
 struct CalibrationRun {
@@ -73,7 +75,8 @@ struct CalibrationRun {
     std::int32_t megabytes_per_array = 0;
 };
 std::optional<CalibrationRun> next_calibration(PlanPart part, const std::vector<CalibratedLine>& lines,
-                                               std::int32_t megabytes_per_array);
+                                               std::int32_t megabytes_per_array,
+                                               std::uint32_t trusted_units = trusted_calibration_units);
 
 // The smallest -g with which each line lasts least_units_per_line even if
 // it ran a whole unit shorter in calibration than the clock said (its units

@@ -110,8 +110,5 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
         ++at;
     }
     options.vantrel_words.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
-    if (options.vantrel_words.empty()) {
-        reading.error = "no options for vantrel after " + options.name + ": name the benchmarks to run, e.g. -i";
-    }
     return reading;
 }

@@ -87,6 +87,12 @@ double work_of(const std::vector<TimedRun>& plan, std::size_t first, std::size_t
     return work;
 }
 
+bool has_estimates(const std::vector<TimedRun>& plan)
+{
+    return !plan.empty()
+        && std::all_of(plan.begin(), plan.end(), [](const TimedRun& run) { return run.estimated_seconds > 0; });
+}
+
 std::size_t take_result_lines(std::string& pending, std::string_view text)
 {
     pending.append(text);

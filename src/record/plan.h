@@ -33,6 +33,9 @@ std::vector<TimedRun> timed_runs(const std::vector<std::string>& vantrel_words);
 // (-g 0) still count as work.
 double work_of(const std::vector<TimedRun>& plan, std::size_t first, std::size_t last);
 
+// Whether every timed run of the plan has an estimate of its seconds.
+bool has_estimates(const std::vector<TimedRun>& plan);
+
 // Whether vantrel's option words run a benchmark: false for -h and when
 // none is chosen, where vantrel prints its usage or a message instead.
 bool runs_a_benchmark(const std::vector<std::string>& vantrel_words);

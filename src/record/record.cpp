@@ -5,6 +5,7 @@
 #include "record/record.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -17,9 +18,13 @@
 #include "format/machine_file.h"
 #include "format/result_lines.h"
 #include "format/version.h"
-#include "record/build_info.h"
+#include "record/build_facts.h"
+#include "record/calibrate.h"
 #include "record/child.h"
+#include "record/default_plan.h"
+#include "record/directories.h"
 #include "record/machine.h"
+#include "record/noise.h"
 #include "record/options.h"
 #include "record/output_files.h"
 #include "record/plan.h"
@@ -28,7 +33,9 @@
 #include "record/watch.h"
 #include "support/failure.h"
 #include "support/files.h"
+#include "support/text.h"
 #include "system/cpus.h"
+#include "system/machine.h"
 
 namespace {
 
@@ -55,6 +62,7 @@ std::string real_path(const std::string& path)
 struct Vantrel {
     std::string path;
     bool this_build = false; // the vantrel built with vantrel-record
+    Result<BuildFacts> build; // as its file tells them
 };
 
 // The vantrel asked for, else the one installed beside vantrel-record (the
@@ -85,6 +93,7 @@ Result<Vantrel> find_vantrel(const std::string& requested)
     }
     const std::string resolved = real_path(vantrel.path);
     vantrel.this_build = !resolved.empty() && !beside.empty() && resolved == real_path(beside);
+    vantrel.build = read_build_facts(vantrel.path);
     return {vantrel, {}};
 }
 
@@ -104,22 +113,36 @@ std::string joined(const std::string& program, const std::vector<std::string>& w
     return text;
 }
 
-// The machine file's facts for one run, the build's own where the vantrel
-// run is the one built with vantrel-record; a vantrel from elsewhere tells
-// only its version, in its banner.
-MachineFacts run_facts(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::time_t date,
-                       const std::string& output_head)
+// What a recording runs for each saved run: vantrel's words for each of its
+// vantrel runs, whose outputs follow one another in the saved file, and why
+// they were chosen when the user did not give them.
+struct RecordPlan {
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::string> reasons;
+    std::vector<TimedRun> timed_runs; // of one saved run, for the progress line
+};
+
+// The machine file's facts for one run: the compiler and flags that the
+// vantrel run carries in its file, else why it does not; its version is the
+// build's own when it is the vantrel built with vantrel-record, else its
+// banner's.
+MachineFacts run_facts(const RecordPlan& plan, const Vantrel& vantrel, std::uint32_t cpu, std::time_t date,
+                       const std::string& output_head, const Noise& noise)
 {
     MachineFacts facts = read_system_facts(SystemRoots{}, cpu);
     facts.date = utc_date_text(date);
-    if (vantrel.this_build) {
-        facts.vantrel_version = vantrel_version;
-        facts.compiler = built_compiler;
-        facts.build_flags = built_timed_loop_flags;
+    facts.vantrel_version = vantrel.this_build ? vantrel_version : version_from_banner(output_head);
+    if (vantrel.build.value) {
+        facts.compiler = vantrel.build.value->compiler;
+        facts.build_flags = vantrel.build.value->build_flags;
     } else {
-        facts.vantrel_version = version_from_banner(output_head);
+        facts.build_facts = "not known: " + vantrel.build.failure.message;
     }
-    facts.command = joined(vantrel.path, options.vantrel_words);
+    for (const std::vector<std::string>& words : plan.runs) {
+        (facts.command.empty() ? facts.command : facts.next_commands.emplace_back()) = joined(vantrel.path, words);
+    }
+    facts.chosen_because = plan.reasons;
+    add_noise(facts, noise);
     return facts;
 }
 
@@ -179,15 +202,15 @@ std::string runs_not_started(std::uint32_t run, std::uint32_t runs)
 
 // Keeps an interrupted run that holds `results` complete result lines, as a
 // complete one is kept, and ends as the interruption calls for.
-int keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
-                     std::time_t date, const Ending& ending, PendingFile& output, const std::string& text,
-                     std::size_t results)
+int keep_interrupted(const RecordOptions& options, const RecordPlan& plan, const Vantrel& vantrel, std::uint32_t cpu,
+                     std::uint32_t run, std::time_t date, const Noise& noise, const Ending& ending, PendingFile& output,
+                     const std::string& text, std::size_t results)
 {
     const std::string cause = ending.interruption != 0
         ? "stopped by " + signal_name(ending.interruption)
         : "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")";
     const std::string machine_path = saved_machine_path(options.name, run);
-    const Outcome failure = save(output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)), machine_path);
+    const Outcome failure = save(output, run_facts(plan, vantrel, cpu, date, text.substr(0, 256), noise), machine_path);
     if (!failure) {
         report_error(program_name,
                      cause + "; " + run_name(run, options.runs) + " was interrupted: "
@@ -207,8 +230,8 @@ int keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::
 
 // One run, from its pending file to its saved files; the exit status to end
 // with, or -1 to go on with the next run.
-int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
-               int signal_fd, Progress& progress)
+int record_one(const RecordOptions& options, const RecordPlan& plan, const Vantrel& vantrel, std::uint32_t cpu,
+               std::uint32_t run, int signal_fd, Progress& progress)
 {
     PendingFile output = create_pending(saved_output_path(options.name, run));
     if (!output.failure.empty()) {
@@ -221,11 +244,28 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     draw(progress);
 
     const std::time_t date = std::time(nullptr);
-    const VantrelStart start = start_vantrel(vantrel.path, options.vantrel_words, cpu, output.fd, progress.shown);
+    const NoiseSample noise_before = sample_noise(SystemRoots{}, cpu);
+    // Each vantrel run of the plan in turn, into the one output, until one
+    // does not end well.
+    VantrelStart start;
     Ending ending;
-    if (start.pid > 0) {
-        ending = watch(start, signal_fd, output, progress);
+    std::string first_head;
+    for (const std::vector<std::string>& words : plan.runs) {
+        start = start_vantrel(vantrel.path, words, cpu, output.fd, progress.shown);
+        ending = Ending{};
+        progress.pending.clear();
+        if (start.pid > 0) {
+            ending = watch(start, signal_fd, output, progress);
+        }
+        if (first_head.empty()) {
+            first_head = ending.head;
+        }
+        if (!start.failure.empty() || !ending.failure.empty() || ending.exit_status != 0) {
+            break;
+        }
     }
+    ending.head = first_head;
+    const Noise noise = noise_between(noise_before, sample_noise(SystemRoots{}, cpu), clock_ticks_per_second());
     if (progress.shown) {
         show_status("");
     }
@@ -239,7 +279,7 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
         const std::string text = read_whole_file(output.temporary_path).value.value_or("");
         const std::size_t results = result_lines_in(text);
         if (results > 0) {
-            return keep_interrupted(options, vantrel, cpu, run, date, ending, output, text, results);
+            return keep_interrupted(options, plan, vantrel, cpu, run, date, noise, ending, output, text, results);
         }
     }
     if (ending.interruption != 0) {
@@ -268,15 +308,84 @@ int record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32
     const std::string head
         = progress.shown ? ending.head : read_whole_file(output.temporary_path).value.value_or("").substr(0, 256);
     const std::string machine_path = saved_machine_path(options.name, run);
-    if (const Outcome failure = save(output, run_facts(options, vantrel, cpu, date, head), machine_path)) {
+    if (const Outcome failure = save(output, run_facts(plan, vantrel, cpu, date, head, noise), machine_path)) {
         discard_pending(output);
         report_error(program_name, failure->message + not_saved);
         return cannot_record;
+    }
+    if (noise.disturbed) {
+        report_error(program_name,
+                     run_name(run, options.runs) + " was disturbed: " + disturbance_text(noise, cpu) + "; it is kept");
     }
     if (progress.shown) {
         report_error(program_name, "saved " + output.final_path + " and " + machine_path);
     }
     return -1;
+}
+
+std::string words_text(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words) {
+        text += " " + word;
+    }
+    return text;
+}
+
+// The default plan for this machine, from its last-level cache and a
+// calibration on `cpu`, said on standard error with its reasons.
+Result<RecordPlan> default_record_plan(const Vantrel& vantrel, std::uint32_t cpu, int signal_fd, bool shown,
+                                       std::uint32_t runs)
+{
+    const std::optional<Cache> cache = last_level_cache(read_system_facts(SystemRoots{}, cpu).caches);
+    const std::uint64_t cache_kb = cache ? cache->size_kb : assumed_last_level_cache_kb;
+    report_error(program_name,
+                 "no options for vantrel: calibrating on CPU " + std::to_string(cpu)
+                     + " to size the sweeps and the kernels for this machine (not saved)");
+    const NoiseSample noise_before = sample_noise(SystemRoots{}, cpu);
+    const Result<Calibration> calibration
+        = calibrate(vantrel.path, cpu, sweep_megabytes_for(cache_kb), flow_megabytes_for(cache_kb), signal_fd, shown);
+    const Noise noise = noise_between(noise_before, sample_noise(SystemRoots{}, cpu), clock_ticks_per_second());
+    if (!calibration.value) {
+        return {std::nullopt, calibration.failure};
+    }
+    if (calibration.value->interruption != 0) {
+        report_error(program_name,
+                     "stopped by " + signal_name(calibration.value->interruption)
+                         + " while calibrating; nothing saved");
+        end_by_signal(calibration.value->interruption);
+    }
+    const DefaultPlan chosen
+        = choose_default_plan(cache, calibration.value->sweep_lines, calibration.value->kernel_lines);
+    RecordPlan plan;
+    plan.reasons = chosen.reasons;
+    std::string commands;
+    for (const ChosenRun& run : chosen.runs) {
+        plan.runs.push_back(run.words);
+        std::vector<TimedRun> timed = timed_runs(run.words);
+        for (std::size_t at = 0; at < timed.size() && at < run.seconds_per_line.size(); ++at) {
+            timed[at].estimated_seconds = run.seconds_per_line[at];
+        }
+        plan.timed_runs.insert(plan.timed_runs.end(), timed.begin(), timed.end());
+        commands += (commands.empty() ? "vantrel" : ", then vantrel") + words_text(run.words);
+    }
+    std::string calibrating_runs;
+    for (const std::string& words : calibration.value->commands) {
+        calibrating_runs += (calibrating_runs.empty() ? "" : ", ") + words;
+    }
+    report_error(program_name, format("calibrated in %.0f s with vantrel ", noise.elapsed_seconds) + calibrating_runs);
+    if (noise.disturbed) {
+        report_error(program_name,
+                     "the calibration was disturbed: " + disturbance_text(noise, cpu)
+                         + "; the -g chosen may be too small for 100 units a line");
+    }
+    report_error(program_name,
+                 "each run is " + commands + ": about " + duration_text(chosen.seconds_per_saved_run * runs) + " for "
+                     + std::to_string(runs) + (runs == 1 ? " run" : " runs") + ", from the calibration's rates");
+    for (const std::string& reason : plan.reasons) {
+        report_error(program_name, "chosen because " + reason);
+    }
+    return {plan, {}};
 }
 
 bool is_directory(const std::string& path)
@@ -307,7 +416,7 @@ int run_record(int count, const char* const words[])
                             + options.name + (options.name.ends_with('/') ? "" : "/") + "mybox");
     }
 
-    if (!runs_a_benchmark(options.vantrel_words)) {
+    if (!options.vantrel_words.empty() && !runs_a_benchmark(options.vantrel_words)) {
         return refuse_usage("the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, "
                             "without -h");
     }
@@ -331,6 +440,16 @@ int run_record(int count, const char* const words[])
             return cannot_record;
         }
     }
+    if (const Outcome failure = make_directories_for(options.name)) {
+        return reported(program_name, *failure);
+    }
+    // The first file is tried before a calibration that may take a while.
+    PendingFile trial = create_pending(saved_output_path(options.name, 1));
+    if (!trial.failure.empty()) {
+        report_error(program_name, trial.failure);
+        return cannot_record;
+    }
+    discard_pending(trial);
     keep_off_cpu(*choice.cpu, cpus.allowed);
     const int signal_fd = recording_signals_fd();
     if (signal_fd < 0) {
@@ -340,10 +459,17 @@ int run_record(int count, const char* const words[])
 
     Progress progress;
     progress.shown = error_is_terminal();
-    progress.plan = timed_runs(options.vantrel_words);
+    const Result<RecordPlan> plan = options.vantrel_words.empty()
+        ? default_record_plan(vantrel, *choice.cpu, signal_fd, progress.shown, options.runs)
+        : Result<RecordPlan>{RecordPlan{{options.vantrel_words}, {}, timed_runs(options.vantrel_words)}, {}};
+    if (!plan.value) {
+        return reported(program_name, plan.failure);
+    }
+    progress.plan = plan.value->timed_runs;
     progress.point.runs = options.runs;
+    progress.start = std::chrono::steady_clock::now();
     for (std::uint32_t run = 1; run <= options.runs; ++run) {
-        const int status = record_one(options, vantrel, *choice.cpu, run, signal_fd, progress);
+        const int status = record_one(options, *plan.value, vantrel, *choice.cpu, run, signal_fd, progress);
         if (status >= 0) {
             return status;
         }

@@ -128,20 +128,20 @@ TEST(DefaultPlan, CalibratesAgainOnlyWhatCouldDecideG)
         std::optional<CalibrationRun> next;
     } cases[] = {
         // A 2-unit line at -g 1 may have lasted barely over 1 unit: again at
-        // -g 5, 10 units at its pace, and only up to its own block. The
+        // -g 13, 25 units at its pace, and only up to its own block. The
         // 9-unit memory line needs -g 12.5 at worst, the fast one 50 at best.
-        {"short", PlanPart::sweeps, {{fast, 2, 1}, {big, 9, 1}, {memory, 12, 1}}, CalibrationRun{5, 1}},
+        {"short", PlanPart::sweeps, {{fast, 2, 1}, {big, 9, 1}, {memory, 12, 1}}, CalibrationRun{13, 1}},
         // Every line that could decide has its trusted units.
-        {"trusted", PlanPart::sweeps, {{fast, 11, 5}, {big, 9, 1}}, std::nullopt},
-        // Under one unit: ten times the gigabytes.
-        {"Inf", PlanPart::sweeps, {{fast, 0, 2}}, CalibrationRun{20, 1}},
+        {"trusted", PlanPart::sweeps, {{fast, 26, 12}, {big, 9, 1}}, std::nullopt},
+        // Under one unit: 25 times the gigabytes.
+        {"Inf", PlanPart::sweeps, {{fast, 0, 2}}, CalibrationRun{50, 1}},
         // Both short lines could decide: the larger -g and block of both.
-        {"both", PlanPart::sweeps, {{fast, 3, 1}, {big, 3, 1}}, CalibrationRun{4, 128}},
+        {"both", PlanPart::sweeps, {{fast, 3, 1}, {big, 3, 1}}, CalibrationRun{9, 128}},
         // The kernels keep their -m; the sweeps' lines are not theirs.
         {"kernels",
          PlanPart::kernels,
          {{fast, 1, 1}, {kernel_key(Operation::copy), 4, 1}, {kernel_key(Operation::add), 40, 1}},
-         CalibrationRun{3, 43}},
+         CalibrationRun{7, 43}},
         {"largest -g", PlanPart::sweeps, {{fast, 1, highest_sweep_gigabytes}}, std::nullopt},
         {"nothing", PlanPart::kernels, {}, std::nullopt},
     };

@@ -227,14 +227,6 @@ TEST(Record, MakesTheDirectoryOfName)
     const ProgramRun run = run_recorder({"--runs", "1", dir.path + "/runs/today/box", "-e", "-g", "0", "-m", "1"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(file_names(dir.path + "/runs/today"), (std::vector<std::string>{"box-1.machine", "box-1.txt"}));
-
-    // A file where a directory must be: refused before anything runs.
-    write_file(dir.path + "/plain", "");
-    const ProgramRun refused = run_recorder({dir.path + "/plain/box", "-e", "-g", "0", "-m", "1"});
-    EXPECT_EQ(refused.exit_status, 1);
-    EXPECT_EQ(refused.err,
-              "vantrel-record: cannot make the directory " + dir.path + "/plain for " + dir.path
-                  + "/plain/box: Not a directory\n");
 }
 
 struct Refusal {
@@ -276,11 +268,11 @@ TEST(Record, RefusesBeforeAnythingRuns)
          127,
          "vantrel-record: cannot run no-vantrel: not found on PATH\n"},
         {{"--cpu", "100000", "DIR/box", "-i"}, {}, 1, ""}, // its message names this machine's CPUs
-        {{"DIR/missing/box", "-i"},
+        // A missing directory is made; a file in its place cannot be.
+        {{"DIR/file/box", "-i"},
          {},
          1,
-         "vantrel-record: cannot write DIR/missing/box-1.txt: No such file or directory\n"},
-        {{"DIR/file/box", "-i"}, {}, 1, "vantrel-record: cannot write DIR/file/box-1.txt: Not a directory\n"},
+         "vantrel-record: cannot make the directory DIR/file for DIR/file/box: Not a directory\n"},
     };
     for (const Refusal& refusal : refusals) {
         ScratchDirectory dir;

@@ -66,8 +66,14 @@ std::string gigabytes_reason(PlanPart part, const GigabytesChoice& choice)
         return reason + "; vantrel takes no larger -g, so its lines may last fewer than "
             + std::to_string(least_units_per_line) + " units";
     }
-    return reason + " (at least " + std::to_string(line.units - 1) + " by the clock's ±1 unit), so every line lasts "
+    reason += " (at least " + std::to_string(line.units - 1) + " by the clock's ±1 unit), so every line lasts "
         + std::to_string(least_units_per_line) + " units or more";
+    if (part == PlanPart::kernels) {
+        reason += format(" even at %g times the calibration's pace, as main memory's rate moves with the other cores' "
+                         "traffic",
+                         kernel_rate_margin);
+    }
+    return reason;
 }
 
 } // namespace
@@ -197,6 +203,9 @@ GigabytesChoice gigabytes_for(PlanPart part, const std::vector<CalibratedLine>& 
             needed = gigabytes_needed(line);
             choice.deciding_line = line;
         }
+    }
+    if (part == PlanPart::kernels) {
+        needed *= kernel_rate_margin;
     }
     const std::int32_t highest = limits_of(first_benchmark(part)).highest_gigabytes;
     choice.capped = std::ceil(needed) > highest;

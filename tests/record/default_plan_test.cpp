@@ -183,6 +183,9 @@ TEST(DefaultPlan, GivesEveryLineItsUnitsInTheClocksWorstCase)
     EXPECT_EQ(gigabytes_for(PlanPart::sweeps, tables[0]).gigabytes_per_pass, 50); // 100 × 5 / 10
     EXPECT_EQ(gigabytes_for(PlanPart::sweeps, tables[0]).deciding_line->key, sweep_key(Operation::reading, 1));
 
+    // A kernel line gets its 100 units at twice its calibrated pace.
+    EXPECT_EQ(gigabytes_for(PlanPart::kernels, {{kernel_key(Operation::copy), 26, 1}}).gigabytes_per_pass, 8);
+
     // A line the clock could not time even at the largest -g.
     const GigabytesChoice capped = gigabytes_for(PlanPart::kernels, {{kernel_key(Operation::copy), 1, 1000}});
     EXPECT_TRUE(capped.capped);
@@ -211,14 +214,15 @@ TEST(DefaultPlan, ChoosesTheRunsAndSaysWhy)
     }
     const DefaultPlan plan = choose_default_plan(l3, sweep_lines, kernel_lines);
     ASSERT_EQ(plan.runs.size(), 2U);
-    // 100 units at 6 units a 2 Gb, worst case: -g 34; the kernels 100 / 25.
+    // 100 units at 6 units a 2 Gb, worst case: -g 34; the kernels 100 / 25,
+    // twice: main memory may be that much faster in the run.
     EXPECT_EQ(plan.runs[0].words, (std::vector<std::string>{"-if", "-m", "128", "-g", "34"}));
-    EXPECT_EQ(plan.runs[1].words, (std::vector<std::string>{"-ep", "-m", "43", "-g", "4"}));
+    EXPECT_EQ(plan.runs[1].words, (std::vector<std::string>{"-ep", "-m", "43", "-g", "8"}));
     ASSERT_EQ(plan.runs[0].seconds_per_line.size(), 72U);
     ASSERT_EQ(plan.runs[1].seconds_per_line.size(), 8U);
     EXPECT_DOUBLE_EQ(plan.runs[0].seconds_per_line[40], 7.0 * 17 / 91);
-    EXPECT_DOUBLE_EQ(plan.runs[1].seconds_per_line[0], 26.0 * 4 / 91);
-    EXPECT_NEAR(plan.seconds_per_saved_run, ((63 * 8 + 8 * 20 + 7) * 17.0 + 8 * 26 * 4.0) / 91, 1e-9);
+    EXPECT_DOUBLE_EQ(plan.runs[1].seconds_per_line[0], 26.0 * 8 / 91);
+    EXPECT_NEAR(plan.seconds_per_saved_run, ((63 * 8 + 8 * 20 + 7) * 17.0 + 8 * 26 * 8.0) / 91, 1e-9);
     EXPECT_EQ(plan.reasons,
               (std::vector<std::string>{
                   "-m 128 for the sweeps: the smallest power of two of megabytes that holds 4 times the l3 cache "
@@ -227,8 +231,9 @@ TEST(DefaultPlan, ChoosesTheRunsAndSaysWhy)
                   "(32768 Kb)",
                   "-g 34 for the sweeps: the line that needs most, REALsweep writing 16 Kb block, lasted 7 units at "
                   "-g 2 (at least 6 by the clock's ±1 unit), so every line lasts 100 units or more",
-                  "-g 4 for the kernels: the line that needs most, FIXflow Copy, lasted 26 units at -g 1 (at least "
-                  "25 by the clock's ±1 unit), so every line lasts 100 units or more",
+                  "-g 8 for the kernels: the line that needs most, FIXflow Copy, lasted 26 units at -g 1 (at least "
+                  "25 by the clock's ±1 unit), so every line lasts 100 units or more even at 2 times the "
+                  "calibration's pace, as main memory's rate moves with the other cores' traffic",
               }));
 
     // A system that tells no cache size: sized for an assumed one, and said so.

@@ -109,6 +109,14 @@ std::string value_of(const std::vector<std::pair<std::string, std::string>>& lin
     return "";
 }
 
+// Standard error without the lines that say a run was disturbed by other
+// work on its CPU, which a busy machine may give any run.
+std::string without_disturbances(const std::string& err)
+{
+    return std::regex_replace(
+        err, std::regex("vantrel-record: run [0-9]+ of [0-9]+ was disturbed: [^\n]*; it is kept\n"), "");
+}
+
 std::string real_path(const std::string& path)
 {
     std::error_code error;
@@ -130,7 +138,7 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     const auto after = std::chrono::system_clock::now();
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(without_disturbances(run.err), "");
     EXPECT_EQ(file_names(dir.path),
               (std::vector<std::string>{"box-1.machine", "box-1.txt", "box-2.machine", "box-2.txt"}));
 

@@ -173,11 +173,12 @@ TEST(DefaultPlan, GivesEveryLineItsUnitsInTheClocksWorstCase)
         // more than (u - 1) g / c: never fewer than 100 then, the clock's
         // own ±1 of the new run included; and -g one less would not do.
         for (const CalibratedLine& line : lines) {
-            EXPECT_GE((line.units - 1) * choice.gigabytes_per_pass, 100 * line.gigabytes_per_pass);
+            EXPECT_GE(std::int64_t{line.units - 1} * choice.gigabytes_per_pass, 100 * line.gigabytes_per_pass);
         }
         const CalibratedLine& deciding = *choice.deciding_line;
         if (choice.gigabytes_per_pass > 1) {
-            EXPECT_LT((deciding.units - 1) * (choice.gigabytes_per_pass - 1), 100 * deciding.gigabytes_per_pass);
+            EXPECT_LT(std::int64_t{deciding.units - 1} * (choice.gigabytes_per_pass - 1),
+                      100 * deciding.gigabytes_per_pass);
         }
     }
     EXPECT_EQ(gigabytes_for(PlanPart::sweeps, tables[0]).gigabytes_per_pass, 50); // 100 × 5 / 10

@@ -18,6 +18,11 @@ Benchmark first_benchmark(PlanPart part)
     return part == PlanPart::sweeps ? Benchmark::fix_sweep : Benchmark::fix_flow;
 }
 
+double rate_margin(PlanPart part)
+{
+    return part == PlanPart::sweeps ? sweep_rate_margin : kernel_rate_margin;
+}
+
 const char* part_name(PlanPart part)
 {
     return part == PlanPart::sweeps ? "the sweeps" : "the kernels";
@@ -68,12 +73,10 @@ std::string gigabytes_reason(PlanPart part, const GigabytesChoice& choice)
     }
     reason += " (at least " + std::to_string(line.units - 1) + " by the clock's ±1 unit), so every line lasts "
         + std::to_string(least_units_per_line) + " units or more";
-    if (part == PlanPart::kernels) {
-        reason += format(" even at %g times the calibration's pace, as main memory's rate moves with the other cores' "
-                         "traffic",
-                         kernel_rate_margin);
-    }
-    return reason;
+    return reason
+        + format(" even at %g times the calibration's pace, as %s", rate_margin(part),
+                 part == PlanPart::sweeps ? "a cache's rate moves by a tenth between runs"
+                                          : "main memory's rate moves with the other cores' traffic");
 }
 
 } // namespace
@@ -204,9 +207,7 @@ GigabytesChoice gigabytes_for(PlanPart part, const std::vector<CalibratedLine>& 
             choice.deciding_line = line;
         }
     }
-    if (part == PlanPart::kernels) {
-        needed *= kernel_rate_margin;
-    }
+    needed *= rate_margin(part);
     const std::int32_t highest = limits_of(first_benchmark(part)).highest_gigabytes;
     choice.capped = std::ceil(needed) > highest;
     choice.gigabytes_per_pass = choice.capped ? highest : std::max(1, static_cast<std::int32_t>(std::ceil(needed)));

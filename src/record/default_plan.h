@@ -28,9 +28,12 @@ inline constexpr std::uint32_t least_units_per_line = 100;
 // thin enough not to hide its pace.
 inline constexpr std::uint32_t trusted_calibration_units = 25;
 
-// The kernels run from main memory, whose rate moves with the traffic of
-// every other core: -g is chosen for lines this many times as fast as the
-// calibration found them (runs on a busy machine differed by half).
+// -g is chosen for lines this many times as fast as the calibration found
+// them. The sweeps' fastest lines run from a cache of the core, whose rate
+// still moved by a tenth between runs on a quiet CPU; the kernels run from
+// main memory, whose rate moves with the traffic of every other core (runs
+// on a busy machine differed by half).
+inline constexpr double sweep_rate_margin = 1.15;
 inline constexpr double kernel_rate_margin = 2;
 
 // Calibrating runs stop after this many of each part, trusted or not.
@@ -85,7 +88,8 @@ std::optional<CalibrationRun> next_calibration(PlanPart part, const std::vector<
 
 // The smallest -g with which each line lasts least_units_per_line even if
 // it ran a whole unit shorter in calibration than the clock said (its units
-// − 1), the kernels' lines even at kernel_rate_margin times that pace, and
+// − 1), even at the part's margin (sweep_rate_margin, kernel_rate_margin)
+// times that pace, and
 // the line that decides it; capped at the largest -g vantrel takes.
 struct GigabytesChoice {
     std::int32_t gigabytes_per_pass = 1;

@@ -171,17 +171,19 @@ TEST(DefaultPlan, GivesEveryLineItsUnitsInTheClocksWorstCase)
         EXPECT_FALSE(choice.capped);
         // A line of u units at -g c lasted more than u - 1 units, so at -g g
         // more than (u - 1) g / c: never fewer than 100 then, the clock's
-        // own ±1 of the new run included; and -g one less would not do.
+        // own ±1 of the new run included, even at the margin's pace; and
+        // -g one less would not do.
         for (const CalibratedLine& line : lines) {
-            EXPECT_GE(std::int64_t{line.units - 1} * choice.gigabytes_per_pass, 100 * line.gigabytes_per_pass);
+            EXPECT_GE(static_cast<double>(line.units - 1) * choice.gigabytes_per_pass,
+                      100 * sweep_rate_margin * line.gigabytes_per_pass);
         }
         const CalibratedLine& deciding = *choice.deciding_line;
         if (choice.gigabytes_per_pass > 1) {
-            EXPECT_LT(std::int64_t{deciding.units - 1} * (choice.gigabytes_per_pass - 1),
-                      100 * deciding.gigabytes_per_pass);
+            EXPECT_LT(static_cast<double>(deciding.units - 1) * (choice.gigabytes_per_pass - 1),
+                      100 * sweep_rate_margin * deciding.gigabytes_per_pass);
         }
     }
-    EXPECT_EQ(gigabytes_for(PlanPart::sweeps, tables[0]).gigabytes_per_pass, 50); // 100 × 5 / 10
+    EXPECT_EQ(gigabytes_for(PlanPart::sweeps, tables[0]).gigabytes_per_pass, 58); // 100 × 5 / 10 × 1.15
     EXPECT_EQ(gigabytes_for(PlanPart::sweeps, tables[0]).deciding_line->key, sweep_key(Operation::reading, 1));
 
     // A kernel line gets its 100 units at twice its calibrated pace.
@@ -215,23 +217,25 @@ TEST(DefaultPlan, ChoosesTheRunsAndSaysWhy)
     }
     const DefaultPlan plan = choose_default_plan(l3, sweep_lines, kernel_lines);
     ASSERT_EQ(plan.runs.size(), 2U);
-    // 100 units at 6 units a 2 Gb, worst case: -g 34; the kernels 100 / 25,
-    // twice: main memory may be that much faster in the run.
-    EXPECT_EQ(plan.runs[0].words, (std::vector<std::string>{"-if", "-m", "128", "-g", "34"}));
+    // 100 units at 6 units a 2 Gb, worst case, and 1.15 times as fast:
+    // -g 39; the kernels 100 / 25, twice: main memory may be that much
+    // faster in the run.
+    EXPECT_EQ(plan.runs[0].words, (std::vector<std::string>{"-if", "-m", "128", "-g", "39"}));
     EXPECT_EQ(plan.runs[1].words, (std::vector<std::string>{"-ep", "-m", "43", "-g", "8"}));
     ASSERT_EQ(plan.runs[0].seconds_per_line.size(), 72U);
     ASSERT_EQ(plan.runs[1].seconds_per_line.size(), 8U);
-    EXPECT_DOUBLE_EQ(plan.runs[0].seconds_per_line[40], 7.0 * 17 / 91);
+    EXPECT_DOUBLE_EQ(plan.runs[0].seconds_per_line[40], 7.0 * 39 / 2 / 91);
     EXPECT_DOUBLE_EQ(plan.runs[1].seconds_per_line[0], 26.0 * 8 / 91);
-    EXPECT_NEAR(plan.seconds_per_saved_run, ((63 * 8 + 8 * 20 + 7) * 17.0 + 8 * 26 * 8.0) / 91, 1e-9);
+    EXPECT_NEAR(plan.seconds_per_saved_run, ((63 * 8 + 8 * 20 + 7) * 39.0 / 2 + 8 * 26 * 8.0) / 91, 1e-9);
     EXPECT_EQ(plan.reasons,
               (std::vector<std::string>{
                   "-m 128 for the sweeps: the smallest power of two of megabytes that holds 4 times the l3 cache "
                   "(32768 Kb), so that the last blocks measure main memory",
                   "-m 43 for the kernels: their 3 arrays (129 Mb together) hold at least 4 times the l3 cache "
                   "(32768 Kb)",
-                  "-g 34 for the sweeps: the line that needs most, REALsweep writing 16 Kb block, lasted 7 units at "
-                  "-g 2 (at least 6 by the clock's ±1 unit), so every line lasts 100 units or more",
+                  "-g 39 for the sweeps: the line that needs most, REALsweep writing 16 Kb block, lasted 7 units at "
+                  "-g 2 (at least 6 by the clock's ±1 unit), so every line lasts 100 units or more even at 1.15 "
+                  "times the calibration's pace, as a cache's rate moves by a tenth between runs",
                   "-g 8 for the kernels: the line that needs most, FIXflow Copy, lasted 26 units at -g 1 (at least "
                   "25 by the clock's ±1 unit), so every line lasts 100 units or more even at 2 times the "
                   "calibration's pace, as main memory's rate moves with the other cores' traffic",

@@ -26,10 +26,13 @@ constexpr std::uint64_t most_cache_kb = std::uint64_t{1} << 30;
 constexpr std::string_view shared_by = ", shared by ";
 constexpr std::string_view key_separator = ": ";
 
+constexpr std::string_view command_key = "command";
+constexpr std::string_view chosen_because_key = "chosen because";
+
 // The facts that are text as they stand, after the cpu, caches and memory,
-// in the order of the file.
+// in the order of the file: those before the commands, and those after.
 template <typename Facts>
-auto trailing_texts(Facts& facts)
+auto texts_before_commands(Facts& facts)
 {
     using Field = decltype(&facts.kernel);
     return std::array<std::pair<std::string_view, Field>, 8>{{
@@ -40,16 +43,20 @@ auto trailing_texts(Facts& facts)
         {"vantrel version", &facts.vantrel_version},
         {"compiler", &facts.compiler},
         {"build flags", &facts.build_flags},
-        {"command", &facts.command},
+        {"build facts", &facts.build_facts},
     }};
 }
 
-// Where the run was made, as a batch scheduler names it, after the command.
 template <typename Facts>
-auto scheduler_texts(Facts& facts)
+auto texts_after_commands(Facts& facts)
 {
-    using Field = decltype(&facts.slurm_job_id);
-    return std::array<std::pair<std::string_view, Field>, 3>{{
+    using Field = decltype(&facts.kernel);
+    return std::array<std::pair<std::string_view, Field>, 8>{{
+        {"load average before", &facts.load_average_before},
+        {"load average after", &facts.load_average_after},
+        {"other work on cpu", &facts.other_work},
+        {"steal time", &facts.steal_time},
+        {"noise", &facts.noise},
         {"slurm job id", &facts.slurm_job_id},
         {"slurm job name", &facts.slurm_job_name},
         {"slurm node name", &facts.slurm_node_name},
@@ -150,17 +157,26 @@ Taken take_fact(MachineFacts& machine, std::string_view key, std::string_view va
         machine.cpu_model = value;
         return Taken::used;
     }
-    for (const auto& [name, field] : trailing_texts(machine)) {
+    for (const auto& [name, field] : texts_before_commands(machine)) {
         if (key == name) {
             *field = value;
             return Taken::used;
         }
     }
-    for (const auto& [name, field] : scheduler_texts(machine)) {
+    for (const auto& [name, field] : texts_after_commands(machine)) {
         if (key == name) {
             *field = value;
             return Taken::used;
         }
+    }
+    // The first command is the run's own; any more ran after it.
+    if (key == command_key) {
+        (machine.command.empty() ? machine.command : machine.next_commands.emplace_back()) = value;
+        return Taken::used;
+    }
+    if (key == chosen_because_key) {
+        machine.chosen_because.emplace_back(value);
+        return Taken::used;
     }
     if (key == cpu_key) {
         machine.cpu = whole_number_of<std::uint32_t>(value);
@@ -203,11 +219,18 @@ std::string machine_file_text(const MachineFacts& facts)
     if (facts.memory_mb) {
         add_line(text, memory_key, std::to_string(*facts.memory_mb).append(memory_unit));
     }
-    for (const auto& [key, field] : trailing_texts(facts)) {
+    for (const auto& [key, field] : texts_before_commands(facts)) {
         add_line(text, key, *field);
     }
-    for (const auto& [key, field] : scheduler_texts(facts)) {
+    add_line(text, command_key, facts.command);
+    for (const std::string& command : facts.next_commands) {
+        add_line(text, command_key, command);
+    }
+    for (const auto& [key, field] : texts_after_commands(facts)) {
         add_line(text, key, *field);
+    }
+    for (const std::string& reason : facts.chosen_because) {
+        add_line(text, chosen_because_key, reason);
     }
     return text;
 }

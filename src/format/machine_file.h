@@ -35,11 +35,23 @@ struct MachineFacts {
     std::string vantrel_version;
     std::string compiler;
     std::string build_flags;
+    std::string build_facts; // why the compiler and flags are not known, when they are not
     std::string command; // the vantrel command line, words joined by blanks
+    // The vantrel commands run after it, whose outputs follow its own in
+    // the saved file, in that order.
+    std::vector<std::string> next_commands;
+    // The machine's noise during the run, as the recorder measured it.
+    std::string load_average_before; // "0.52 0.40 0.35"
+    std::string load_average_after;
+    std::string other_work; // "0.31 s in 61.20 s (0.5 %)": others' time on the run's CPU
+    std::string steal_time; // in the same form, where the kernel reports it
+    std::string noise; // "quiet", or "disturbed: ..." and why
     // Where a batch scheduler ran it: Slurm's job id, job name and node name.
     std::string slurm_job_id;
     std::string slurm_job_name;
     std::string slurm_node_name;
+    // Why the recorder chose the vantrel options it ran, one reason a line.
+    std::vector<std::string> chosen_because;
 
     bool operator==(const MachineFacts&) const = default;
 };

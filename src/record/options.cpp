@@ -45,6 +45,7 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
     RecordOptionReading reading;
     RecordOptions& options = reading.options;
     std::size_t at = 1;
+    bool runs_given = false;
     while (at < words.size()) {
         const std::string_view word = words[at];
         if (word == "--") {
@@ -98,6 +99,7 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
                 return reading;
             } else {
                 options.runs = *number;
+                runs_given = true;
             }
             at += value.words;
             continue;
@@ -124,9 +126,10 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
     if (options.every_cpu && options.vantrel_words.empty()) {
         options.vantrel_words.assign(every_cpu_default_plan.begin(), every_cpu_default_plan.end());
     }
-    if (options.vantrel_words.empty()) {
-        reading.failure
-            = usage_failure("no options for vantrel after " + options.name + ": name the benchmarks to run, e.g. -i");
+    // A survey of every CPU is a quick look at each: one run a CPU unless
+    // more are asked for.
+    if (options.every_cpu && !runs_given) {
+        options.runs = 1;
     }
     return reading;
 }

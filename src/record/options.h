@@ -9,16 +9,19 @@
 
 #include "support/failure.h"
 
+// Three runs show the machine's own noise beside the clock's.
+inline constexpr std::uint32_t default_runs = 3;
+
 struct RecordOptions {
     std::optional<std::uint32_t> cpu; // empty: the last online CPU we may use
     bool every_cpu = false; // each online CPU we may use in turn, NAME-cpuN-K
-    std::uint32_t runs = 1;
+    std::uint32_t runs = default_runs;
     std::string vantrel_path; // empty: beside vantrel-record, else on PATH
     bool force = false; // overwrite saved runs of the same name
     bool help = false;
     bool version = false;
     std::string name; // NAME of NAME-K.txt and NAME-K.machine
-    std::vector<std::string> vantrel_words; // vantrel's options, after NAME
+    std::vector<std::string> vantrel_words; // vantrel's options, after NAME; none: the default plan
 };
 
 struct RecordOptionReading {
@@ -35,22 +38,31 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words);
 inline constexpr std::uint32_t most_runs = 1000;
 
 // The usage text, for --help.
-inline constexpr const char* record_usage = R"(Usage: vantrel-record [OPTION]... NAME [--] VANTREL_OPTION...
-Runs vantrel with VANTREL_OPTION..., pinned to one CPU, and saves each
-output as NAME-K.txt (K = 1, 2, ...) with NAME-K.machine beside it:
-the processor, caches, memory, kernel and build the run had.
+inline constexpr const char* record_usage = R"(Usage: vantrel-record [OPTION]... NAME [[--] VANTREL_OPTION...]
+Runs vantrel pinned to one CPU and saves each output as NAME-K.txt
+(K = 1, 2, ...) with NAME-K.machine beside it: the processor, caches,
+memory, kernel, build and noise the run had. NAME's directory is made
+when missing.
+
+Without VANTREL_OPTION, each run is the sweeps (-if) and then the kernels
+(-ep), sized to 4 times the last-level cache, each -g chosen by a short
+calibrating run so that every line lasts 100 clock units or more; the
+reasons are printed and kept in the machine file. VANTREL_OPTION words
+are passed to vantrel unchanged, one vantrel run per saved run.
 
   --cpu N         run on CPU N (default: the last online CPU allowed)
   --every-cpu     run on each online CPU allowed, one after another, and
-                  save NAME-cpuN-K.txt for CPU N; without VANTREL_OPTION,
-                  runs -i -g 8 -m 256, a short plan to find slow CPUs
-  --runs N        run N times, one saved output each (default 1)
+                  save NAME-cpuN-K.txt for CPU N, one run each unless
+                  --runs says more; without VANTREL_OPTION, runs
+                  -i -g 8 -m 256, a short plan to find slow CPUs
+  --runs N        run N times, one saved output each (default 3)
   --vantrel PATH  the vantrel to run (default: the one installed beside
                   vantrel-record, else the first on PATH)
   --force         replace saved runs of the same NAME
   -h, --help      this text
       --version   the version
 
-Example: vantrel-record --runs 3 runs/laptop -i -g 32
-saves runs/laptop-1.txt .. runs/laptop-3.txt and their .machine files.
+Examples: vantrel-record runs/laptop
+saves runs/laptop-1.txt .. runs/laptop-3.txt and their .machine files;
+vantrel-record --runs 1 runs/quick -i -g 8 runs vantrel -i -g 8 once.
 )";

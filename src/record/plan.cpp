@@ -17,20 +17,18 @@ namespace {
 void add_benchmark(std::vector<TimedRun>& plan, const Options& options, Benchmark benchmark)
 {
     const auto gigabytes = static_cast<std::uint64_t>(options.gigabytes_per_pass);
-    const std::string name = benchmark_name(benchmark);
     if (is_sweep(benchmark)) {
         const auto block_kb_limit = static_cast<std::uint64_t>(options.megabytes_per_array) << 10;
         for (const Operation operation : {Operation::writing, Operation::reading}) {
             const std::uint64_t megabytes = gigabytes * megabytes_per_gigabyte_of(operation);
             for (std::uint64_t block_kb = 1; block_kb <= block_kb_limit; block_kb <<= 1) {
-                plan.push_back(
-                    {name + " " + operation_name(operation) + " " + std::to_string(block_kb) + " Kb block", megabytes});
+                plan.push_back({line_name({benchmark, operation, static_cast<std::uint32_t>(block_kb)}), megabytes});
             }
         }
         return;
     }
     for (const Operation operation : {Operation::copy, Operation::scale, Operation::add, Operation::triad}) {
-        plan.push_back({name + " " + kernel_name(operation), gigabytes * megabytes_per_gigabyte_of(operation)});
+        plan.push_back({line_name({benchmark, operation, 0}), gigabytes * megabytes_per_gigabyte_of(operation)});
     }
 }
 
@@ -49,6 +47,15 @@ void append_number(std::string& text, std::size_t number)
 }
 
 } // namespace
+
+std::string line_name(const RowKey& key)
+{
+    const std::string benchmark = benchmark_name(key.benchmark);
+    if (is_sweep(key.benchmark)) {
+        return benchmark + " " + operation_name(key.operation) + " " + std::to_string(key.block_kb) + " Kb block";
+    }
+    return benchmark + " " + kernel_name(key.operation);
+}
 
 std::vector<TimedRun> timed_runs(const std::vector<std::string>& vantrel_words)
 {
@@ -74,9 +81,16 @@ double work_of(const std::vector<TimedRun>& plan, std::size_t first, std::size_t
 {
     double work = 0;
     for (std::size_t at = first; at < last && at < plan.size(); ++at) {
-        work += static_cast<double>(plan[at].megabytes_moved) + 1;
+        work += plan[at].estimated_seconds > 0 ? plan[at].estimated_seconds
+                                               : static_cast<double>(plan[at].megabytes_moved) + 1;
     }
     return work;
+}
+
+bool has_estimates(const std::vector<TimedRun>& plan)
+{
+    return !plan.empty()
+        && std::all_of(plan.begin(), plan.end(), [](const TimedRun& run) { return run.estimated_seconds > 0; });
 }
 
 std::size_t take_result_lines(std::string& pending, std::string_view text)

@@ -10,20 +10,31 @@
 #include <string_view>
 #include <vector>
 
+#include "format/result_lines.h"
+
 // One timed run of vantrel: one result line of its output.
 struct TimedRun {
     std::string what; // "FIXsweep writing 256 Kb block", "REALflow Triad"
     std::uint64_t megabytes_moved = 0;
+    double estimated_seconds = 0; // from a calibration, 0 without one
 };
+
+// "FIXsweep writing 256 Kb block", "REALflow Triad": a result line as the
+// progress line and the recorder's reasons name it.
+std::string line_name(const RowKey& key);
 
 // vantrel's timed runs for its option words (its program name not
 // included), in the order it runs them; none for -h or no benchmark.
 std::vector<TimedRun> timed_runs(const std::vector<std::string>& vantrel_words);
 
 // The work of the timed runs [first, last) of a plan, for estimates of the
-// time left: their megabytes moved, plus one each so that runs that move
-// nothing (-g 0) still count as work.
+// time left: their estimated seconds where a calibration gave them, else
+// their megabytes moved, plus one each so that runs that move nothing
+// (-g 0) still count as work.
 double work_of(const std::vector<TimedRun>& plan, std::size_t first, std::size_t last);
+
+// Whether every timed run of the plan has an estimate of its seconds.
+bool has_estimates(const std::vector<TimedRun>& plan);
 
 // Whether vantrel's option words run a benchmark: false for -h and when
 // none is chosen, where vantrel prints its usage or a message instead.

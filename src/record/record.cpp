@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -19,10 +20,14 @@
 #include "format/machine_file.h"
 #include "format/result_lines.h"
 #include "format/version.h"
-#include "record/build_info.h"
+#include "record/build_facts.h"
+#include "record/calibrate.h"
 #include "record/child.h"
+#include "record/default_plan.h"
+#include "record/directories.h"
 #include "record/every_cpu.h"
 #include "record/machine.h"
+#include "record/noise.h"
 #include "record/options.h"
 #include "record/output_files.h"
 #include "record/plan.h"
@@ -33,7 +38,9 @@
 #include "record/watch.h"
 #include "support/failure.h"
 #include "support/files.h"
+#include "support/text.h"
 #include "system/cpus.h"
+#include "system/machine.h"
 
 namespace {
 
@@ -59,6 +66,7 @@ std::string real_path(const std::string& path)
 struct Vantrel {
     std::string path;
     bool this_build = false; // the vantrel built with vantrel-record
+    Result<BuildFacts> build; // as its file tells them
 };
 
 // The vantrel asked for, else the one installed beside vantrel-record (the
@@ -89,6 +97,7 @@ Result<Vantrel> find_vantrel(const std::string& requested)
     }
     const std::string resolved = real_path(vantrel.path);
     vantrel.this_build = !resolved.empty() && !beside.empty() && resolved == real_path(beside);
+    vantrel.build = read_build_facts(vantrel.path);
     return {vantrel, {}};
 }
 
@@ -108,22 +117,36 @@ std::string joined(const std::string& program, const std::vector<std::string>& w
     return text;
 }
 
-// The machine file's facts for one run, the build's own where the vantrel
-// run is the one built with vantrel-record; a vantrel from elsewhere tells
-// only its version, in its banner.
-MachineFacts run_facts(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::time_t date,
-                       const std::string& output_head)
+// What a recording runs for each saved run: vantrel's words for each of its
+// vantrel runs, whose outputs follow one another in the saved file, and why
+// they were chosen when the user did not give them.
+struct RecordPlan {
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::string> reasons;
+    std::vector<TimedRun> timed_runs; // of one saved run, for the progress line
+};
+
+// The machine file's facts for one run: the compiler and flags that the
+// vantrel run carries in its file, else why it does not; its version is the
+// build's own when it is the vantrel built with vantrel-record, else its
+// banner's.
+MachineFacts run_facts(const RecordPlan& plan, const Vantrel& vantrel, std::uint32_t cpu, std::time_t date,
+                       const std::string& output_head, const Noise& noise)
 {
     MachineFacts facts = read_system_facts(SystemRoots{}, cpu);
     facts.date = utc_date_text(date);
-    if (vantrel.this_build) {
-        facts.vantrel_version = vantrel_version;
-        facts.compiler = built_compiler;
-        facts.build_flags = built_timed_loop_flags;
+    facts.vantrel_version = vantrel.this_build ? vantrel_version : version_from_banner(output_head);
+    if (vantrel.build.value) {
+        facts.compiler = vantrel.build.value->compiler;
+        facts.build_flags = vantrel.build.value->build_flags;
     } else {
-        facts.vantrel_version = version_from_banner(output_head);
+        facts.build_facts = "not known: " + vantrel.build.failure.message;
     }
-    facts.command = joined(vantrel.path, options.vantrel_words);
+    for (const std::vector<std::string>& words : plan.runs) {
+        (facts.command.empty() ? facts.command : facts.next_commands.emplace_back()) = joined(vantrel.path, words);
+    }
+    facts.chosen_because = plan.reasons;
+    add_noise(facts, noise);
     return facts;
 }
 
@@ -211,15 +234,16 @@ std::string cpus_not_surveyed(const std::vector<SurveyedCpu>& survey, std::size_
 // complete one is kept; the recording ends with what this gives back, or at
 // once when it was asked to stop. `not_surveyed` ends its message, as
 // cpus_not_surveyed gives it.
-Failure keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
-                         std::uint32_t number, std::time_t date, const Ending& ending, PendingFile& output,
-                         const std::string& text, std::size_t results, const std::string& not_surveyed)
+Failure keep_interrupted(const RecordOptions& options, const RecordPlan& plan, const Vantrel& vantrel,
+                         std::uint32_t cpu, std::uint32_t run, std::uint32_t number, std::time_t date,
+                         const Noise& noise, const Ending& ending, PendingFile& output, const std::string& text,
+                         std::size_t results, const std::string& not_surveyed)
 {
     const std::string cause = ending.interruption != 0
         ? "stopped by " + signal_name(ending.interruption)
         : "vantrel was killed by " + signal_name(ending.killed_by) + " (" + strsignal(ending.killed_by) + ")";
     const Result<SavedPlace> saved
-        = save(options, number, run, output, run_facts(options, vantrel, cpu, date, text.substr(0, 256)));
+        = save(options, number, run, output, run_facts(plan, vantrel, cpu, date, text.substr(0, 256), noise));
     Failure end{"", 128 + ending.killed_by};
     if (saved.value) {
         const std::string missing = without_machine(*saved.value);
@@ -246,8 +270,9 @@ Failure keep_interrupted(const RecordOptions& options, const Vantrel& vantrel, s
 // recording ends with, or none to go on with the next run. The message of a
 // recording stopped by a signal, or that saved its run without the machine
 // file, ends with `not_surveyed`.
-Outcome record_one(const RecordOptions& options, const Vantrel& vantrel, std::uint32_t cpu, std::uint32_t run,
-                   std::uint32_t& next_number, int signal_fd, Progress& progress, const std::string& not_surveyed)
+Outcome record_one(const RecordOptions& options, const RecordPlan& plan, const Vantrel& vantrel, std::uint32_t cpu,
+                   std::uint32_t run, std::uint32_t& next_number, int signal_fd, Progress& progress,
+                   const std::string& not_surveyed)
 {
     Result<PendingFile> created = create_pending(saved_output_path(options.name, run));
     if (!created.value) {
@@ -260,11 +285,28 @@ Outcome record_one(const RecordOptions& options, const Vantrel& vantrel, std::ui
     draw(progress);
 
     const std::time_t date = std::time(nullptr);
-    const VantrelStart start = start_vantrel(vantrel.path, options.vantrel_words, cpu, output.fd, progress.shown);
+    const NoiseSample noise_before = sample_noise(SystemRoots{}, cpu);
+    // Each vantrel run of the plan in turn, into the one output, until one
+    // does not end well.
+    VantrelStart start;
     Ending ending;
-    if (start.pid > 0) {
-        ending = watch(start, signal_fd, output, progress);
+    std::string first_head;
+    for (const std::vector<std::string>& words : plan.runs) {
+        start = start_vantrel(vantrel.path, words, cpu, output.fd, progress.shown);
+        ending = Ending{};
+        progress.pending.clear();
+        if (start.pid > 0) {
+            ending = watch(start, signal_fd, output, progress);
+        }
+        if (first_head.empty()) {
+            first_head = ending.head;
+        }
+        if (start.failure || ending.failure || ending.exit_status != 0) {
+            break;
+        }
     }
+    ending.head = first_head;
+    const Noise noise = noise_between(noise_before, sample_noise(SystemRoots{}, cpu), clock_ticks_per_second());
     if (progress.shown) {
         show_status("");
     }
@@ -277,8 +319,8 @@ Outcome record_one(const RecordOptions& options, const Vantrel& vantrel, std::ui
         const std::string text = read_whole_file(output.temporary_path).value.value_or("");
         const std::size_t results = result_lines_in(text);
         if (results > 0) {
-            return keep_interrupted(options, vantrel, cpu, run, next_number, date, ending, output, text, results,
-                                    not_surveyed);
+            return keep_interrupted(options, plan, vantrel, cpu, run, next_number, date, noise, ending, output, text,
+                                    results, not_surveyed);
         }
     }
     if (ending.interruption != 0) {
@@ -304,7 +346,7 @@ Outcome record_one(const RecordOptions& options, const Vantrel& vantrel, std::ui
     const std::string head
         = progress.shown ? ending.head : read_whole_file(output.temporary_path).value.value_or("").substr(0, 256);
     const Result<SavedPlace> saved
-        = save(options, next_number, run, output, run_facts(options, vantrel, cpu, date, head));
+        = save(options, next_number, run, output, run_facts(plan, vantrel, cpu, date, head, noise));
     if (!saved.value) {
         return Failure{saved.failure.message + not_saved, cannot_record};
     }
@@ -314,6 +356,10 @@ Outcome record_one(const RecordOptions& options, const Vantrel& vantrel, std::ui
     // full disk) would fail the next run too.
     if (const std::string missing = without_machine(*saved.value); !missing.empty()) {
         return Failure{missing + runs_not_started(run, options.runs) + not_surveyed, cannot_record};
+    }
+    if (noise.disturbed) {
+        report_error(program_name,
+                     run_name(run, options.runs) + " was disturbed: " + disturbance_text(noise, cpu) + "; it is kept");
     }
     if (progress.shown) {
         report_error(program_name, "saved " + saved.value->output_path + " and " + saved.value->machine_path);
@@ -344,6 +390,71 @@ int print_and_finish(const std::string& text)
         return cannot_record;
     }
     return 0;
+}
+
+std::string words_text(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words) {
+        text += " " + word;
+    }
+    return text;
+}
+
+// The default plan for this machine, from its last-level cache and a
+// calibration on `cpu`, said on standard error with its reasons.
+Result<RecordPlan> default_record_plan(const Vantrel& vantrel, std::uint32_t cpu, int signal_fd, bool shown,
+                                       std::uint32_t runs)
+{
+    const std::optional<Cache> cache = last_level_cache(read_system_facts(SystemRoots{}, cpu).caches);
+    const std::uint64_t cache_kb = cache ? cache->size_kb : assumed_last_level_cache_kb;
+    report_error(program_name,
+                 "no options for vantrel: calibrating on CPU " + std::to_string(cpu)
+                     + " to size the sweeps and the kernels for this machine (not saved)");
+    const NoiseSample noise_before = sample_noise(SystemRoots{}, cpu);
+    const Result<Calibration> calibration
+        = calibrate(vantrel.path, cpu, sweep_megabytes_for(cache_kb), flow_megabytes_for(cache_kb), signal_fd, shown);
+    const Noise noise = noise_between(noise_before, sample_noise(SystemRoots{}, cpu), clock_ticks_per_second());
+    if (!calibration.value) {
+        return {std::nullopt, calibration.failure};
+    }
+    if (calibration.value->interruption != 0) {
+        report_error(program_name,
+                     "stopped by " + signal_name(calibration.value->interruption)
+                         + " while calibrating; nothing saved");
+        end_by_signal(calibration.value->interruption);
+    }
+    const DefaultPlan chosen
+        = choose_default_plan(cache, calibration.value->sweep_lines, calibration.value->kernel_lines);
+    RecordPlan plan;
+    plan.reasons = chosen.reasons;
+    std::string commands;
+    for (const ChosenRun& run : chosen.runs) {
+        plan.runs.push_back(run.words);
+        std::vector<TimedRun> timed = timed_runs(run.words);
+        for (std::size_t at = 0; at < timed.size() && at < run.seconds_per_line.size(); ++at) {
+            timed[at].estimated_seconds = run.seconds_per_line[at];
+        }
+        plan.timed_runs.insert(plan.timed_runs.end(), timed.begin(), timed.end());
+        commands += (commands.empty() ? "vantrel" : ", then vantrel") + words_text(run.words);
+    }
+    std::string calibrating_runs;
+    for (const std::string& words : calibration.value->commands) {
+        calibrating_runs += (calibrating_runs.empty() ? "" : ", ") + words;
+    }
+    report_error(program_name, format("calibrated in %.0f s with vantrel ", noise.elapsed_seconds) + calibrating_runs);
+    if (noise.disturbed) {
+        report_error(program_name,
+                     "the calibration was disturbed: " + disturbance_text(noise, cpu)
+                         + "; the -g chosen may be too small for 100 units a line");
+    }
+    report_error(program_name,
+                 "each run is " + commands + ": about " + duration_text(chosen.seconds_per_saved_run * runs) + " for "
+                     + std::to_string(runs) + (runs == 1 ? " run" : " runs") + ", from the calibration's rates");
+    for (const std::string& reason : plan.reasons) {
+        report_error(program_name, "chosen because " + reason);
+    }
+    return {plan, {}};
 }
 
 bool is_directory(const std::string& path)
@@ -380,7 +491,7 @@ int run_record(int count, const char* const words[])
     if (const std::string refusal = vantrel_words_refusal(options.vantrel_words); !refusal.empty()) {
         return refuse_usage({refusal, usage_error_status});
     }
-    if (!runs_a_benchmark(options.vantrel_words)) {
+    if (!options.vantrel_words.empty() && !runs_a_benchmark(options.vantrel_words)) {
         return refuse_usage({"the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, "
                              "without -h",
                              usage_error_status});
@@ -432,6 +543,17 @@ int run_record(int count, const char* const words[])
             report_error(program_name, "warning: cannot remove the file a killed recording left: " + kept);
         }
     }
+    if (const Outcome failure = make_directories_for(options.name)) {
+        return reported(program_name, *failure);
+    }
+    // The first file is tried before a calibration that may take a while.
+    for (const SurveyedCpu& surveyed : survey) {
+        Result<PendingFile> trial = create_pending(saved_output_path(surveyed.name, 1));
+        if (!trial.value) {
+            return reported(program_name, Failure{trial.failure.message, cannot_record});
+        }
+        discard_pending(*trial.value);
+    }
     const int signal_fd = recording_signals_fd();
     if (signal_fd < 0) {
         report_error(program_name, std::string("cannot watch for signals: ") + std::strerror(errno));
@@ -440,8 +562,15 @@ int run_record(int count, const char* const words[])
 
     Progress progress;
     progress.shown = error_is_terminal();
-    progress.plan = timed_runs(options.vantrel_words);
+    const Result<RecordPlan> plan = options.vantrel_words.empty()
+        ? default_record_plan(vantrel, survey.front().cpu, signal_fd, progress.shown, options.runs)
+        : Result<RecordPlan>{RecordPlan{{options.vantrel_words}, {}, timed_runs(options.vantrel_words)}, {}};
+    if (!plan.value) {
+        return reported(program_name, plan.failure);
+    }
+    progress.plan = plan.value->timed_runs;
     progress.point.runs = options.runs;
+    progress.start = std::chrono::steady_clock::now();
     progress.cpus = survey.size();
     for (std::size_t at = 0; at < survey.size(); ++at) {
         RecordOptions on_cpu = options;
@@ -452,8 +581,8 @@ int run_record(int count, const char* const words[])
         std::uint32_t next_number = 1;
         for (std::uint32_t run = 1; run <= options.runs; ++run) {
             next_number = std::max(next_number, run);
-            if (const Outcome failure
-                = record_one(on_cpu, vantrel, survey[at].cpu, run, next_number, signal_fd, progress, not_surveyed)) {
+            if (const Outcome failure = record_one(on_cpu, *plan.value, vantrel, survey[at].cpu, run, next_number,
+                                                   signal_fd, progress, not_surveyed)) {
                 return reported(program_name, *failure);
             }
         }

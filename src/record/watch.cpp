@@ -2,6 +2,7 @@
 // writes to its terminal goes into the pending file as it came.
 #include "record/watch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -77,6 +78,11 @@ void draw(Progress& progress)
     const double now = seconds_between(progress.start, std::chrono::steady_clock::now());
     progress.point.seconds_left
         = seconds_left(progress.work_done, progress.seconds_at_last_result, total_work - progress.work_done, now);
+    // A calibrated plan's work is its estimated seconds: before the first
+    // rates are in, the plan itself tells how long is left.
+    if (!progress.point.seconds_left && has_estimates(progress.plan)) {
+        progress.point.seconds_left = std::max(0.0, total_work - now);
+    }
     show_status(progress_text(progress.point, progress.plan));
 }
 

@@ -24,7 +24,14 @@ MachineFacts full_facts()
     facts.vantrel_version = "1.21";
     facts.compiler = "GNU 12.2.0";
     facts.build_flags = "-O3 -DNDEBUG -ffp-contract=off";
-    facts.command = "/usr/bin/vantrel -i -g 32";
+    facts.command = "/usr/bin/vantrel -if -m 128 -g 25";
+    facts.next_commands = {"/usr/bin/vantrel -ep -m 43 -g 11"};
+    facts.load_average_before = "0.52 0.40 0.35";
+    facts.load_average_after = "1.10 0.61 0.42";
+    facts.other_work = "0.31 s in 61.20 s (0.5 %)";
+    facts.steal_time = "0.00 s in 61.20 s (0.0 %)";
+    facts.noise = "quiet";
+    facts.chosen_because = {"-m 128: the sweeps' last blocks are 4 times the l3 cache", "-g 25: 100 units a line"};
     facts.slurm_job_id = "4711";
     facts.slurm_job_name = "vantrel-survey";
     facts.slurm_node_name = "node017";
@@ -63,7 +70,14 @@ TEST(MachineFile, ReadsBackEachKeyAlone)
         {"vantrel version", [](MachineFacts& f) { f.vantrel_version = "2.0"; }},
         {"compiler", [](MachineFacts& f) { f.compiler = "Clang 16.0.6"; }},
         {"build flags", [](MachineFacts& f) { f.build_flags = "-O2"; }},
+        {"build facts", [](MachineFacts& f) { f.build_facts = "none in vantrel: it has no .vantrel_build section"; }},
         {"command", [](MachineFacts& f) { f.command = "vantrel -e"; }},
+        {"load average before", [](MachineFacts& f) { f.load_average_before = "0.00 0.01 0.05"; }},
+        {"load average after", [](MachineFacts& f) { f.load_average_after = "0.00 0.01 0.05"; }},
+        {"other work on cpu", [](MachineFacts& f) { f.other_work = "0.00 s in 1.00 s (0.0 %)"; }},
+        {"steal time", [](MachineFacts& f) { f.steal_time = "0.00 s in 1.00 s (0.0 %)"; }},
+        {"noise", [](MachineFacts& f) { f.noise = "quiet"; }},
+        {"chosen because", [](MachineFacts& f) { f.chosen_because = {"-g 4: the default"}; }},
         {"slurm job id", [](MachineFacts& f) { f.slurm_job_id = "12"; }},
         {"slurm job name", [](MachineFacts& f) { f.slurm_job_name = "survey"; }},
         {"slurm node name", [](MachineFacts& f) { f.slurm_node_name = "c1"; }},
@@ -104,10 +118,18 @@ TEST(MachineFile, WritesTheFoundFactsInTheirOrder)
               "vantrel version: 1.21\n"
               "compiler: GNU 12.2.0\n"
               "build flags: -O3 -DNDEBUG -ffp-contract=off\n"
-              "command: /usr/bin/vantrel -i -g 32\n"
+              "command: /usr/bin/vantrel -if -m 128 -g 25\n"
+              "command: /usr/bin/vantrel -ep -m 43 -g 11\n"
+              "load average before: 0.52 0.40 0.35\n"
+              "load average after: 1.10 0.61 0.42\n"
+              "other work on cpu: 0.31 s in 61.20 s (0.5 %)\n"
+              "steal time: 0.00 s in 61.20 s (0.0 %)\n"
+              "noise: quiet\n"
               "slurm job id: 4711\n"
               "slurm job name: vantrel-survey\n"
-              "slurm node name: node017\n");
+              "slurm node name: node017\n"
+              "chosen because: -m 128: the sweeps' last blocks are 4 times the l3 cache\n"
+              "chosen because: -g 25: 100 units a line\n");
 }
 
 TEST(MachineFile, LeavesOutWhatWasNotFoundAndKeepsEachValueOnItsLine)

@@ -95,7 +95,7 @@ TEST(Clobber, AFileThatAppearsDuringARunIsKept)
         SCOPED_TRACE(one.what);
         ScratchDirectory dir;
         const std::string name = dir.path + "/box";
-        std::vector<std::string> arguments{"--vantrel", gated_vantrel};
+        std::vector<std::string> arguments{"--vantrel", gated_vantrel, "--runs", "1"};
         arguments.insert(arguments.end(), one.options.begin(), one.options.end());
         arguments.insert(arguments.end(), {name, "-i"});
         Child recorder = start_in_background(arguments, dir.path + "/err");
@@ -105,7 +105,7 @@ TEST(Clobber, AFileThatAppearsDuringARunIsKept)
         const ProgramRun run = finish_child(recorder);
         EXPECT_EQ(run.exit_status, 0);
 
-        std::string err = run.err;
+        std::string err = without_disturbances(run.err);
         for (std::size_t at; (at = err.find(name)) != std::string::npos;) {
             err.replace(at, name.size(), "NAME");
         }
@@ -126,9 +126,9 @@ TEST(Clobber, TwoRecordersIntoOneNameBothKeepTheirRuns)
 {
     ScratchDirectory dir;
     const std::string name = dir.path + "/box";
-    Child first = start_in_background({"--vantrel", gated_vantrel, name, "-i"}, dir.path + "/err-1");
+    Child first = start_in_background({"--vantrel", gated_vantrel, "--runs", "1", name, "-i"}, dir.path + "/err-1");
     ASSERT_TRUE(wait_for_pending_files(dir.path, 1));
-    Child second = start_in_background({"--vantrel", gated_vantrel, name, "-i"}, dir.path + "/err-2");
+    Child second = start_in_background({"--vantrel", gated_vantrel, "--runs", "1", name, "-i"}, dir.path + "/err-2");
     ASSERT_TRUE(wait_for_pending_files(dir.path, 2));
     std::ofstream(dir.path + "/gate") << "";
     const ProgramRun first_run = finish_child(first);
@@ -140,7 +140,9 @@ TEST(Clobber, TwoRecordersIntoOneNameBothKeepTheirRuns)
                                         "gate"}));
     // The one that saved second says where it went.
     const std::string moved = "run 1 of 1 is saved as " + name + "-2.txt instead\n";
-    EXPECT_NE(first_run.err.ends_with(moved), second_run.err.ends_with(moved)) << first_run.err << second_run.err;
+    EXPECT_NE(without_disturbances(first_run.err).ends_with(moved),
+              without_disturbances(second_run.err).ends_with(moved))
+        << first_run.err << second_run.err;
 }
 
 TEST(Clobber, WhatStandsInTheWayIsRefusedBeforeAnythingRuns)
@@ -150,7 +152,7 @@ TEST(Clobber, WhatStandsInTheWayIsRefusedBeforeAnythingRuns)
     std::filesystem::create_directory(name + "-2.txt");
     const ProgramRun run = run_recorder({"--vantrel", gated_vantrel, "--force", "--runs", "2", name, "-i"});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(without_disturbances(run.err),
               "vantrel-record: " + name
                   + "-2.txt is a directory, which no saved run can replace; choose another NAME\n");
     EXPECT_EQ(file_names(dir.path), std::vector<std::string>{"box-2.txt"}) << "nothing ran";
@@ -184,7 +186,8 @@ TEST(Clobber, TheFilesOfAKilledRecordingAreRemovedOnlyOnceItsWriterIsGone)
     const std::string left = ", left by a recording that was killed\n";
     const std::string removed_dead = "vantrel-record: removed " + dead + left;
     const std::string removed_machine = "vantrel-record: removed " + dead_machine + left;
-    EXPECT_TRUE(run.err == removed_dead + removed_machine || run.err == removed_machine + removed_dead) << run.err;
+    const std::string err = without_disturbances(run.err);
+    EXPECT_TRUE(err == removed_dead + removed_machine || err == removed_machine + removed_dead) << run.err;
     for (const std::string& path : {locked, alive, other_name}) {
         EXPECT_TRUE(std::filesystem::exists(path)) << path;
     }
@@ -208,9 +211,10 @@ TEST(Clobber, AFinishedRunIsKeptWhenItsMachineFileCannotBeWritten)
     std::ofstream(dir.path + "/gate") << "";
     RunSetup disk_full;
     disk_full.file_size_bytes = 512;
-    const ProgramRun run = run_recorder({"--vantrel", long_directory + "/vantrel", name, "-i"}, disk_full);
+    const ProgramRun run
+        = run_recorder({"--vantrel", long_directory + "/vantrel", "--runs", "1", name, "-i"}, disk_full);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(without_disturbances(run.err),
               "vantrel-record: cannot write " + name + "-1.machine: File too large; " + name
                   + "-1.txt is saved without its machine file " + name + "-1.machine\n");
     EXPECT_TRUE(read_file(name + "-1.txt").ends_with(" Mb/s\n"));

@@ -27,7 +27,10 @@ TEST(RecordOptions, TakeOwnOptionsThenNameThenVantrelsWords)
         Words vantrel_words;
     };
     const Case cases[] = {
-        {{"box", "-i"}, std::nullopt, 1, "", false, "box", {"-i"}},
+        {{"box", "-i"}, std::nullopt, 3, "", false, "box", {"-i"}},
+        // No words for vantrel: the default plan.
+        {{"runs/box"}, std::nullopt, 3, "", false, "runs/box", {}},
+        {{"box", "--"}, std::nullopt, 3, "", false, "box", {}},
         {{"--cpu", "3", "--runs=5", "--vantrel", "/opt/vantrel", "--force", "runs/box", "-ie", "-g", "32"},
          3,
          5,
@@ -35,17 +38,17 @@ TEST(RecordOptions, TakeOwnOptionsThenNameThenVantrelsWords)
          true,
          "runs/box",
          {"-ie", "-g", "32"}},
-        {{"--cpu=0", "box", "--", "-i"}, 0, 1, "", false, "box", {"-i"}},
+        {{"--cpu=0", "--runs", "1", "box", "--", "-i"}, 0, 1, "", false, "box", {"-i"}},
         // Words after NAME are vantrel's, even those that look like ours.
         {{"box", "-i", "--runs", "2", "--", "-h"},
          std::nullopt,
-         1,
+         3,
          "",
          false,
          "box",
          {"-i", "--runs", "2", "--", "-h"}},
         // "--" before NAME lets a NAME begin with a dash.
-        {{"--", "-odd", "-f"}, std::nullopt, 1, "", false, "-odd", {"-f"}},
+        {{"--", "-odd", "-f"}, std::nullopt, 3, "", false, "-odd", {"-f"}},
     };
     for (const Case& c : cases) {
         const RecordOptionReading reading = read(c.words);
@@ -83,8 +86,6 @@ TEST(RecordOptions, RefuseWhatCannotBeRun)
     const std::pair<Words, std::string> cases[] = {
         {{}, "no NAME: give the name the saved runs take, then vantrel's options"},
         {{"--force"}, "no NAME: give the name the saved runs take, then vantrel's options"},
-        {{"box"}, "no options for vantrel after box: name the benchmarks to run, e.g. -i"},
-        {{"box", "--"}, "no options for vantrel after box: name the benchmarks to run, e.g. -i"},
         {{"--runs", "0", "box", "-i"}, "--runs takes 1 to 1000 runs, not 0"},
         {{"--runs=1001", "box", "-i"}, "--runs takes 1 to 1000 runs, not 1001"},
         {{"--runs", "2x", "box", "-i"}, "--runs takes a whole number, not \"2x\""},

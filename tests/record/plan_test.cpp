@@ -74,6 +74,18 @@ TEST(TimeLeft, FollowsThePaceOfTheWorkDone)
     const std::vector<TimedRun> plan = timed_runs({"-i", "-m", "1", "-g", "0"});
     EXPECT_DOUBLE_EQ(work_of(plan, 0, plan.size()), 22); // -g 0 still counts one per line
     EXPECT_DOUBLE_EQ(work_of(timed_runs({"-e", "-g", "1"}), 1, 3), 2048 + 3072 + 2);
+    EXPECT_FALSE(has_estimates(plan));
+
+    // A calibrated plan counts its work in estimated seconds, so that its
+    // time left is known before the first rates are in.
+    std::vector<TimedRun> calibrated = timed_runs({"-e", "-g", "1"});
+    for (std::size_t at = 0; at < calibrated.size(); ++at) {
+        calibrated[at].estimated_seconds = 1.5 * static_cast<double>(at + 1);
+    }
+    EXPECT_TRUE(has_estimates(calibrated));
+    EXPECT_DOUBLE_EQ(work_of(calibrated, 1, 3), 3 + 4.5);
+    calibrated[2].estimated_seconds = 0;
+    EXPECT_FALSE(has_estimates(calibrated));
 
     const std::pair<double, std::string> durations[] = {
         {0.4, "0 s"},  {45, "45 s"},         {59.6, "1 min"},           {185, "3 min 5 s"},

@@ -93,7 +93,7 @@ TEST(Terminal, KeepsWhatAnInterruptedRunMeasured)
 TEST(Terminal, PassesVantrelsMessagesThrough)
 {
     ScratchDirectory dir;
-    const ProgramRun run = run_on_terminal({dir.path + "/box", "-i", "-m", "99999"});
+    const ProgramRun run = run_on_terminal({"--runs", "1", dir.path + "/box", "-i", "-m", "99999"});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_NE(run.out.find("\033[Kvantrel: "), std::string::npos) << run.out; // after clearing the line
     EXPECT_NE(run.out.find("vantrel-record: vantrel failed with exit status 1; run 1 of 1 not saved"),

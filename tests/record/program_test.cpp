@@ -66,10 +66,17 @@ std::vector<std::pair<std::string, std::string>> machine_lines(const std::string
                                             "vantrel version",
                                             "compiler",
                                             "build flags",
+                                            "build facts",
                                             "command",
+                                            "load average before",
+                                            "load average after",
+                                            "other work on cpu",
+                                            "steal time",
+                                            "noise",
                                             "slurm job id",
                                             "slurm job name",
-                                            "slurm node name"};
+                                            "slurm node name",
+                                            "chosen because"};
     static const std::regex cache_key("l([0-9]+)d? cache");
     std::vector<std::pair<std::string, std::string>> lines;
     std::size_t last_rank = 0;
@@ -128,7 +135,7 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     const auto after = std::chrono::system_clock::now();
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(without_disturbances(run.err), "");
     EXPECT_EQ(file_names(dir.path),
               (std::vector<std::string>{"box-1.machine", "box-1.txt", "box-2.machine", "box-2.txt"}));
 
@@ -150,7 +157,18 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     // The vantrel of this build tells its compiler; a script in between
     // (a cross build's) is not that vantrel.
     EXPECT_EQ(real_path(command.substr(0, blank)), real_path(recorded_vantrel()));
+    // The vantrel run tells its compiler and flags from its own file; a
+    // script in between (a cross build's) has none, and the file says so.
     EXPECT_EQ(value_of(lines, "compiler").empty(), through_script());
+    EXPECT_EQ(value_of(lines, "build flags").find("-fno-strict-aliasing") != std::string::npos, !through_script());
+    EXPECT_EQ(value_of(lines, "build facts"),
+              through_script() ? "not known: " + recorded_vantrel() + " is not an ELF file" : "");
+    // Its noise: the load average and the CPU's times are there on Linux.
+    EXPECT_NE(value_of(lines, "load average before"), "");
+    EXPECT_NE(value_of(lines, "load average after"), "");
+    EXPECT_TRUE(value_of(lines, "other work on cpu").ends_with(" %)")) << value_of(lines, "other work on cpu");
+    EXPECT_TRUE(value_of(lines, "noise") == "quiet" || value_of(lines, "noise") == "disturbed by other work");
+    EXPECT_EQ(value_of(lines, "chosen because"), ""); // the options were the user's
 
     // The CPU: the last one this process may use that is online.
     EXPECT_EQ(value_of(lines, "cpu"), std::to_string(last_usable_cpu()));
@@ -170,8 +188,8 @@ TEST(Record, PinsVantrelToTheChosenCpuAndTrustsOnlyItsBannerFromElsewhere)
     ScratchDirectory dir;
     const std::uint32_t cpu = *own_cpus().begin();
     const std::string stand_in = fixtures + "/affinity-vantrel";
-    const ProgramRun run
-        = run_recorder({"--cpu", std::to_string(cpu), "--vantrel", stand_in, dir.path + "/pinned", "-i"});
+    const ProgramRun run = run_recorder(
+        {"--runs", "1", "--cpu", std::to_string(cpu), "--vantrel", stand_in, dir.path + "/pinned", "-i"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     // vantrel-record itself keeps off that CPU, where it has another.
     CpuSet recorder_cpus = own_cpus();
@@ -184,11 +202,39 @@ TEST(Record, PinsVantrelToTheChosenCpuAndTrustsOnlyItsBannerFromElsewhere)
     const auto lines = machine_lines(read_file(dir.path + "/pinned-1.machine"));
     EXPECT_EQ(value_of(lines, "cpu"), std::to_string(cpu));
     // Not this build's vantrel: its version from its banner, and no
-    // compiler or flags that would be this build's and not its own.
+    // compiler or flags, its file carrying none.
     EXPECT_EQ(value_of(lines, "vantrel version"), "0.9");
     EXPECT_EQ(value_of(lines, "compiler"), "");
     EXPECT_EQ(value_of(lines, "build flags"), "");
+    EXPECT_EQ(value_of(lines, "build facts"), "not known: " + stand_in + " is not an ELF file");
     EXPECT_EQ(value_of(lines, "command"), stand_in + " -i");
+}
+
+TEST(Record, TellsTheBuildOfAnyVantrelFromItsFile)
+{
+    if (through_script()) {
+        GTEST_SKIP() << "a cross build's vantrel runs only through its script here";
+    }
+    // A vantrel elsewhere, as another build installs it: its own build
+    // facts, read from its file, not this build's.
+    ScratchDirectory dir;
+    const std::string elsewhere = dir.path + "/other-vantrel";
+    std::filesystem::copy_file(vantrel_path(), elsewhere);
+    const ProgramRun run
+        = run_recorder({"--runs", "1", "--vantrel", elsewhere, dir.path + "/box", "-e", "-g", "0", "-m", "1"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const auto lines = machine_lines(read_file(dir.path + "/box-1.machine"));
+    EXPECT_EQ(value_of(lines, "compiler"), BUILD_COMPILER);
+    EXPECT_NE(value_of(lines, "build flags").find("-ffp-contract=off"), std::string::npos);
+    EXPECT_EQ(value_of(lines, "build facts"), "");
+}
+
+TEST(Record, MakesTheDirectoryOfName)
+{
+    ScratchDirectory dir;
+    const ProgramRun run = run_recorder({"--runs", "1", dir.path + "/runs/today/box", "-e", "-g", "0", "-m", "1"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(file_names(dir.path + "/runs/today"), (std::vector<std::string>{"box-1.machine", "box-1.txt"}));
 }
 
 struct Refusal {
@@ -210,10 +256,6 @@ TEST(Record, RefusesBeforeAnythingRuns)
 {
     const std::string try_help = "Try 'vantrel-record --help' for more information.\n";
     const std::vector<Refusal> refusals = {
-        {{"DIR/box"},
-         {},
-         2,
-         "vantrel-record: no options for vantrel after DIR/box: name the benchmarks to run, e.g. -i\n" + try_help},
         {{"--runs", "0", "DIR/box", "-i"}, {}, 2, "vantrel-record: --runs takes 1 to 1000 runs, not 0\n" + try_help},
         {{"DIR/box", "-g", "1"},
          {},
@@ -234,11 +276,11 @@ TEST(Record, RefusesBeforeAnythingRuns)
          127,
          "vantrel-record: cannot run no-vantrel: not found on PATH\n"},
         {{"--cpu", "100000", "DIR/box", "-i"}, {}, 1, ""}, // its message names this machine's CPUs
-        {{"DIR/missing/box", "-i"},
+        // A missing directory is made; a file in its place cannot be.
+        {{"DIR/file/box", "-i"},
          {},
          1,
-         "vantrel-record: cannot write DIR/missing/box-1.txt: No such file or directory\n"},
-        {{"DIR/file/box", "-i"}, {}, 1, "vantrel-record: cannot write DIR/file/box-1.txt: Not a directory\n"},
+         "vantrel-record: cannot make the directory DIR/file for DIR/file/box: Not a directory\n"},
         {{"--every-cpu", "--cpu", "0", "DIR/box"},
          {},
          2,
@@ -383,17 +425,17 @@ TEST(Record, PassesOnAFailingVantrelsMessageAndStatus)
          3,
          "vantrel: cannot go on\n",
          "vantrel-record: vantrel failed with exit status 3; run 1 of 2 not saved\n"},
-        {{"--vantrel", fixtures + "/killed-vantrel", "DIR/box", "-i"},
+        {{"--runs", "1", "--vantrel", fixtures + "/killed-vantrel", "DIR/box", "-i"},
          128 + SIGKILL,
          "vantrel-record: vantrel was killed by SIGKILL",
          "; run 1 of 1 not saved\n"},
         // Ended by a signal before its first result: nothing worth keeping.
-        {{"--vantrel", fixtures + "/terminated-vantrel", "DIR/box", "-f"},
+        {{"--runs", "1", "--vantrel", fixtures + "/terminated-vantrel", "DIR/box", "-f"},
          128 + SIGTERM,
          "vantrel-record: vantrel was killed by SIGTERM (Terminated); run 1 of 1 not saved\n",
          ""},
         // The real vantrel refusing a working block larger than it allows.
-        {{"DIR/box", "-i", "-m", "99999"},
+        {{"--runs", "1", "DIR/box", "-i", "-m", "99999"},
          1,
          "vantrel: ",
          "\nvantrel-record: vantrel failed with exit status 1; run 1 of 1 not saved\n"},
@@ -413,10 +455,10 @@ TEST(Record, NeverReplacesASavedRunUnlessForced)
 {
     ScratchDirectory dir;
     const std::string name = dir.path + "/box";
-    ASSERT_EQ(run_recorder({name, "-e", "-g", "0", "-m", "1"}).exit_status, 0);
+    ASSERT_EQ(run_recorder({"--runs", "1", name, "-e", "-g", "0", "-m", "1"}).exit_status, 0);
     std::ofstream(name + "-1.txt") << "kept\n";
 
-    ProgramRun run = run_recorder({name, "-e", "-g", "0", "-m", "1"});
+    ProgramRun run = run_recorder({"--runs", "1", name, "-e", "-g", "0", "-m", "1"});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err,
               "vantrel-record: " + name
@@ -557,7 +599,8 @@ TEST(Record, RemovesAnInterruptedRunThatMeasuredNothing)
     ScratchDirectory dir;
     ScratchDirectory logs;
     // A first timed run that lasts minutes on any machine.
-    Child recorder = start_recorder_logged({dir.path + "/long", "-i", "-m", "1", "-g", "4095"}, logs.path + "/err");
+    Child recorder
+        = start_recorder_logged({"--runs", "1", dir.path + "/long", "-i", "-m", "1", "-g", "4095"}, logs.path + "/err");
     ASSERT_GT(recorder.pid, 0);
     // The run is under way once its output file exists, under its
     // temporary name.
@@ -579,8 +622,9 @@ TEST(Record, LeavesASignalIgnoredWhenItStartsIgnored)
     ScratchDirectory dir;
     ScratchDirectory logs;
     // The stand-in sends its parent a hang-up, as if under nohup.
-    Child recorder = start_recorder_logged({"--vantrel", fixtures + "/hangup-vantrel", dir.path + "/box", "-i"},
-                                           logs.path + "/err", SIGHUP);
+    Child recorder
+        = start_recorder_logged({"--runs", "1", "--vantrel", fixtures + "/hangup-vantrel", dir.path + "/box", "-i"},
+                                logs.path + "/err", SIGHUP);
     ASSERT_GT(recorder.pid, 0);
     const ProgramRun run = finish_child(recorder);
     EXPECT_EQ(run.signal, 0);

@@ -2,6 +2,8 @@
 // through the tests' harness. Test support only; it times nothing.
 #include "record_run.h"
 
+#include <regex>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -43,6 +45,11 @@ std::string recorder_path()
     return RECORD_PROGRAM;
 }
 
+std::string vantrel_path()
+{
+    return VANTREL_PROGRAM;
+}
+
 std::string recorded_vantrel()
 {
     return through_script() ? RECORD_VANTREL : VANTREL_PROGRAM;
@@ -65,4 +72,10 @@ bool wait_for_result_line(const std::string& directory)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+std::string without_disturbances(const std::string& err)
+{
+    return std::regex_replace(
+        err, std::regex("vantrel-record: run [0-9]+ of [0-9]+ was disturbed: [^\n]*; it is kept\n"), "");
 }

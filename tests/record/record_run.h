@@ -18,8 +18,9 @@ std::vector<std::string> recorder_command(const std::vector<std::string>& argume
 ProgramRun run_recorder(const std::vector<std::string>& arguments, const RunSetup& setup = {});
 Child start_recorder(const std::vector<std::string>& arguments, const RunSetup& setup = {});
 
-// The built vantrel-record's file.
+// The built vantrel-record's file, and the built vantrel's.
 std::string recorder_path();
+std::string vantrel_path();
 
 // The vantrel the recorder runs in these tests unless told another: the
 // built one, or on a cross build the script that runs it through the
@@ -31,3 +32,8 @@ bool through_script();
 // has written a complete result line into its temporary output; false if it
 // never does.
 bool wait_for_result_line(const std::string& directory);
+
+// Standard error without the lines that say a run was disturbed by other
+// work on its CPU, which a busy machine may give any run (the tests run
+// side by side on the recorder's default CPU).
+std::string without_disturbances(const std::string& err);

@@ -1,0 +1,122 @@
+// Running the calibrating vantrel runs into memory and reading their lines.
+// Nothing of them is saved; vantrel's messages go on to standard error.
+#include "record/calibrate.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "record/child.h"
+#include "record/terminal.h"
+#include "record/watch.h"
+
+namespace {
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words) {
+        text += (text.empty() ? "" : " ") + word;
+    }
+    return text;
+}
+
+// The whole of what was written to `fd` from its start.
+std::string written_to(int fd)
+{
+    std::string text;
+    char buffer[65536];
+    off_t at = 0;
+    while (true) {
+        const ssize_t count = pread(fd, buffer, sizeof buffer, at);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+        at += count;
+    }
+}
+
+struct CalibratingRun {
+    std::vector<CalibratedLine> lines;
+    int interruption = 0;
+};
+
+// One calibrating run; its output is held in memory only.
+Result<CalibratingRun> run_once(const std::string& vantrel, const std::vector<std::string>& words, std::uint32_t cpu,
+                                int signal_fd)
+{
+    PendingFile memory;
+    memory.fd = memfd_create("vantrel-calibration", MFD_CLOEXEC);
+    memory.final_path = "the calibration's output";
+    if (memory.fd < 0) {
+        return {std::nullopt, {std::string("cannot hold the calibration's output: ") + std::strerror(errno)}};
+    }
+    const VantrelStart start = start_vantrel(vantrel, words, cpu, memory.fd, false);
+    if (start.failure) {
+        close(memory.fd);
+        return {std::nullopt, *start.failure};
+    }
+    Progress silent; // the progress line is drawn by the caller
+    const Ending ending = watch(start, signal_fd, memory, silent);
+    const std::string output = written_to(memory.fd);
+    close(memory.fd);
+    if (ending.interruption != 0) {
+        return {CalibratingRun{{}, ending.interruption}, {}};
+    }
+    const std::string command = "the calibrating run " + vantrel + " " + joined(words);
+    if (ending.failure) {
+        return {std::nullopt, {ending.failure->message + " in " + command, ending.failure->exit_status}};
+    }
+    if (ending.killed_by != 0) {
+        return {std::nullopt,
+                {command + " was killed by " + std::string(strsignal(ending.killed_by)), 128 + ending.killed_by}};
+    }
+    if (ending.exit_status != 0) {
+        return {std::nullopt,
+                {command + " failed with exit status " + std::to_string(ending.exit_status), ending.exit_status}};
+    }
+    return {CalibratingRun{calibrated_lines(output), 0}, {}};
+}
+
+} // namespace
+
+Result<Calibration> calibrate(const std::string& vantrel, std::uint32_t cpu, std::int32_t sweep_megabytes,
+                              std::int32_t flow_megabytes, int signal_fd, bool show, std::uint32_t trusted_units)
+{
+    Calibration calibration;
+    const std::pair<PlanPart, std::int32_t> parts[]
+        = {{PlanPart::sweeps, sweep_megabytes}, {PlanPart::kernels, flow_megabytes}};
+    for (const auto& [part, megabytes] : parts) {
+        std::vector<CalibratedLine>& lines
+            = part == PlanPart::sweeps ? calibration.sweep_lines : calibration.kernel_lines;
+        std::optional<CalibrationRun> next = CalibrationRun{1, megabytes};
+        for (std::uint32_t round = 0; next && round < most_calibration_rounds; ++round) {
+            std::vector<std::string> words = part_words(part, next->megabytes_per_array);
+            words.insert(words.end(), {"-g", std::to_string(next->gigabytes_per_pass)});
+            calibration.commands.push_back(joined(words));
+            if (show) {
+                show_status("calibrating: vantrel " + joined(words));
+            }
+            const Result<CalibratingRun> run = run_once(vantrel, words, cpu, signal_fd);
+            if (show) {
+                show_status("");
+            }
+            if (!run.value) {
+                return {std::nullopt, run.failure};
+            }
+            if (run.value->interruption != 0) {
+                calibration.interruption = run.value->interruption;
+                return {calibration, {}};
+            }
+            merge_calibration(lines, run.value->lines);
+            next = next_calibration(part, lines, megabytes, trusted_units);
+        }
+    }
+    return {calibration, {}};
+}

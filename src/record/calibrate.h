@@ -1,0 +1,27 @@
+// The calibrating runs of the default plan: vantrel run pinned to the
+// recording's CPU at small -g, its output read for each line's units and
+// never saved. The choices are default_plan's; this only runs them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record/default_plan.h"
+#include "support/failure.h"
+
+struct Calibration {
+    std::vector<CalibratedLine> sweep_lines;
+    std::vector<CalibratedLine> kernel_lines;
+    std::vector<std::string> commands; // the vantrel words of each calibrating run, for the user
+    int interruption = 0; // a signal that asked the recording to stop, which ended it
+};
+
+// Runs the sweeps at -m `sweep_megabytes` and the kernels at -m
+// `flow_megabytes` from -g 1, again with a larger -g for the lines that may
+// decide it until they last `trusted_units` (see
+// next_calibration). `signal_fd` is the recording's, from
+// recording_signals_fd; `show` puts each run on the progress line.
+Result<Calibration> calibrate(const std::string& vantrel, std::uint32_t cpu, std::int32_t sweep_megabytes,
+                              std::int32_t flow_megabytes, int signal_fd, bool show,
+                              std::uint32_t trusted_units = trusted_calibration_units);

@@ -1,0 +1,85 @@
+// Measuring the machine's noise over a run from the CPU's times in
+// /proc/stat and vantrel's own processor time.
+#include "record/noise.h"
+
+#include <algorithm>
+#include <chrono>
+#include <sys/resource.h>
+
+#include "support/text.h"
+
+namespace {
+
+double seconds_of(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// "0.31 s in 61.20 s (0.5 %)".
+std::string share_text(double seconds, double elapsed_seconds)
+{
+    const double percent = elapsed_seconds > 0 ? 100 * seconds / elapsed_seconds : 0;
+    return format("%.2f s in %.2f s (%.1f %%)", seconds, elapsed_seconds, percent);
+}
+
+} // namespace
+
+NoiseSample sample_noise(const SystemRoots& roots, std::uint32_t cpu)
+{
+    NoiseSample sample;
+    sample.load_average = read_load_average(roots);
+    sample.cpu_times = read_cpu_times(roots, cpu);
+    sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) == 0) {
+        sample.children_cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+    }
+    return sample;
+}
+
+Noise noise_between(const NoiseSample& before, const NoiseSample& after, double ticks_per_second)
+{
+    Noise noise;
+    noise.load_average_before = before.load_average;
+    noise.load_average_after = after.load_average;
+    noise.elapsed_seconds = std::max(0.0, after.seconds - before.seconds);
+    if (!before.cpu_times || !after.cpu_times || ticks_per_second <= 0) {
+        return noise;
+    }
+    const auto ticks_between = [&](std::uint64_t from, std::uint64_t to) {
+        return to >= from ? static_cast<double>(to - from) / ticks_per_second : 0.0;
+    };
+    const double busy_seconds = ticks_between(before.cpu_times->busy_ticks, after.cpu_times->busy_ticks);
+    const double vantrel_seconds = std::max(0.0, after.children_cpu_seconds - before.children_cpu_seconds);
+    noise.other_work_seconds = std::max(0.0, busy_seconds - vantrel_seconds);
+    if (before.cpu_times->steal_ticks && after.cpu_times->steal_ticks) {
+        noise.steal_seconds = ticks_between(*before.cpu_times->steal_ticks, *after.cpu_times->steal_ticks);
+    }
+    const double disturbance = *noise.other_work_seconds + noise.steal_seconds.value_or(0);
+    noise.disturbed
+        = disturbance >= least_disturbance_seconds && disturbance >= disturbed_share * noise.elapsed_seconds;
+    return noise;
+}
+
+void add_noise(MachineFacts& facts, const Noise& noise)
+{
+    facts.load_average_before = noise.load_average_before;
+    facts.load_average_after = noise.load_average_after;
+    if (noise.other_work_seconds) {
+        facts.other_work = share_text(*noise.other_work_seconds, noise.elapsed_seconds);
+        facts.noise = noise.disturbed ? "disturbed by other work" : "quiet";
+    }
+    if (noise.steal_seconds) {
+        facts.steal_time = share_text(*noise.steal_seconds, noise.elapsed_seconds);
+    }
+}
+
+std::string disturbance_text(const Noise& noise, std::uint32_t cpu)
+{
+    std::string text = format("other work ran on CPU %u for %s", cpu,
+                              share_text(noise.other_work_seconds.value_or(0), noise.elapsed_seconds).c_str());
+    if (noise.steal_seconds && *noise.steal_seconds > 0) {
+        text += ", and the hypervisor stole " + share_text(*noise.steal_seconds, noise.elapsed_seconds);
+    }
+    return text;
+}

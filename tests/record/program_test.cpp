@@ -298,7 +298,7 @@ TEST(Record, RefusesBeforeAnythingRuns)
                 << run.err;
             EXPECT_TRUE(run.err.ends_with("); choose another with --cpu N\n")) << run.err;
         } else {
-            EXPECT_EQ(run.err, with_directory({refusal.err}, dir.path)[0]);
+            EXPECT_EQ(without_disturbances(run.err), with_directory({refusal.err}, dir.path)[0]);
         }
         EXPECT_EQ(file_names(dir.path), std::vector<std::string>{"file"}); // nothing saved, nothing left over
     }
@@ -317,7 +317,7 @@ TEST(Record, RefusesACpuThisProcessMayNotUse)
     const ProgramRun run
         = run_recorder({"--cpu", std::to_string(kept_from_it), dir.path + "/box", "-i"}, kept_from_one);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(without_disturbances(run.err),
               "vantrel-record: CPU " + std::to_string(kept_from_it) + " is not among the CPUs this process may use ("
                   + std::to_string(*cpus.begin()) + "); choose another with --cpu N\n");
     EXPECT_TRUE(file_names(dir.path).empty());
@@ -358,7 +358,7 @@ TEST(Record, RunsOnEveryCpuItMayUseInTurn)
     std::filesystem::remove(first + ".machine");
     run = run_recorder(arguments, on_these);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(without_disturbances(run.err),
               "vantrel-record: " + dir.path + "/box-cpu" + std::to_string(*cpus.rbegin())
                   + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
     EXPECT_FALSE(std::filesystem::exists(first + ".txt"));
@@ -390,7 +390,7 @@ TEST(Record, SaysWhichCpusAnInterruptedSurveyLeftOut)
     EXPECT_EQ(run.signal, SIGTERM);
     const std::string kept = "box-cpu" + std::to_string(*cpus.begin()) + "-1";
     const std::string name = dir.path + "/" + kept;
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(without_disturbances(run.err),
               "vantrel-record: stopped by SIGTERM; run 1 of 2 was interrupted: its one complete result line is kept in "
                   + name + ".txt, with " + name + ".machine; run 2 of 2 not started" + not_surveyed + "\n");
     EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{kept + ".machine", kept + ".txt"}));
@@ -407,7 +407,7 @@ TEST(Record, SaysWhenNoVantrelCanBeFound)
     const ProgramRun run
         = run_child(command_for(dir.path + "/bin/vantrel-record", {dir.path + "/box", "-i"}), empty_path);
     EXPECT_EQ(run.exit_status, 127);
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(without_disturbances(run.err),
               "vantrel-record: cannot find vantrel: it is neither beside vantrel-record (in "
                   + real_path(dir.path + "/bin") + ") nor on PATH; name it with --vantrel PATH\n");
 }
@@ -460,7 +460,7 @@ TEST(Record, NeverReplacesASavedRunUnlessForced)
 
     ProgramRun run = run_recorder({"--runs", "1", name, "-e", "-g", "0", "-m", "1"});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(without_disturbances(run.err),
               "vantrel-record: " + name
                   + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
     EXPECT_EQ(read_file(name + "-1.txt"), "kept\n");
@@ -560,7 +560,7 @@ TEST(Record, KeepsWhatAnInterruptedRunMeasured)
             << saved;
         const std::string lines_kept = results == 1 ? "its one complete result line is"
                                                     : "its " + std::to_string(results) + " complete result lines are";
-        EXPECT_EQ(read_file(logs.path + "/err"),
+        EXPECT_EQ(without_disturbances(read_file(logs.path + "/err")),
                   "vantrel-record: stopped by " + interruption.signal_name + "; run 1 of "
                       + std::to_string(interruption.runs) + " was interrupted: " + lines_kept + " kept in " + name
                       + "-1.txt, with " + name + "-1.machine" + interruption.not_started + "\n");
@@ -586,7 +586,7 @@ TEST(Record, KeepsTheRunOfAVantrelEndedByASignalOfItsOwn)
     const std::string stand_in = fixtures + "/terminated-vantrel";
     const ProgramRun run = run_recorder({"--runs", "2", "--vantrel", stand_in, name, "-i"});
     EXPECT_EQ(run.exit_status, 128 + SIGTERM);
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(without_disturbances(run.err),
               "vantrel-record: vantrel was killed by SIGTERM (Terminated); run 1 of 2 was interrupted: its one "
               "complete result line is kept in "
                   + name + "-1.txt, with " + name + "-1.machine; run 2 of 2 not started\n");
@@ -613,7 +613,8 @@ TEST(Record, RemovesAnInterruptedRunThatMeasuredNothing)
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let vantrel start
     kill(recorder.pid, SIGINT);
     EXPECT_EQ(finish_child(recorder).signal, SIGINT);
-    EXPECT_EQ(read_file(logs.path + "/err"), "vantrel-record: stopped by SIGINT; run 1 of 1 not saved\n");
+    EXPECT_EQ(without_disturbances(read_file(logs.path + "/err")),
+              "vantrel-record: stopped by SIGINT; run 1 of 1 not saved\n");
     EXPECT_TRUE(file_names(dir.path).empty());
 }
 
@@ -629,7 +630,7 @@ TEST(Record, LeavesASignalIgnoredWhenItStartsIgnored)
     const ProgramRun run = finish_child(recorder);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(read_file(logs.path + "/err"), "");
+    EXPECT_EQ(without_disturbances(read_file(logs.path + "/err")), "");
     EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"box-1.machine", "box-1.txt"}));
 }
 
@@ -638,7 +639,7 @@ TEST(Record, HelpAndVersion)
     ProgramRun run = run_recorder({"--help"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, record_usage);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(without_disturbances(run.err), "");
     run = run_recorder({"--version"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, std::string("vantrel-record ") + vantrel_version + "\n");

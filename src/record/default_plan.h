@@ -36,8 +36,9 @@ inline constexpr std::uint32_t trusted_calibration_units = 25;
 inline constexpr double sweep_rate_margin = 1.15;
 inline constexpr double kernel_rate_margin = 2;
 
-// Calibrating runs stop after this many of each part, trusted or not.
-inline constexpr std::uint32_t most_calibration_rounds = 4;
+// Calibrating runs stop after this many of each part, trusted or not: a
+// line still short then only makes -g larger, its worst case being taken.
+inline constexpr std::uint32_t most_calibration_rounds = 2;
 
 // Sized for this when the system tells no cache size.
 inline constexpr std::uint64_t assumed_last_level_cache_kb = 65536;

@@ -49,8 +49,8 @@ def main():
         sys.exit(f"{base}: no pass size to count clock units from")
     megabytes = gigabytes * 1024  # per sweep line
     slow = {}
-    for spec in options.slow:
-        host, lowest, highest, factor = spec.split(":")
+    for slowing in options.slow:
+        host, lowest, highest, factor = slowing.split(":")
         slow.setdefault(int(host), []).append((int(lowest), int(highest), float(factor)))
 
     out_dir = Path(options.out_dir)

@@ -166,10 +166,17 @@ def touches_memory(isa, insn):
 
 
 def get_by_kind(state, op):
-    """The value in the register of `op` by the operand's kind(): a Lin for an
-    integer register, a tree for a floating-point one, else a value the
-    checker does not follow."""
+    """The value of an operand: its constant (an immediate, or the address a
+    label names), else what its register holds by the operand's kind(): a Lin
+    for an integer register (0 for a zero register), a tree for a
+    floating-point one, else a value the checker does not follow."""
+    if op.imm is not None:
+        return Lin(const=op.imm)
+    if getattr(op, "label", None) is not None:
+        return Lin(const=op.label)
     kind = op.kind()
+    if kind == "zero":
+        return Lin()
     if kind == "gpr":
         return state.gpr[op.reg]
     if kind == "fp":

@@ -138,13 +138,8 @@ parse = Insn
 # Symbolic execution of one instruction.
 
 
-def get(state, op):
-    """The value of an operand: a Lin for integers, a tree for a double."""
-    if op.imm is not None:
-        return Lin(const=op.imm)
-    if op.label is not None:
-        return Lin(const=op.label)
-    return get_by_kind(state, op)
+# The value of an operand: a Lin for integers, a tree for a double.
+get = get_by_kind
 
 
 def high(op):

@@ -1,0 +1,143 @@
+// Reading vantrel-latency's command line. Pure: it looks at the words only.
+#include "latency/options.h"
+
+#include <limits>
+#include <string_view>
+
+#include "support/text.h"
+
+namespace {
+
+Failure usage_failure(std::string message)
+{
+    return {std::move(message), usage_error_status};
+}
+
+// An option that takes a whole number, and the values it may have.
+struct NumberOption {
+    std::string_view name;
+    std::uint64_t least;
+    std::uint64_t most;
+};
+constexpr NumberOption max_mb_option{"--max-mb", least_max_mb, most_max_mb};
+constexpr NumberOption rounds_option{"--rounds", 1, most_rounds};
+constexpr NumberOption loads_option{"--loads", 1, most_loads};
+constexpr NumberOption seed_option{"--seed", 0, std::numeric_limits<std::uint64_t>::max()};
+constexpr std::array<NumberOption, 4> number_options{max_mb_option, rounds_option, loads_option, seed_option};
+
+// The page modes' options, in the order of PageMode.
+constexpr std::array<std::string_view, page_mode_count> mode_options{"--base", "--page-ordered", "--huge"};
+
+bool names_option(std::string_view word, std::string_view name)
+{
+    return word == name || (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=');
+}
+
+} // namespace
+
+LatencyOptionReading read_latency_options(const std::vector<std::string>& words)
+{
+    LatencyOptionReading reading;
+    LatencyOptions& options = reading.options;
+    for (std::size_t at = 1; at < words.size(); ++at) {
+        const std::string_view word = words[at];
+        if (word == "-h" || word == "--help") {
+            options.help = true;
+            return reading;
+        }
+        if (word == "--version") {
+            options.version = true;
+            return reading;
+        }
+        bool known = false;
+        for (std::size_t mode = 0; mode < mode_options.size(); ++mode) {
+            if (word == mode_options[mode]) {
+                options.modes[mode] = true;
+                known = true;
+            }
+        }
+        if (known) {
+            continue;
+        }
+        const NumberOption* option = nullptr;
+        for (const NumberOption& candidate : number_options) {
+            if (names_option(word, candidate.name)) {
+                option = &candidate;
+            }
+        }
+        if (option == nullptr) {
+            reading.failure = usage_failure(word.starts_with("-") ? format("unknown option '%s'", words[at].c_str())
+                                                                  : format("unexpected word '%s'", words[at].c_str()));
+            return reading;
+        }
+        std::string value;
+        if (word.size() > option->name.size()) {
+            value = std::string(word.substr(option->name.size() + 1));
+        } else if (at + 1 < words.size()) {
+            value = words[++at];
+        } else {
+            reading.failure = usage_failure(std::string(option->name) + " needs a value");
+            return reading;
+        }
+        const auto number = whole_number_of<std::uint64_t>(value);
+        if (!number || *number < option->least || *number > option->most) {
+            reading.failure = usage_failure(format("%.*s takes a whole number from %llu to %llu, not '%s'",
+                                                   static_cast<int>(option->name.size()), option->name.data(),
+                                                   static_cast<unsigned long long>(option->least),
+                                                   static_cast<unsigned long long>(option->most), value.c_str()));
+            return reading;
+        }
+        if (option == &number_options[0]) {
+            options.max_mb = static_cast<std::uint32_t>(*number);
+        } else if (option == &number_options[1]) {
+            options.rounds = static_cast<std::uint32_t>(*number);
+        } else if (option == &number_options[2]) {
+            options.loads = *number;
+        } else {
+            options.seed = *number;
+        }
+    }
+    return reading;
+}
+
+std::vector<PageMode> chosen_modes(const LatencyOptions& options)
+{
+    std::vector<PageMode> modes;
+    for (std::size_t mode = 0; mode < page_mode_count; ++mode) {
+        if (options.modes[mode]) {
+            modes.push_back(static_cast<PageMode>(mode));
+        }
+    }
+    if (modes.empty()) {
+        modes.push_back(PageMode::base);
+    }
+    return modes;
+}
+
+std::string latency_usage()
+{
+    return format(R"(Usage: vantrel-latency [OPTION]...
+Measures how long one load waits for its data: for blocks of 1 Kb, 2 Kb,
+4 Kb ... up to main memory, the block's cache lines are linked in one
+random cycle and a timed chain of loads follows it, each load's address
+the value the load before it read. Prints nanoseconds per load, the
+median of the rounds, and the same in core cycles from an estimated clock.
+
+Page modes (any of them, run in this order; none given: --base):
+  --base          base pages, the lines in one random cycle
+  --page-ordered  base pages, every line of a page before the next page,
+                  the pages in random order: the cost of the cache alone
+  --huge          transparent huge pages (madvise), one random cycle; the
+                  line says how much of the block got them
+
+  --max-mb N      the largest block in Mb, %u to %u (default: 4 times the
+                  last-level cache)
+  --rounds N      timed rounds per block, 1 to %u (default %u)
+  --loads N       loads per round (default: enough for %u ms a round)
+  --seed N        the seed of the random order (default: a new one;
+                  printed either way, so a run can be repeated)
+  -h, --help      this text
+      --version   the version
+)",
+                  least_max_mb, most_max_mb, most_rounds, default_rounds, round_target_ms);
+}

@@ -3,6 +3,7 @@
 #include "latency/chase.h"
 
 #include <ctime>
+#include <utility>
 
 #include "runtime/access.h"
 
@@ -41,18 +42,32 @@ volatile std::uint64_t addition_increment = 1;
     return p;
 }
 
+// One addition whose sum the compiler cannot see through: the empty asm
+// statement emits nothing, but the sum must be in a register afterwards as
+// if changed, so no two additions can be merged or turned into a multiply.
+inline std::uint64_t add_once(std::uint64_t sum, std::uint64_t increment)
+{
+    sum += increment;
+    asm volatile("" : "+r"(sum));
+    return sum;
+}
+
+template <std::uint32_t... index>
+inline std::uint64_t add_step(std::uint64_t sum, std::uint64_t increment,
+                              std::integer_sequence<std::uint32_t, index...>)
+{
+    ((sum = add_once(sum, increment), (void)index), ...);
+    return sum;
+}
+
 // 64 additions per step, each to the sum the one before it gave: one
 // integer addition's latency each, a cycle on every processor built for.
-// The empty asm statement emits nothing; it only makes the sum a register
-// value the compiler cannot see through, so each addition stays one.
+// The sum stays in a register; the loop touches no memory.
 [[gnu::noinline]] std::uint64_t add_steps(std::uint64_t start, std::uint64_t increment, std::uint32_t steps)
 {
     std::uint64_t sum = start;
     for (std::uint32_t step = 0; step < steps; ++step) {
-        unrolled<chase_step_loads>([&](std::uint32_t) {
-            sum += increment;
-            asm volatile("" : "+r"(sum));
-        });
+        sum = add_step(sum, increment, std::make_integer_sequence<std::uint32_t, chase_step_loads>{});
     }
     return sum;
 }
@@ -82,7 +97,7 @@ std::uint64_t clock_resolution_ns()
 {
     timespec resolution{};
     clock_getres(CLOCK_MONOTONIC, &resolution);
-    const auto ns
-        = static_cast<std::uint64_t>(resolution.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(resolution.tv_nsec);
+    const auto ns = static_cast<std::uint64_t>(resolution.tv_sec) * 1'000'000'000U
+        + static_cast<std::uint64_t>(resolution.tv_nsec);
     return ns > 0 ? ns : 1;
 }

@@ -89,14 +89,13 @@ Outcome memory_refusal(std::uint32_t max_mb, const std::vector<PageMode>& modes,
     if (needed <= room->megabytes) {
         return std::nullopt;
     }
-    std::string message = format("a largest block of %" PRIu32 " Mb needs %" PRIu64 " megabytes, more than the %" PRIu64
-                                 " megabytes ",
-                                 max_mb, needed, room->megabytes);
+    std::string message
+        = format("a largest block of %" PRIu32 " Mb needs %" PRIu64 " megabytes, more than the %" PRIu64 " megabytes ",
+                 max_mb, needed, room->megabytes);
     switch (room->bound) {
     case MemoryBound::available: message += "the system has available"; break;
     case MemoryBound::control_group:
-        message += format("left under the memory limit of control group %s (%" PRIu64 " megabytes, %" PRIu64
-                          " in use)",
+        message += format("left under the memory limit of control group %s (%" PRIu64 " megabytes, %" PRIu64 " in use)",
                           room->control_group.c_str(), room->limit_megabytes, room->used_megabytes);
         break;
     case MemoryBound::address_space:
@@ -158,8 +157,8 @@ Result<LatencyRow> measure_block(PageMode mode, std::uint32_t block_kb, const Ma
     const std::size_t block_bytes = std::size_t{block_kb} * 1024;
     const Result<MappedBlock> mapped = map_block(block_bytes, mode, facts.huge_page_bytes);
     if (!mapped.value) {
-        return {std::nullopt, Failure{format("cannot map a block of %" PRIu32 " Kb: %s", block_kb,
-                                             mapped.failure.message.c_str())}};
+        return {std::nullopt,
+                Failure{format("cannot map a block of %" PRIu32 " Kb: %s", block_kb, mapped.failure.message.c_str())}};
     }
     const MappedBlock& block = *mapped.value;
     const auto lines = static_cast<std::uint32_t>(block_bytes / facts.line_bytes);
@@ -174,8 +173,8 @@ Result<LatencyRow> measure_block(PageMode mode, std::uint32_t block_kb, const Ma
         (void)timed_chase(at, cycle_steps);
         steps = steps_holding(*plan.loads);
     } else {
-        const std::uint64_t target_ns
-            = std::max<std::uint64_t>(std::uint64_t{round_target_ms} * ns_per_ms, shortest_round_ns(plan.resolution_ns));
+        const std::uint64_t target_ns = std::max<std::uint64_t>(std::uint64_t{round_target_ms} * ns_per_ms,
+                                                                shortest_round_ns(plan.resolution_ns));
         steps = calibrated_steps(at, cycle_steps, target_ns);
     }
     std::vector<double> ns_per_load;

@@ -64,8 +64,7 @@ double spread_percent(const std::vector<double>& values, double middle)
     return (*high - *low) / middle * 100;
 }
 
-std::uint64_t megabytes_needed(std::uint32_t max_mb, bool huge, std::uint64_t huge_page_bytes,
-                               std::uint32_t line_bytes)
+std::uint64_t megabytes_needed(std::uint32_t max_mb, bool huge, std::uint64_t huge_page_bytes, std::uint32_t line_bytes)
 {
     std::uint64_t block_bytes = std::uint64_t{max_mb} << 20;
     if (huge && huge_page_bytes > 0) {

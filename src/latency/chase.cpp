@@ -45,7 +45,7 @@ volatile std::uint64_t addition_increment = 1;
 // One addition whose sum the compiler cannot see through: the empty asm
 // statement emits nothing, but the sum must be in a register afterwards as
 // if changed, so no two additions can be merged or turned into a multiply.
-inline std::uint64_t add_once(std::uint64_t sum, std::uint64_t increment)
+[[gnu::always_inline]] inline std::uint64_t add_once(std::uint64_t sum, std::uint64_t increment)
 {
     sum += increment;
     asm volatile("" : "+r"(sum));
@@ -53,7 +53,7 @@ inline std::uint64_t add_once(std::uint64_t sum, std::uint64_t increment)
 }
 
 template <std::uint32_t... index>
-inline std::uint64_t add_step(std::uint64_t sum, std::uint64_t increment,
+[[gnu::always_inline]] inline std::uint64_t add_step(std::uint64_t sum, std::uint64_t increment,
                               std::integer_sequence<std::uint32_t, index...>)
 {
     ((sum = add_once(sum, increment), (void)index), ...);

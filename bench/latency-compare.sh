@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Sets vantrel-latency beside a hand-written chase of the same order
+# (bench/chase.c, built here): alternating runs on one core, medians of the
+# runs, their ratio per block size and page mode. It never decides the
+# figures itself: both programs measure, this only compares.
+#
+# Usage: bench/latency-compare.sh [-n runs] [-c core] [-m max_mb] [-l loads]
+#                                 [-r rounds] [-s seed] [-o dir] [MODE...]
+#   MODE     base, page-ordered, huge (default: all three)
+#   -n 5     runs of each program, alternated, the first program changing
+#            from one run to the next
+#   -c N     the core to pin every run to (default: the last online CPU)
+#   -m 128   the largest block in Mb (four times this machine's L3 reaches
+#            main memory)
+#   -l N     loads per timed round, the same for both (default 1048576)
+#   -r 5     timed rounds per block in each run; each program prints the
+#            median of its rounds
+#   -s 1     the seed of the order, the same for both
+#   -o DIR   keep every run's output in DIR
+#   LATENCY  the program, from the environment (default: build/src/vantrel-latency)
+set -euo pipefail
+runs=5
+core=
+max_mb=128
+loads=1048576
+rounds=5
+seed=1
+keep=
+usage="usage: $0 [-n runs] [-c core] [-m max_mb] [-l loads] [-r rounds] [-s seed] [-o dir] [MODE...]"
+while getopts "n:c:m:l:r:s:o:" option; do
+  case $option in
+    n) runs=$OPTARG ;;
+    c) core=$OPTARG ;;
+    m) max_mb=$OPTARG ;;
+    l) loads=$OPTARG ;;
+    r) rounds=$OPTARG ;;
+    s) seed=$OPTARG ;;
+    o) keep=$OPTARG ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+modes=("$@")
+[ ${#modes[@]} -gt 0 ] || modes=(base page-ordered huge)
+for mode in "${modes[@]}"; do
+  case $mode in
+    base | page-ordered | huge) ;;
+    *) echo "$0: no page mode '$mode' (base, page-ordered, huge)" >&2; exit 2 ;;
+  esac
+done
+
+here=$(cd "$(dirname "$0")" && pwd)
+latency=${LATENCY:-$here/../build/src/vantrel-latency}
+[ -x "$latency" ] || { echo "$0: no program at $latency; build it first or set LATENCY" >&2; exit 1; }
+[ -n "$core" ] || core=$(tr ',-' '\n\n' </sys/devices/system/cpu/online | tail -1)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+out=${keep:-$work}
+mkdir -p "$out"
+"${CC:-cc}" -O2 -o "$work/chase" "$here/chase.c"
+
+# The reference takes the program's line and page sizes, as its header says.
+mode_options=()
+for mode in "${modes[@]}"; do mode_options+=("--$mode"); done
+latency_run() {
+  taskset -c "$core" "$latency" --max-mb "$max_mb" --loads "$loads" --rounds "$rounds" --seed "$seed" \
+    "${mode_options[@]}"
+}
+latency_run >"$out/latency-1.txt"
+line_bytes=$(sed -n 's/^line size: \([0-9]*\) bytes$/\1/p' "$out/latency-1.txt")
+page_bytes=$(sed -n 's/^page size: \([0-9]*\) bytes$/\1/p' "$out/latency-1.txt")
+huge_page_bytes=$(cat /sys/kernel/mm/transparent_hugepage/hpage_pmd_size 2>/dev/null || echo 2097152)
+chase_run() {
+  taskset -c "$core" "$work/chase" -m "$max_mb" -n "$loads" -r "$rounds" -s "$seed" -l "$line_bytes" \
+    -p "$page_bytes" -H "$huge_page_bytes" "${modes[@]}"
+}
+chase_run >"$out/chase-1.txt"
+for run in $(seq 2 "$runs"); do
+  if [ $((run % 2)) -eq 0 ]; then
+    chase_run >"$out/chase-$run.txt"
+    latency_run >"$out/latency-$run.txt"
+  else
+    latency_run >"$out/latency-$run.txt"
+    chase_run >"$out/chase-$run.txt"
+  fi
+done
+
+# Each result line of vantrel-latency: "LATENCY MODE BLOCK Kb block: NS ns, ..."
+# (vantrel-report will read them; until then their words are taken here);
+# each of the reference: "MODE BLOCK NS".
+{
+  for file in "$out"/latency-*.txt; do awk '$1 == "LATENCY" { print "v", $2, $3, $6 }' "$file"; done
+  for file in "$out"/chase-*.txt; do awk '{ print "c", $1, $2, $3 }' "$file"; done
+} | awk -v runs="$runs" -v core="$core" '
+  function median(list, count,   sorted, i, j, t) {
+    for (i = 1; i <= count; i++) sorted[i] = list[i]
+    for (i = 2; i <= count; i++) for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
+      t = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = t
+    }
+    return count % 2 ? sorted[(count + 1) / 2] : (sorted[count / 2] + sorted[count / 2 + 1]) / 2
+  }
+  {
+    key = $2 SUBSEP $3
+    if (!(key in seen)) { seen[key] = 1; order[++keys] = key }
+    n = ++count[$1, key]; value[$1, key, n] = $4
+    if (!((($1, key, "low") in value)) || $4 < value[$1, key, "low"]) value[$1, key, "low"] = $4
+    if (!((($1, key, "high") in value)) || $4 > value[$1, key, "high"]) value[$1, key, "high"] = $4
+  }
+  END {
+    printf "%d runs of each on CPU %s, medians in ns per load [lowest, highest]\n\n", runs, core
+    printf "%-13s %9s  %-28s %-28s %7s\n", "mode", "block Kb", "vantrel-latency", "chase.c", "ratio"
+    for (k = 1; k <= keys; k++) {
+      key = order[k]; split(key, part, SUBSEP)
+      for (side = 1; side <= 2; side++) {
+        s = side == 1 ? "v" : "c"
+        delete list
+        for (i = 1; i <= count[s, key]; i++) list[i] = value[s, key, i]
+        m[s] = median(list, count[s, key])
+      }
+      ratio = m["c"] > 0 ? m["v"] / m["c"] : 0
+      flag = (ratio > 1.02 || ratio < 0.98) ? "  beyond 2%" : ""
+      if (flag != "") beyond++
+      printf "%-13s %9s  %8.3f [%7.3f, %7.3f]   %8.3f [%7.3f, %7.3f]   %7.4f%s\n", part[1], part[2],
+        m["v"], value["v", key, "low"], value["v", key, "high"],
+        m["c"], value["c", key, "low"], value["c", key, "high"], ratio, flag
+    }
+    printf "\n%d of %d blocks beyond 2%%\n", beyond, keys
+  }'

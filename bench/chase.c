@@ -3,10 +3,10 @@
  * page order, from the same seed), the same mapping and page advice, the
  * same number of loads, timed the same way. Never reads vantrel's code.
  *
- * Usage: chase -m MAX_MB -s SEED -n LOADS -r ROUNDS -l LINE_BYTES -p PAGE_BYTES
- *              [-H HUGE_PAGE_BYTES] MODE...
- *   MODE is base, page-ordered or huge; for each, blocks of 1 Kb doubling
- *   up to MAX_MB Mb, one line each: "MODE BLOCK_KB MEDIAN_NS".
+ * Usage: chase -b BLOCK_KB -s SEED -n LOADS -r ROUNDS -l LINE_BYTES -p PAGE_BYTES
+ *              [-H HUGE_PAGE_BYTES] MODE
+ *   MODE is base, page-ordered or huge; prints one line, "MODE BLOCK_KB
+ *   MEDIAN_NS", the median of the rounds' nanoseconds per load.
  */
 #define _GNU_SOURCE
 #include <stdint.h>
@@ -105,12 +105,12 @@ static int by_value(const void *a, const void *b)
 
 int main(int argc, char **argv)
 {
-    uint64_t max_mb = 1, seed = 0, loads = 1 << 20, rounds = 5, line = 64, page = 4096, huge_page = 2 << 20;
+    uint64_t block_kb = 1, seed = 0, loads = 1 << 20, rounds = 5, line = 64, page = 4096, huge_page = 2 << 20;
     int option;
-    while ((option = getopt(argc, argv, "m:s:n:r:l:p:H:")) != -1) {
+    while ((option = getopt(argc, argv, "b:s:n:r:l:p:H:")) != -1) {
         uint64_t value = strtoull(optarg, NULL, 10);
         switch (option) {
-        case 'm': max_mb = value; break;
+        case 'b': block_kb = value; break;
         case 's': seed = value; break;
         case 'n': loads = value; break;
         case 'r': rounds = value; break;
@@ -122,48 +122,46 @@ int main(int argc, char **argv)
     }
     const uint32_t steps = (uint32_t)((loads + 63) / 64);
     double *ns = malloc(sizeof *ns * rounds);
-    for (int m = optind; m < argc; ++m) {
-        const int huge = strcmp(argv[m], "huge") == 0;
-        const int page_ordered = strcmp(argv[m], "page-ordered") == 0;
-        for (uint64_t block_kb = 1; block_kb <= max_mb * 1024; block_kb *= 2) {
-            const size_t bytes = (size_t)block_kb * 1024;
-            const size_t align = huge ? huge_page : 0;
-            const size_t whole = huge ? (bytes + align - 1) / align * align : bytes;
-            const size_t mapped = whole + align;
-            char *mapping = mmap(NULL, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (mapping == MAP_FAILED) {
-                perror("mmap");
-                return 1;
-            }
-            char *block = mapping;
-            if (huge) {
-                block = (char *)(((uintptr_t)mapping + align - 1) / align * align);
-                madvise(block, whole, MADV_HUGEPAGE);
-            } else {
-                madvise(mapping, mapped, MADV_NOHUGEPAGE);
-            }
-            const uint32_t lines = (uint32_t)(bytes / line);
-            uint32_t *visits = malloc(sizeof *visits * lines);
-            build_order(visits, lines, (uint32_t)(page / line), page_ordered, seed);
-            for (uint32_t i = 0; i < lines; ++i)
-                *(void **)(block + (size_t)visits[i] * line) = block + (size_t)visits[(i + 1) % lines] * line;
-            void *p = block + (size_t)visits[0] * line;
-            p = chase(p, (lines + 63) / 64); /* once round the cycle, as the program does */
-            for (uint64_t r = 0; r < rounds; ++r) {
-                const uint64_t begin = now_ns();
-                p = chase(p, steps);
-                const uint64_t end = now_ns();
-                ns[r] = (double)(end - begin) / ((double)steps * 64);
-            }
-            sink = p;
-            qsort(ns, rounds, sizeof *ns, by_value);
-            const double median = rounds % 2 ? ns[rounds / 2] : (ns[rounds / 2 - 1] + ns[rounds / 2]) / 2;
-            printf("%s %llu %.4f\n", argv[m], (unsigned long long)block_kb, median);
-            fflush(stdout);
-            free(visits);
-            munmap(mapping, mapped);
-        }
+    if (optind + 1 != argc || block_kb == 0 || rounds == 0 || line == 0)
+        return 2;
+    const char *mode = argv[optind];
+    const int huge = strcmp(mode, "huge") == 0;
+    const int page_ordered = strcmp(mode, "page-ordered") == 0;
+    const size_t bytes = (size_t)block_kb * 1024;
+    const size_t align = huge ? huge_page : 0;
+    const size_t whole = huge ? (bytes + align - 1) / align * align : bytes;
+    const size_t mapped = whole + align;
+    char *mapping = mmap(NULL, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
+        perror("mmap");
+        return 1;
     }
+    char *block = mapping;
+    if (huge) {
+        block = (char *)(((uintptr_t)mapping + align - 1) / align * align);
+        madvise(block, whole, MADV_HUGEPAGE);
+    } else {
+        madvise(mapping, mapped, MADV_NOHUGEPAGE);
+    }
+    const uint32_t lines = (uint32_t)(bytes / line);
+    uint32_t *visits = malloc(sizeof *visits * lines);
+    build_order(visits, lines, (uint32_t)(page / line), page_ordered, seed);
+    for (uint32_t i = 0; i < lines; ++i)
+        *(void **)(block + (size_t)visits[i] * line) = block + (size_t)visits[(i + 1) % lines] * line;
+    void *p = block + (size_t)visits[0] * line;
+    p = chase(p, (lines + 63) / 64); /* once round the cycle, as the program does */
+    for (uint64_t r = 0; r < rounds; ++r) {
+        const uint64_t begin = now_ns();
+        p = chase(p, steps);
+        const uint64_t end = now_ns();
+        ns[r] = (double)(end - begin) / ((double)steps * 64);
+    }
+    sink = p;
+    qsort(ns, rounds, sizeof *ns, by_value);
+    const double median = rounds % 2 ? ns[rounds / 2] : (ns[rounds / 2 - 1] + ns[rounds / 2]) / 2;
+    printf("%s %llu %.4f\n", mode, (unsigned long long)block_kb, median);
+    free(visits);
+    munmap(mapping, mapped);
     free(ns);
     return 0;
 }

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Sets vantrel-latency beside a hand-written chase of the same order
-# (bench/chase.c, built here): alternating runs on one core, medians of the
-# runs, their ratio per block size and page mode. It never decides the
-# figures itself: both programs measure, this only compares.
+# (bench/chase.c, built here): for each page mode and block size, runs of
+# the two alternate on one core, one block each (--block-kb), so that both
+# sides see the same state of the machine; medians of the runs, their ratio.
+# It never decides the figures itself: both programs measure, this only
+# compares.
 #
 # Usage: bench/latency-compare.sh [-n runs] [-c core] [-m max_mb] [-l loads]
 #                                 [-r rounds] [-s seed] [-o dir] [MODE...]
 #   MODE     base, page-ordered, huge (default: all three)
-#   -n 5     runs of each program, alternated, the first program changing
-#            from one run to the next
+#   -n 5     runs of each program per block, alternated, the first program
+#            changing from one run to the next
 #   -c N     the core to pin every run to (default: the last online CPU)
 #   -m 128   the largest block in Mb (four times this machine's L3 reaches
 #            main memory)
@@ -58,40 +60,42 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out=${keep:-$work}
 mkdir -p "$out"
+: >"$out/latency.txt"
+: >"$out/chase.txt"
 "${CC:-cc}" -O2 -o "$work/chase" "$here/chase.c"
 
 # The reference takes the program's line and page sizes, as its header says.
-mode_options=()
-for mode in "${modes[@]}"; do mode_options+=("--$mode"); done
-latency_run() {
-  taskset -c "$core" "$latency" --max-mb "$max_mb" --loads "$loads" --rounds "$rounds" --seed "$seed" \
-    "${mode_options[@]}"
+latency_run() { # mode block_kb
+  taskset -c "$core" "$latency" --block-kb "$2" --loads "$loads" --rounds "$rounds" --seed "$seed" "--$1"
 }
-latency_run >"$out/latency-1.txt"
-line_bytes=$(sed -n 's/^line size: \([0-9]*\) bytes$/\1/p' "$out/latency-1.txt")
-page_bytes=$(sed -n 's/^page size: \([0-9]*\) bytes$/\1/p' "$out/latency-1.txt")
+latency_run base 1 >"$work/header.txt"
+line_bytes=$(sed -n 's/^line size: \([0-9]*\) bytes$/\1/p' "$work/header.txt")
+page_bytes=$(sed -n 's/^page size: \([0-9]*\) bytes$/\1/p' "$work/header.txt")
 huge_page_bytes=$(cat /sys/kernel/mm/transparent_hugepage/hpage_pmd_size 2>/dev/null || echo 2097152)
-chase_run() {
-  taskset -c "$core" "$work/chase" -m "$max_mb" -n "$loads" -r "$rounds" -s "$seed" -l "$line_bytes" \
-    -p "$page_bytes" -H "$huge_page_bytes" "${modes[@]}"
+chase_run() { # mode block_kb
+  taskset -c "$core" "$work/chase" -b "$2" -n "$loads" -r "$rounds" -s "$seed" -l "$line_bytes" \
+    -p "$page_bytes" -H "$huge_page_bytes" "$1"
 }
-chase_run >"$out/chase-1.txt"
-for run in $(seq 2 "$runs"); do
-  if [ $((run % 2)) -eq 0 ]; then
-    chase_run >"$out/chase-$run.txt"
-    latency_run >"$out/latency-$run.txt"
-  else
-    latency_run >"$out/latency-$run.txt"
-    chase_run >"$out/chase-$run.txt"
-  fi
+for mode in "${modes[@]}"; do
+  for ((block_kb = 1; block_kb <= max_mb * 1024; block_kb *= 2)); do
+    for run in $(seq 1 "$runs"); do
+      if [ $((run % 2)) -eq 0 ]; then
+        chase_run "$mode" "$block_kb" >>"$out/chase.txt"
+        latency_run "$mode" "$block_kb" >>"$out/latency.txt"
+      else
+        latency_run "$mode" "$block_kb" >>"$out/latency.txt"
+        chase_run "$mode" "$block_kb" >>"$out/chase.txt"
+      fi
+    done
+  done
 done
 
 # Each result line of vantrel-latency: "LATENCY MODE BLOCK Kb block: NS ns, ..."
 # (vantrel-report will read them; until then their words are taken here);
 # each of the reference: "MODE BLOCK NS".
 {
-  for file in "$out"/latency-*.txt; do awk '$1 == "LATENCY" { print "v", $2, $3, $6 }' "$file"; done
-  for file in "$out"/chase-*.txt; do awk '{ print "c", $1, $2, $3 }' "$file"; done
+  awk '$1 == "LATENCY" { print "v", $2, $3, $6 }' "$out/latency.txt"
+  awk '{ print "c", $1, $2, $3 }' "$out/chase.txt"
 } | awk -v runs="$runs" -v core="$core" '
   function median(list, count,   sorted, i, j, t) {
     for (i = 1; i <= count; i++) sorted[i] = list[i]

@@ -54,7 +54,7 @@ volatile std::uint64_t addition_increment = 1;
 
 template <std::uint32_t... index>
 [[gnu::always_inline]] inline std::uint64_t add_step(std::uint64_t sum, std::uint64_t increment,
-                              std::integer_sequence<std::uint32_t, index...>)
+                                                     std::integer_sequence<std::uint32_t, index...>)
 {
     ((sum = add_once(sum, increment), (void)index), ...);
     return sum;

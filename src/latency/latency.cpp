@@ -42,6 +42,7 @@ struct MachineFacts {
     std::uint32_t line_bytes = assumed_line_bytes;
     std::uint32_t page_bytes = 0;
     std::uint64_t huge_page_bytes = 0; // 0: the system has no transparent huge pages
+    std::string transparent_huge_pages; // always, madvise or never; empty when unread
     std::optional<std::uint64_t> last_level_cache_kb;
 };
 
@@ -53,6 +54,7 @@ MachineFacts read_machine_facts(const SystemRoots& roots)
     facts.line_bytes = read_line_bytes(roots, this_cpu).value_or(assumed_line_bytes);
     facts.page_bytes = base_page_bytes();
     facts.huge_page_bytes = read_huge_page_bytes(roots).value_or(0);
+    facts.transparent_huge_pages = read_transparent_huge_pages(roots);
     std::uint32_t deepest = 0;
     for (const CpuCache& cache : read_cpu_caches(roots, this_cpu)) {
         if (cache.type != "Instruction" && cache.level >= deepest) {
@@ -75,7 +77,7 @@ int finish(int status)
 
 // The refusal of a largest block that the memory this process may take
 // cannot hold, before anything is allocated.
-Outcome memory_refusal(std::uint32_t max_mb, const std::vector<PageMode>& modes, const MachineFacts& facts)
+Outcome memory_refusal(std::uint32_t block_kb, const std::vector<PageMode>& modes, const MachineFacts& facts)
 {
     const auto room = tightest(memory_rooms(SystemRoots{}));
     if (!room) {
@@ -84,14 +86,14 @@ Outcome memory_refusal(std::uint32_t max_mb, const std::vector<PageMode>& modes,
     std::uint64_t needed = 0;
     for (const PageMode mode : modes) {
         needed = std::max(needed,
-                          megabytes_needed(max_mb, mode == PageMode::huge, facts.huge_page_bytes, facts.line_bytes));
+                          megabytes_needed(block_kb, mode == PageMode::huge, facts.huge_page_bytes, facts.line_bytes));
     }
     if (needed <= room->megabytes) {
         return std::nullopt;
     }
     std::string message
-        = format("a largest block of %" PRIu32 " Mb needs %" PRIu64 " megabytes, more than the %" PRIu64 " megabytes ",
-                 max_mb, needed, room->megabytes);
+        = format("a block of %" PRIu32 " Kb needs %" PRIu64 " megabytes, more than the %" PRIu64 " megabytes ",
+                 block_kb, needed, room->megabytes);
     switch (room->bound) {
     case MemoryBound::available: message += "the system has available"; break;
     case MemoryBound::control_group:
@@ -103,7 +105,7 @@ Outcome memory_refusal(std::uint32_t max_mb, const std::vector<PageMode>& modes,
                           room->limit_megabytes, room->used_megabytes);
         break;
     }
-    return Failure{message + "; --max-mb chooses a smaller one", usage_error_status};
+    return Failure{message + "; --max-mb chooses a smaller largest block", usage_error_status};
 }
 
 // Chases with more steps until a run lasts calibration_ns, then gives the
@@ -226,12 +228,19 @@ int run_latency(int count, const char* const words[])
 
     const MachineFacts facts = read_machine_facts(SystemRoots{});
     const std::vector<PageMode> modes = chosen_modes(options);
-    const std::uint32_t max_mb = options.max_mb.value_or(default_max_mb(facts.last_level_cache_kb));
-    if (const Outcome refused = memory_refusal(max_mb, modes, facts)) {
+    const std::vector<std::uint32_t> blocks_kb = options.block_kb
+        ? std::vector<std::uint32_t>{*options.block_kb}
+        : block_sizes_kb(options.max_mb.value_or(default_max_mb(facts.last_level_cache_kb)));
+    if (const Outcome refused = memory_refusal(blocks_kb.back(), modes, facts)) {
         return finish(reported(program_name, *refused));
     }
-    if (facts.huge_page_bytes == 0 && options.modes[static_cast<std::size_t>(PageMode::huge)]) {
-        report_error(program_name, "the system has no transparent huge pages: huge mode gets base pages");
+    if (options.modes[static_cast<std::size_t>(PageMode::huge)]) {
+        // Said once, before the run: each huge line then shows 0 %.
+        if (facts.huge_page_bytes == 0) {
+            report_error(program_name, "the system has no transparent huge pages: huge mode gets base pages");
+        } else if (facts.transparent_huge_pages == "never") {
+            report_error(program_name, "transparent huge pages are set to never: huge mode gets base pages");
+        }
     }
 
     RunPlan plan;
@@ -254,7 +263,7 @@ int run_latency(int count, const char* const words[])
     }
     for (const PageMode mode : modes) {
         print("\n");
-        for (const std::uint32_t block_kb : block_sizes_kb(max_mb)) {
+        for (const std::uint32_t block_kb : blocks_kb) {
             const Result<LatencyRow> row = measure_block(mode, block_kb, facts, plan);
             if (!row.value) {
                 return finish(reported(program_name, row.failure));

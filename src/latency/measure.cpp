@@ -64,14 +64,15 @@ double spread_percent(const std::vector<double>& values, double middle)
     return (*high - *low) / middle * 100;
 }
 
-std::uint64_t megabytes_needed(std::uint32_t max_mb, bool huge, std::uint64_t huge_page_bytes, std::uint32_t line_bytes)
+std::uint64_t megabytes_needed(std::uint64_t block_kb, bool huge, std::uint64_t huge_page_bytes,
+                               std::uint32_t line_bytes)
 {
-    std::uint64_t block_bytes = std::uint64_t{max_mb} << 20;
+    std::uint64_t block_bytes = block_kb << 10;
     if (huge && huge_page_bytes > 0) {
         // The mapping is aligned to a huge page by mapping one more.
         block_bytes = (block_bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes + huge_page_bytes;
     }
-    const std::uint64_t order_bytes = (std::uint64_t{max_mb} << 20) / line_bytes * sizeof(std::uint32_t);
+    const std::uint64_t order_bytes = (block_kb << 10) / line_bytes * sizeof(std::uint32_t);
     return (block_bytes + order_bytes + (1U << 20) - 1) >> 20;
 }
 

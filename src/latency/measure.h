@@ -40,9 +40,9 @@ double median(std::vector<double> values);
 // (largest - smallest) / median, in percent; 0 for a median of 0.
 double spread_percent(const std::vector<double>& values, double middle);
 
-// The megabytes the largest block needs: the block itself, rounded up to a
-// huge page in huge mode, and the order it is linked from (4 bytes a line).
-std::uint64_t megabytes_needed(std::uint32_t max_mb, bool huge, std::uint64_t huge_page_bytes,
+// The megabytes a block needs: the block itself, rounded up to a huge page
+// in huge mode, and the order it is linked from (4 bytes a line).
+std::uint64_t megabytes_needed(std::uint64_t block_kb, bool huge, std::uint64_t huge_page_bytes,
                                std::uint32_t line_bytes);
 
 // The figures of one block from its rounds' nanoseconds per load.

@@ -1,6 +1,7 @@
 // Reading vantrel-latency's command line. Pure: it looks at the words only.
 #include "latency/options.h"
 
+#include <bit>
 #include <limits>
 #include <string_view>
 
@@ -23,7 +24,9 @@ constexpr NumberOption max_mb_option{"--max-mb", least_max_mb, most_max_mb};
 constexpr NumberOption rounds_option{"--rounds", 1, most_rounds};
 constexpr NumberOption loads_option{"--loads", 1, most_loads};
 constexpr NumberOption seed_option{"--seed", 0, std::numeric_limits<std::uint64_t>::max()};
-constexpr std::array<NumberOption, 4> number_options{max_mb_option, rounds_option, loads_option, seed_option};
+constexpr NumberOption block_kb_option{"--block-kb", 1, most_block_kb};
+constexpr std::array<NumberOption, 5> number_options{max_mb_option, rounds_option, loads_option, seed_option,
+                                                     block_kb_option};
 
 // The page modes' options, in the order of PageMode.
 constexpr std::array<std::string_view, page_mode_count> mode_options{"--base", "--page-ordered", "--huge"};
@@ -80,6 +83,12 @@ LatencyOptionReading read_latency_options(const std::vector<std::string>& words)
             return reading;
         }
         const auto number = whole_number_of<std::uint64_t>(value);
+        if (option == &number_options[4] && number && *number >= option->least && *number <= option->most
+            && !std::has_single_bit(*number)) {
+            reading.failure = usage_failure(
+                format("--block-kb takes a power of two from 1 to %u, not '%s'", most_block_kb, value.c_str()));
+            return reading;
+        }
         if (!number || *number < option->least || *number > option->most) {
             reading.failure = usage_failure(format("%.*s takes a whole number from %llu to %llu, not '%s'",
                                                    static_cast<int>(option->name.size()), option->name.data(),
@@ -93,9 +102,14 @@ LatencyOptionReading read_latency_options(const std::vector<std::string>& words)
             options.rounds = static_cast<std::uint32_t>(*number);
         } else if (option == &number_options[2]) {
             options.loads = *number;
-        } else {
+        } else if (option == &number_options[3]) {
             options.seed = *number;
+        } else {
+            options.block_kb = static_cast<std::uint32_t>(*number);
         }
+    }
+    if (options.block_kb && options.max_mb) {
+        reading.failure = usage_failure("--block-kb and --max-mb exclude each other");
     }
     return reading;
 }
@@ -132,6 +146,7 @@ Page modes (any of them, run in this order; none given: --base):
 
   --max-mb N      the largest block in Mb, %u to %u (default: 4 times the
                   last-level cache)
+  --block-kb N    one block of N Kb alone, a power of two up to %u
   --rounds N      timed rounds per block, 1 to %u (default %u)
   --loads N       loads per round (default: enough for %u ms a round)
   --seed N        the seed of the random order (default: a new one;
@@ -139,5 +154,5 @@ Page modes (any of them, run in this order; none given: --base):
   -h, --help      this text
       --version   the version
 )",
-                  least_max_mb, most_max_mb, most_rounds, default_rounds, round_target_ms);
+                  least_max_mb, most_max_mb, most_block_kb, most_rounds, default_rounds, round_target_ms);
 }

@@ -18,6 +18,7 @@ inline constexpr std::uint32_t least_max_mb = 1;
 // Far past any last-level cache, and small enough that a block's line
 // count and its size in Kb stay 32-bit numbers.
 inline constexpr std::uint32_t most_max_mb = 65536;
+inline constexpr std::uint32_t most_block_kb = most_max_mb * 1024;
 // Loads per round: at most 2^31, whole steps of the chase.
 inline constexpr std::uint64_t most_loads = std::uint64_t{1} << 31;
 // Without --loads, each round lasts about this long: a clock of 1 ns
@@ -26,6 +27,7 @@ inline constexpr std::uint32_t round_target_ms = 20;
 
 struct LatencyOptions {
     std::optional<std::uint32_t> max_mb; // empty: from the last-level cache
+    std::optional<std::uint32_t> block_kb; // one block alone, instead of the doubling series
     std::uint32_t rounds = default_rounds;
     std::optional<std::uint64_t> loads; // per round; empty: chosen from a calibration
     std::optional<std::uint64_t> seed; // empty: a new one, printed

@@ -38,17 +38,19 @@ TEST(LatencyLines, WritesTheirForms)
     EXPECT_EQ(latency_banner_line("1.21"), "Vantrel latency v1.21 - how long one load waits, block by block");
     EXPECT_EQ(latency_header_lines(header),
               (std::vector<std::string>{"seed: 18446744073709551615", "line size: 64 bytes", "page size: 4096 bytes",
-                                        "clock resolution: 1 ns", "core clock: 3.125 GHz (estimated)",
-                                        "rounds: 5"}));
-    EXPECT_EQ(latency_line(rows()[0]), "LATENCY base               1 Kb block:     1.250 ns, clock +-0.001 %, "
-                                       "spread 0.50 %, 3.91 cycles (estimated)");
-    EXPECT_EQ(latency_line(rows()[2]), "LATENCY huge        67108864 Kb block:   105.500 ns, clock +-0.000 %, "
-                                       "spread 2.00 %, 329.69 cycles (estimated), huge pages 100 %");
+                                        "clock resolution: 1 ns", "core clock: 3.125 GHz (estimated)", "rounds: 5"}));
+    EXPECT_EQ(latency_line(rows()[0]),
+              "LATENCY base               1 Kb block:     1.250 ns, clock +-0.001 %, "
+              "spread 0.50 %, 3.91 cycles (estimated)");
+    EXPECT_EQ(latency_line(rows()[2]),
+              "LATENCY huge        67108864 Kb block:   105.500 ns, clock +-0.000 %, "
+              "spread 2.00 %, 329.69 cycles (estimated), huge pages 100 %");
     LatencyRow infinite = rows()[1];
     infinite.ns_per_load = HUGE_VAL;
     infinite.cycles_per_load = std::nan("");
-    EXPECT_EQ(latency_line(infinite), "LATENCY page-ordered    4096 Kb block:       Inf ns, clock +-0.250 %, "
-                                      "spread 10.75 %, NaN cycles (estimated)");
+    EXPECT_EQ(latency_line(infinite),
+              "LATENCY page-ordered    4096 Kb block:       Inf ns, clock +-0.250 %, "
+              "spread 10.75 %, NaN cycles (estimated)");
 }
 
 TEST(LatencyLines, ReadBackWhatTheyWrite)

@@ -13,9 +13,8 @@ namespace {
 TEST(LatencyMeasure, BlockSizesReachFourLastLevelCaches)
 {
     const std::pair<std::optional<std::uint64_t>, std::uint32_t> cases[] = {
-        {8192, 32},          {32768, 128},      {36864, 256}, // 36 Mb: 144 Mb rounded up
-        {256, 1},            {1, 1},            {std::nullopt, 256},
-        {std::uint64_t{1} << 40, most_max_mb},
+        {8192, 32}, {32768, 128}, {36864, 256}, // 36 Mb: 144 Mb rounded up
+        {256, 1},   {1, 1},       {std::nullopt, 256}, {std::uint64_t{1} << 40, most_max_mb},
     };
     for (const auto& [cache_kb, max_mb] : cases) {
         EXPECT_EQ(default_max_mb(cache_kb), max_mb) << cache_kb.value_or(0);
@@ -68,11 +67,12 @@ TEST(LatencyMeasure, MedianAndSpreadOfTheRounds)
 TEST(LatencyMeasure, MemoryNeededCountsTheBlockAndItsOrder)
 {
     // 64 Mb of 64-byte lines: 1 M lines, 4 Mb of order.
-    EXPECT_EQ(megabytes_needed(64, false, 2 << 20, 64), 68U);
+    EXPECT_EQ(megabytes_needed(65536, false, 2 << 20, 64), 68U);
     // Huge pages: one more huge page to align the block.
-    EXPECT_EQ(megabytes_needed(64, true, 2 << 20, 64), 70U);
-    EXPECT_EQ(megabytes_needed(1, true, 1 << 30, 64), 2049U);
-    EXPECT_EQ(megabytes_needed(1, true, 0, 128), 2U); // 1 Mb and 32 Kb of order, rounded up
+    EXPECT_EQ(megabytes_needed(65536, true, 2 << 20, 64), 70U);
+    EXPECT_EQ(megabytes_needed(1024, true, 1 << 30, 64), 2049U);
+    EXPECT_EQ(megabytes_needed(1024, true, 0, 128), 2U); // 1 Mb and 32 Kb of order, rounded up
+    EXPECT_EQ(megabytes_needed(1, false, 0, 64), 1U);
 }
 
 } // namespace

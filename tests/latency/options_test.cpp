@@ -19,8 +19,8 @@ TEST(LatencyOptions, ReadsEveryOptionInBothForms)
     EXPECT_EQ(defaults.rounds, default_rounds);
     EXPECT_EQ(chosen_modes(defaults), std::vector<PageMode>{PageMode::base});
 
-    const LatencyOptionReading reading = read({"--max-mb", "16", "--rounds=9", "--loads", "1000", "--seed=0",
-                                               "--huge", "--base"});
+    const LatencyOptionReading reading
+        = read({"--max-mb", "16", "--rounds=9", "--loads", "1000", "--seed=0", "--huge", "--base"});
     ASSERT_FALSE(reading.failure) << reading.failure->message;
     const LatencyOptions& options = reading.options;
     EXPECT_EQ(options.max_mb, 16U);
@@ -33,6 +33,8 @@ TEST(LatencyOptions, ReadsEveryOptionInBothForms)
               (std::vector<PageMode>{PageMode::base, PageMode::page_ordered, PageMode::huge}));
     EXPECT_EQ(read({"--seed", "18446744073709551615"}).options.seed, 18446744073709551615U);
     EXPECT_EQ(read({"--max-mb", "65536", "--rounds", "1"}).options.max_mb, most_max_mb);
+    EXPECT_EQ(read({"--block-kb=67108864"}).options.block_kb, most_block_kb);
+    EXPECT_EQ(read({"--block-kb", "1"}).options.block_kb, 1U);
 
     EXPECT_TRUE(read({"--help", "--bogus"}).options.help); // nothing after it is read
     EXPECT_TRUE(read({"-h"}).options.help);
@@ -62,6 +64,10 @@ TEST(LatencyOptions, RefusesWhatItCannotUse)
         {{"--roundsx=3"}, "unknown option '--roundsx=3'"},
         {{"-x"}, "unknown option '-x'"},
         {{"8"}, "unexpected word '8'"},
+        {{"--block-kb", "3"}, "--block-kb takes a power of two from 1 to 67108864, not '3'"},
+        {{"--block-kb", "0"}, "--block-kb takes a whole number from 1 to 67108864, not '0'"},
+        {{"--block-kb", "134217728"}, "--block-kb takes a whole number from 1 to 67108864, not '134217728'"},
+        {{"--block-kb", "4", "--max-mb", "1"}, "--block-kb and --max-mb exclude each other"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words[0]);

@@ -37,9 +37,8 @@ TEST(LineOrder, IsOneCycleThroughEveryLineOnce)
         std::uint32_t lines;
         std::uint32_t lines_per_page;
     } cases[] = {
-        {LineOrder::random, 1, 64},          {LineOrder::random, 2, 64},
-        {LineOrder::random, 16, 64},         {LineOrder::random, 4096, 64},
-        {LineOrder::page_ordered, 16, 64},   {LineOrder::page_ordered, 64, 64},
+        {LineOrder::random, 1, 64},          {LineOrder::random, 2, 64},          {LineOrder::random, 16, 64},
+        {LineOrder::random, 4096, 64},       {LineOrder::page_ordered, 16, 64},   {LineOrder::page_ordered, 64, 64},
         {LineOrder::page_ordered, 4096, 64}, {LineOrder::page_ordered, 1000, 64}, // a partial last page
         {LineOrder::page_ordered, 4096, 1},
     };
@@ -102,8 +101,8 @@ TEST(LineOrder, TheSeedRepeatsTheOrder)
 TEST(RandomBelow, StaysBelowItsBoundAndReachesEveryValue)
 {
     OrderRandom random{3};
-    for (const std::uint64_t bound : {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{7}, std::uint64_t{1} << 63,
-                                      ~std::uint64_t{0}}) {
+    for (const std::uint64_t bound :
+         {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{7}, std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
         std::set<std::uint64_t> seen;
         for (int draw = 0; draw < 200; ++draw) {
             const std::uint64_t value = random_below(random, bound);

@@ -58,6 +58,17 @@ TEST(LatencyProgram, PrintsTheHeaderAndOneLinePerBlockAndPageMode)
     }
 }
 
+TEST(LatencyProgram, MeasuresOneBlockAloneWhenAsked)
+{
+    const ProgramRun run = run_latency({"--block-kb", "64", "--loads", "64", "--rounds", "1", "--page-ordered"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const auto output = read_latency_output(run.out);
+    ASSERT_TRUE(output) << run.out;
+    ASSERT_EQ(output->rows.size(), 1U);
+    EXPECT_EQ(output->rows[0].block_kb, 64U);
+    EXPECT_EQ(output->rows[0].mode, PageMode::page_ordered);
+}
+
 TEST(LatencyProgram, PrintsANewSeedWhenNoneIsGiven)
 {
     const std::vector<std::string> one_block = {"--max-mb", "1", "--loads", "64", "--rounds", "1"};
@@ -109,7 +120,7 @@ TEST(LatencyProgram, RefusesABlockLargerThanTheMemoryAllowedBeforeAllocating)
     const ProgramRun run = run_latency({"--max-mb", "4096", "--rounds", "1", "--loads", "64"}, limited);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("vantrel-latency: a largest block of 4096 Mb needs 4352 megabytes, more than the "),
+    EXPECT_NE(run.err.find("vantrel-latency: a block of 4194304 Kb needs 4352 megabytes, more than the "),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("left under the address-space limit (300 megabytes"), std::string::npos) << run.err;

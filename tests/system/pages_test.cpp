@@ -38,9 +38,9 @@ TEST(Pages, HugePagesOfTheMappingThatHoldsTheAddress)
         std::optional<std::uint64_t> size_kb;
         std::uint64_t huge_kb;
     } cases[] = {
-        {0x7f0000000000, 8192, 6144}, {0x7f00007fffff, 8192, 6144}, {0x55d0c0a00100, 132, 0},
-        {0x7f0000800000, std::nullopt, 0}, // a mapping without AnonHugePages
-        {0x1000, std::nullopt, 0},          // none holds it
+        {0x7f0000000000, 8192, 6144}, {0x7f00007fffff, 8192, 6144},
+        {0x55d0c0a00100, 132, 0},     {0x7f0000800000, std::nullopt, 0}, // a mapping without AnonHugePages
+        {0x1000, std::nullopt, 0}, // none holds it
     };
     for (const auto& c : cases) {
         const auto share = smaps_huge_share(smaps, c.address);

@@ -6,12 +6,13 @@
 # It never decides the figures itself: both programs measure, this only
 # compares.
 #
-# Usage: bench/latency-compare.sh [-n runs] [-c core] [-m max_mb] [-l loads]
-#                                 [-r rounds] [-s seed] [-o dir] [MODE...]
+# Usage: bench/latency-compare.sh [-n runs] [-c core] [-k first_kb] [-m max_mb]
+#                                 [-l loads] [-r rounds] [-s seed] [-o dir] [MODE...]
 #   MODE     base, page-ordered, huge (default: all three)
 #   -n 5     runs of each program per block, alternated, the first program
 #            changing from one run to the next
 #   -c N     the core to pin every run to (default: the last online CPU)
+#   -k 1     the first block in Kb, a power of two
 #   -m 128   the largest block in Mb (four times this machine's L3 reaches
 #            main memory)
 #   -l N     loads per timed round, the same for both (default 1048576)
@@ -23,16 +24,18 @@
 set -euo pipefail
 runs=5
 core=
+first_kb=1
 max_mb=128
 loads=1048576
 rounds=5
 seed=1
 keep=
-usage="usage: $0 [-n runs] [-c core] [-m max_mb] [-l loads] [-r rounds] [-s seed] [-o dir] [MODE...]"
-while getopts "n:c:m:l:r:s:o:" option; do
+usage="usage: $0 [-n runs] [-c core] [-k first_kb] [-m max_mb] [-l loads] [-r rounds] [-s seed] [-o dir] [MODE...]"
+while getopts "n:c:k:m:l:r:s:o:" option; do
   case $option in
     n) runs=$OPTARG ;;
     c) core=$OPTARG ;;
+    k) first_kb=$OPTARG ;;
     m) max_mb=$OPTARG ;;
     l) loads=$OPTARG ;;
     r) rounds=$OPTARG ;;
@@ -77,7 +80,7 @@ chase_run() { # mode block_kb
     -p "$page_bytes" -H "$huge_page_bytes" "$1"
 }
 for mode in "${modes[@]}"; do
-  for ((block_kb = 1; block_kb <= max_mb * 1024; block_kb *= 2)); do
+  for ((block_kb = first_kb; block_kb <= max_mb * 1024; block_kb *= 2)); do
     for run in $(seq 1 "$runs"); do
       if [ $((run % 2)) -eq 0 ]; then
         chase_run "$mode" "$block_kb" >>"$out/chase.txt"

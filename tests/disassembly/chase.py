@@ -1,4 +1,4 @@
-"""What vantrel-latency's timed chase must be, checked on any instruction set.
+"""What vantrel-latency's timed loops must be, checked on any instruction set.
 
 The chase (chase_steps) is a loop whose body is straight-line code: a chain
 of loads in which each load's address is the value the load before it
@@ -8,11 +8,19 @@ anywhere in the function, no prefetch, no call. The loop is found and
 followed symbolically with reader.py and the instruction-set modules, as
 vantrel's own timed loops are; this module only says what the chain must
 be and words the faults.
+
+The core clock's loop (add_steps) is a loop whose body is straight-line
+code of 64 additions, each adding the increment once to the sum the one
+before it gave, the last sum carried round the loop, and no memory access
+anywhere in the function: whichever registers the compiler moves the sum
+through, the sums follow one another start + increment, start +
+2 increment, ... start + 64 increment, one instruction each.
 """
 
 import reader
 
 SYMBOL = "chase_steps"
+ADDITIONS = "add_steps"
 LOADS_PER_STEP = 64
 POINTER_BYTES = 8
 OTHER_ACCESSES = {"store": "a store", "rmw": "a read-modify-write", "stack": "a stack access", "call": "a call",
@@ -111,11 +119,97 @@ def _same(a, b):
     return isinstance(a, reader.Lin) and isinstance(b, reader.Lin) and a.terms == b.terms and a.const == b.const
 
 
+class Additions:
+    symbol = title = ADDITIONS
+    fp = frozenset()
+
+
+def check_additions(isa, insns):
+    """The faults of the core clock's loop, empty when it is right."""
+    loop = Additions()
+    faults = reader.banned_instructions(isa, loop, insns)
+    if faults:
+        return faults
+    linear = reader.scratch_state(isa)
+    linear.gpr[isa.STACK_POINTER] = reader.Lin.sym(("entry", isa.STACK_POINTER))
+    for insn in insns:
+        accesses = []
+        isa.execute(insn, linear, accesses, lambda access: reader.opaque())
+        for access in accesses:
+            if not (access.kind == "stack" or access.stack):
+                faults.append(f"{loop.title}: memory access: {insn}")
+    if faults:
+        return faults
+    position = {insn.address: i for i, insn in enumerate(insns)}
+    loops = [(position[insn.target], i) for i, insn in enumerate(insns)
+             if insn.is_conditional() and insn.target is not None and insn.target <= insn.address and
+             insn.target in position]
+    if len(loops) != 1:
+        return [f"{loop.title}: {len(loops)} loops, expected one"]
+    start, end = loops[0]
+    step_name = f"{loop.title}: step {insns[start].address:x}-{insns[end].address:x}"
+    for insn in insns[start:end]:
+        if insn.is_branch():
+            return [f"{step_name}: the step is not straight-line code: {insn}"]
+
+    def run(watch=None):
+        state = reader.State({r: reader.Lin.sym(("head", r)) for r in isa.GPRS}, {x: ("head", x) for x in isa.FPRS})
+        for insn in insns[start:end + 1]:
+            before = dict(state.gpr)
+            isa.execute(insn, state, [], lambda access: reader.opaque())
+            if watch is not None:
+                watch(insn, before, state)
+        return state
+
+    # The sum carried round the loop: a register that ends the step as it
+    # began plus ADDITIONS_PER_STEP times another.
+    final = run()
+    carried = None
+    for register in isa.GPRS:
+        value = final.gpr[register]
+        others = {s: c for s, c in value.terms.items() if s != ("head", register)}
+        if value.terms.get(("head", register)) == 1 and value.const == 0 and len(others) == 1 and \
+                list(others.values())[0] == LOADS_PER_STEP and list(others)[0][0] == "head":
+            carried = (register, list(others)[0])
+    if carried is None:
+        return [f"{step_name}: no register ends the step as the sum plus {LOADS_PER_STEP} increments"]
+    register, increment = carried
+
+    # Each instruction that makes a partial sum makes the next one.
+    sums = []
+
+    def watch(insn, before, state):
+        for name, value in state.gpr.items():
+            if value is before.get(name) or not isinstance(value, reader.Lin) or \
+                    value.terms == before[name].terms and value.const == before[name].const:
+                continue
+            if value.terms.get(("head", register)) == 1 and value.const == 0 and \
+                    set(value.terms) <= {("head", register), increment}:
+                sums.append((value.terms.get(increment, 0), insn))
+
+    run(watch)
+    expected = list(range(1, LOADS_PER_STEP + 1))
+    found = [k for k, _ in sums]
+    if found != expected:
+        wrong = next((n for n, (k, want) in enumerate(zip(found, expected)) if k != want), min(len(found), 63))
+        at = f": {sums[wrong][1]}" if wrong < len(sums) else ""
+        return [f"{step_name}: the sums go {found[:wrong + 1]}, not one increment at a time up to "
+                f"{LOADS_PER_STEP}{at}"]
+    return []
+
+
 def check_program(isa, listing):
     """(lines to print, faults) for the program's listing."""
-    if SYMBOL not in listing or not listing[SYMBOL]:
-        return [], [f"{SYMBOL}: function not found in the program"]
-    faults = check_chase(isa, listing[SYMBOL])
-    lines = [] if faults else [f"ok {SYMBOL}: a chain of {LOADS_PER_STEP} dependent {POINTER_BYTES}-byte loads "
-                               f"per step, no other memory access"]
+    lines, faults = [], []
+    for symbol, check, line in (
+            (SYMBOL, check_chase, f"a chain of {LOADS_PER_STEP} dependent {POINTER_BYTES}-byte loads per step, "
+                                  f"no other memory access"),
+            (ADDITIONS, check_additions, f"{LOADS_PER_STEP} dependent additions per step, no memory access")):
+        if symbol not in listing or not listing[symbol]:
+            faults.append(f"{symbol}: function not found in the program")
+            continue
+        found = check(isa, listing[symbol])
+        faults += found
+        if not found:
+            lines.append(f"ok {symbol}: {line}")
     return lines, faults

@@ -20,6 +20,7 @@
 #            median of its rounds
 #   -s 1     the seed of the order, the same for both
 #   -o DIR   keep every run's output in DIR
+#   -a DIR   measure nothing: print the table of the outputs kept in DIR
 #   LATENCY  the program, from the environment (default: build/src/vantrel-latency)
 set -euo pipefail
 runs=5
@@ -30,8 +31,9 @@ loads=1048576
 rounds=5
 seed=1
 keep=
+kept=
 usage="usage: $0 [-n runs] [-c core] [-k first_kb] [-m max_mb] [-l loads] [-r rounds] [-s seed] [-o dir] [MODE...]"
-while getopts "n:c:k:m:l:r:s:o:" option; do
+while getopts "n:c:k:m:l:r:s:o:a:" option; do
   case $option in
     n) runs=$OPTARG ;;
     c) core=$OPTARG ;;
@@ -41,6 +43,7 @@ while getopts "n:c:k:m:l:r:s:o:" option; do
     r) rounds=$OPTARG ;;
     s) seed=$OPTARG ;;
     o) keep=$OPTARG ;;
+    a) kept=$OPTARG ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
@@ -54,44 +57,53 @@ for mode in "${modes[@]}"; do
   esac
 done
 
-here=$(cd "$(dirname "$0")" && pwd)
-latency=${LATENCY:-$here/../build/src/vantrel-latency}
-[ -x "$latency" ] || { echo "$0: no program at $latency; build it first or set LATENCY" >&2; exit 1; }
-[ -n "$core" ] || core=$(tr ',-' '\n\n' </sys/devices/system/cpu/online | tail -1)
+if [ -n "$kept" ]; then
+  out=$kept
+  [ -s "$out/latency.txt" ] && [ -s "$out/chase.txt" ] || { echo "$0: no kept outputs in $out" >&2; exit 1; }
+  runs=$(awk '$1 == "LATENCY" { n[$2 $3]++ } END { for (k in n) if (n[k] > most) most = n[k]; print most + 0 }' \
+    "$out/latency.txt")
+  core=$(cat "$out/core" 2>/dev/null || echo "?")
+else
+  here=$(cd "$(dirname "$0")" && pwd)
+  latency=${LATENCY:-$here/../build/src/vantrel-latency}
+  [ -x "$latency" ] || { echo "$0: no program at $latency; build it first or set LATENCY" >&2; exit 1; }
+  [ -n "$core" ] || core=$(tr ',-' '\n\n' </sys/devices/system/cpu/online | tail -1)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-out=${keep:-$work}
-mkdir -p "$out"
-: >"$out/latency.txt"
-: >"$out/chase.txt"
-"${CC:-cc}" -O2 -o "$work/chase" "$here/chase.c"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  out=${keep:-$work}
+  mkdir -p "$out"
+  : >"$out/latency.txt"
+  : >"$out/chase.txt"
+  "${CC:-cc}" -O2 -o "$work/chase" "$here/chase.c"
 
-# The reference takes the program's line and page sizes, as its header says.
-latency_run() { # mode block_kb
-  taskset -c "$core" "$latency" --block-kb "$2" --loads "$loads" --rounds "$rounds" --seed "$seed" "--$1"
-}
-latency_run base 1 >"$work/header.txt"
-line_bytes=$(sed -n 's/^line size: \([0-9]*\) bytes$/\1/p' "$work/header.txt")
-page_bytes=$(sed -n 's/^page size: \([0-9]*\) bytes$/\1/p' "$work/header.txt")
-huge_page_bytes=$(cat /sys/kernel/mm/transparent_hugepage/hpage_pmd_size 2>/dev/null || echo 2097152)
-chase_run() { # mode block_kb
-  taskset -c "$core" "$work/chase" -b "$2" -n "$loads" -r "$rounds" -s "$seed" -l "$line_bytes" \
-    -p "$page_bytes" -H "$huge_page_bytes" "$1"
-}
-for mode in "${modes[@]}"; do
-  for ((block_kb = first_kb; block_kb <= max_mb * 1024; block_kb *= 2)); do
-    for run in $(seq 1 "$runs"); do
-      if [ $((run % 2)) -eq 0 ]; then
-        chase_run "$mode" "$block_kb" >>"$out/chase.txt"
-        latency_run "$mode" "$block_kb" >>"$out/latency.txt"
-      else
-        latency_run "$mode" "$block_kb" >>"$out/latency.txt"
-        chase_run "$mode" "$block_kb" >>"$out/chase.txt"
-      fi
+  # The reference takes the program's line and page sizes, as its header says.
+  latency_run() { # mode block_kb
+    taskset -c "$core" "$latency" --block-kb "$2" --loads "$loads" --rounds "$rounds" --seed "$seed" "--$1"
+  }
+  latency_run base 1 >"$work/header.txt"
+  line_bytes=$(sed -n 's/^line size: \([0-9]*\) bytes$/\1/p' "$work/header.txt")
+  page_bytes=$(sed -n 's/^page size: \([0-9]*\) bytes$/\1/p' "$work/header.txt")
+  huge_page_bytes=$(cat /sys/kernel/mm/transparent_hugepage/hpage_pmd_size 2>/dev/null || echo 2097152)
+  chase_run() { # mode block_kb
+    taskset -c "$core" "$work/chase" -b "$2" -n "$loads" -r "$rounds" -s "$seed" -l "$line_bytes" \
+      -p "$page_bytes" -H "$huge_page_bytes" "$1"
+  }
+  for mode in "${modes[@]}"; do
+    for ((block_kb = first_kb; block_kb <= max_mb * 1024; block_kb *= 2)); do
+      for run in $(seq 1 "$runs"); do
+        if [ $((run % 2)) -eq 0 ]; then
+          chase_run "$mode" "$block_kb" >>"$out/chase.txt"
+          latency_run "$mode" "$block_kb" >>"$out/latency.txt"
+        else
+          latency_run "$mode" "$block_kb" >>"$out/latency.txt"
+          chase_run "$mode" "$block_kb" >>"$out/chase.txt"
+        fi
+      done
     done
   done
-done
+  echo "$core" >"$out/core"
+fi
 
 # Each result line of vantrel-latency: "LATENCY MODE BLOCK Kb block: NS ns, ..."
 # (vantrel-report will read them; until then their words are taken here);
@@ -115,8 +127,9 @@ done
     if (!((($1, key, "high") in value)) || $4 > value[$1, key, "high"]) value[$1, key, "high"] = $4
   }
   END {
-    printf "%d runs of each on CPU %s, medians in ns per load [lowest, highest]\n\n", runs, core
-    printf "%-13s %9s  %-28s %-28s %7s\n", "mode", "block Kb", "vantrel-latency", "chase.c", "ratio"
+    printf "%d runs of each on CPU %s, medians in ns per load [lowest, highest]; ratio: of the medians;\n", runs, core
+    printf "paired: the median of each run of vantrel-latency over the run of chase.c beside it\n\n"
+    printf "%-13s %9s  %-28s %-28s %7s %7s\n", "mode", "block Kb", "vantrel-latency", "chase.c", "ratio", "paired"
     for (k = 1; k <= keys; k++) {
       key = order[k]; split(key, part, SUBSEP)
       for (side = 1; side <= 2; side++) {
@@ -126,11 +139,18 @@ done
         m[s] = median(list, count[s, key])
       }
       ratio = m["c"] > 0 ? m["v"] / m["c"] : 0
-      flag = (ratio > 1.02 || ratio < 0.98) ? "  beyond 2%" : ""
+      # The runs of a pair ran one after the other, in the same state of
+      # the machine: their ratio is the fairer one where the machine drifts.
+      delete list
+      pairs = 0
+      for (i = 1; i <= count["v", key] && i <= count["c", key]; i++)
+        if (value["c", key, i] > 0) list[++pairs] = value["v", key, i] / value["c", key, i]
+      paired = pairs > 0 ? median(list, pairs) : 0
+      flag = (paired > 1.02 || paired < 0.98) ? "  beyond 2%" : ""
       if (flag != "") beyond++
-      printf "%-13s %9s  %8.3f [%7.3f, %7.3f]   %8.3f [%7.3f, %7.3f]   %7.4f%s\n", part[1], part[2],
+      printf "%-13s %9s  %8.3f [%7.3f, %7.3f]   %8.3f [%7.3f, %7.3f]   %7.4f %7.4f%s\n", part[1], part[2],
         m["v"], value["v", key, "low"], value["v", key, "high"],
-        m["c"], value["c", key, "low"], value["c", key, "high"], ratio, flag
+        m["c"], value["c", key, "low"], value["c", key, "high"], ratio, paired, flag
     }
-    printf "\n%d of %d blocks beyond 2%%\n", beyond, keys
+    printf "\n%d of %d blocks with a paired ratio beyond 2%%\n", beyond, keys
   }'

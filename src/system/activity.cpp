@@ -1,5 +1,5 @@
-// Reading the load average and a CPU's times from /proc. The parsers are
-// pure; the readers only open files under the roots.
+// Reading the load average and the CPUs' times from /proc, and what the other
+// CPUs did over a run. The parsers are pure; the readers only open files.
 #include "system/activity.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// How busy the machine is: its load average and the time each CPU spent
-// on work, idle and stolen. Reads /proc under the roots; changes nothing.
+// How busy the machine is: its load average, the time each CPU spent on work,
+// idle and stolen, and the other CPUs' over a run. Reads /proc; changes nothing.
 #pragma once
 
 #include <cstdint>

@@ -29,6 +29,14 @@ def numbers(text):
     return [int(part) for part in text.split(",")]
 
 
+def run(name, command):
+    # Its standard output; a failure ends the measurement with the command's own message.
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"{name} failed (exit {done.returncode}): {done.stderr.strip()}")
+    return done.stdout
+
+
 def main():
     here = Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description="False marks and recall of the fleet view over noisy fleets.")
@@ -45,6 +53,10 @@ def main():
     options = parser.parse_args()
     if not Path(options.report).is_file():
         sys.exit(f"{options.report}: no vantrel-report there (build it, or name it with --report)")
+    if not Path(options.base).is_file():
+        sys.exit(f"{options.base}: no saved run there")
+    if options.seeds < 1 or min(options.hosts) < 3 or min(options.runs) < 1:
+        sys.exit("--seeds and --runs must be at least 1, and --hosts at least 3 (the fleet view's least)")
 
     print(f"dip chance per run {options.dip_chance}, host {SLOW_HOST} at {options.slow_factor} "
           f"over {options.slow_blocks} Kb ({options.slow_level}), {options.seeds} seeds per row")
@@ -61,14 +73,13 @@ def main():
                 slow_rates_found = 0
                 for seed in range(1, options.seeds + 1):
                     fleet = Path(work) / f"{hosts}-{runs}-{seed}"
-                    subprocess.run([sys.executable, str(here / "fleet-runs.py"), "--seed", str(seed),
+                    run("fleet-runs.py", [sys.executable, str(here / "fleet-runs.py"), "--seed", str(seed),
                                     "--noise", str(options.noise), "--runs", str(runs),
                                     "--dip-chance", str(options.dip_chance),
                                     "--slow", f"{SLOW_HOST}:{options.slow_blocks}:{options.slow_factor}",
-                                    options.base, str(fleet), str(hosts)], check=True)
+                                    options.base, str(fleet), str(hosts)])
                     inputs = sorted(str(path) for path in fleet.glob("*.txt"))
-                    table = subprocess.run([options.report, "--fleet", "--csv", *inputs], check=True,
-                                           capture_output=True, text=True).stdout
+                    table = run(options.report, [options.report, "--fleet", "--csv", *inputs])
                     marked = set()
                     found = 0
                     width = max(4, len(str(hosts)))

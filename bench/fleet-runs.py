@@ -78,9 +78,12 @@ def main():
     options = parser.parse_args()
 
     base = Path(options.base)
-    lines = base.read_text().splitlines()
     machine_path = base.with_suffix(".machine")
-    machine = machine_path.read_text().splitlines() if machine_path.exists() else []
+    try:
+        lines = base.read_text().splitlines()
+        machine = machine_path.read_text().splitlines() if machine_path.exists() else []
+    except (OSError, UnicodeDecodeError) as error:
+        sys.exit(f"{base}: cannot be read: {error}")
     machine = [line for line in machine if not line.startswith("host: ")]
     gigabytes = next((int(m.group(1)) for m in map(PASS_LINE.match, lines) if m), None)
     if gigabytes is None or gigabytes <= 0:

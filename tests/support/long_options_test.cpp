@@ -18,14 +18,9 @@ TEST(LongOption, ReadsTheNameAndAnAttachedValue)
         std::optional<std::string> value;
     };
     const Case cases[] = {
-        {"--svg", true, std::nullopt},
-        {"--svg=a.svg", true, "a.svg"},
-        {"--svg=", true, ""},
-        {"--svg==", true, "="},
-        {"--svgx", false, std::nullopt},
-        {"--sv", false, std::nullopt},
-        {"-svg", false, std::nullopt},
-        {"svg=a", false, std::nullopt},
+        {"--svg", true, std::nullopt}, {"--svg=a.svg", true, "a.svg"},  {"--svg=", true, ""},
+        {"--svg==", true, "="},        {"--svgx", false, std::nullopt}, {"--sv", false, std::nullopt},
+        {"-svg", false, std::nullopt}, {"svg=a", false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);

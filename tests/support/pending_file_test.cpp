@@ -89,7 +89,8 @@ TEST(PendingFile, CommitsUnderAnotherNameAndReportsAMissingDirectory)
 
     const Result<PendingFile> nowhere = create_pending(scratch.path + "/missing/run-1.txt");
     EXPECT_FALSE(nowhere.value);
-    EXPECT_EQ(nowhere.failure.message, "cannot write " + scratch.path + "/missing/run-1.txt: No such file or directory");
+    EXPECT_EQ(nowhere.failure.message,
+              "cannot write " + scratch.path + "/missing/run-1.txt: No such file or directory");
 }
 
 TEST(PendingFile, UniqueNamesAreNewFilesOnlyTheOwnerReads)

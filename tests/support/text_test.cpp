@@ -15,11 +15,7 @@ TEST(JoinedWords, PutsOneBlankBetweenEachTwo)
         std::string text;
     };
     const Case cases[] = {
-        {{}, ""},
-        {{"-i"}, "-i"},
-        {{"-i", "-g", "8"}, "-i -g 8"},
-        {{"", "x"}, " x"},
-        {{"a b", "c"}, "a b c"},
+        {{}, ""}, {{"-i"}, "-i"}, {{"-i", "-g", "8"}, "-i -g 8"}, {{"", "x"}, " x"}, {{"a b", "c"}, "a b c"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(joined_words(c.words), c.text);

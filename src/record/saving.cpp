@@ -5,11 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,13 +87,7 @@ int writer_gone(const std::string& path, pid_t pid)
     if (kill(pid, 0) == 0 || errno != ESRCH) {
         return EBUSY;
     }
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENOENT ? EBUSY : errno; // gone meanwhile: nothing to do
-    }
-    int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-    close(fd);
-    return error == EWOULDBLOCK ? EBUSY : error;
+    return pending_lock_free(path);
 }
 
 } // namespace
@@ -133,7 +124,7 @@ Result<SavedPlace> save_run(const std::string& name, std::uint32_t first_number,
             failed_path = place.output_path;
             if (error != 0 && !machine_failure) {
                 // Ours, put there a moment ago: back under its pending name.
-                std::rename(place.machine_path.c_str(), machine.temporary_path.c_str());
+                (void)take_back_pending(machine, place.machine_path);
             }
         }
         if (error == 0) {

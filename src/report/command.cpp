@@ -293,7 +293,7 @@ int run_report(int count, const char* const words[])
     // Past a file-size limit a write then fails with a message, instead of
     // the signal ending the program with a temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    const ReportOptionReading reading = read_report_options(count, words);
+    const ReportOptionReading reading = read_report_options(std::vector<std::string>(words, words + count));
     const ReportOptions& options = reading.options;
     if (reading.failure) {
         report_error(program_name, reading.failure->message);

@@ -56,7 +56,7 @@ std::string wrapped_at_commas(std::string_view text, const std::string& indent)
 
 } // namespace
 
-ReportOptionReading read_report_options(int count, const char* const words[])
+ReportOptionReading read_report_options(const std::vector<std::string>& words)
 {
     ReportOptionReading reading;
     ReportOptions& options = reading.options;
@@ -68,22 +68,22 @@ ReportOptionReading read_report_options(int count, const char* const words[])
         return reading;
     };
     bool options_ended = false;
-    for (int index = 1; index < count && error.empty(); ++index) {
+    for (std::size_t index = 1; index < words.size() && error.empty(); ++index) {
         const std::string_view word = words[index];
         if (options_ended || word == "-" || !word.starts_with('-')) {
             options.inputs.emplace_back(word);
             continue;
         }
         // A required value: after '=' or else the next word, whatever it is.
-        const auto required = [&](const LongOption& found, std::string_view name) -> std::optional<std::string> {
-            if (found.value) {
-                return found.value;
+        const auto required = [&](std::string_view name) -> std::optional<std::string> {
+            const bool last = index + 1 == words.size();
+            const std::string_view next = last ? std::string_view() : std::string_view(words[index + 1]);
+            const LongOption found = long_option_with_value(word, last ? nullptr : &next, name);
+            index += found.words - 1;
+            if (!found.value) {
+                error = concat({"option '", name, "' requires an argument"});
             }
-            if (index + 1 < count) {
-                return std::string(words[++index]);
-            }
-            error = concat({"option '", name, "' requires an argument"});
-            return std::nullopt;
+            return found.value;
         };
         if (word == "--") {
             options_ended = true;
@@ -100,12 +100,12 @@ ReportOptionReading read_report_options(int count, const char* const words[])
         } else if (word == "--force") {
             options.force = true;
         } else if (const LongOption svg = long_option(word, "--svg"); svg.matched) {
-            options.svg_path = required(svg, "--svg");
+            options.svg_path = required("--svg");
             if (options.svg_path && options.svg_path->empty()) {
                 error = "option '--svg' needs a file name";
             }
         } else if (const LongOption tolerance = long_option(word, "--tolerance"); tolerance.matched) {
-            const auto value = required(tolerance, "--tolerance");
+            const auto value = required("--tolerance");
             if (value && !read_percent(*value, options.tolerance_percent)) {
                 error = concat(
                     {"invalid --tolerance '", display_name(*value), "': give a percentage above 0 and below 100"});

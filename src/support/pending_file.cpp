@@ -77,6 +77,22 @@ int commit_pending(PendingFile& file, const std::string& path, Replacing replaci
     return rename_without_replacing(file.temporary_path, path);
 }
 
+int take_back_pending(PendingFile& file, const std::string& path)
+{
+    return std::rename(path.c_str(), file.temporary_path.c_str()) == 0 ? 0 : errno;
+}
+
+int pending_lock_free(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? EBUSY : errno; // gone meanwhile: nothing to do
+    }
+    const int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    close(fd);
+    return error == EWOULDBLOCK ? EBUSY : error;
+}
+
 void discard_pending(PendingFile& file)
 {
     if (file.fd >= 0) {

@@ -46,5 +46,15 @@ inline int commit_pending(PendingFile& file, Replacing replacing)
     return commit_pending(file, file.final_path, replacing);
 }
 
+// Renames a file just committed to `path` back to its pending name, as it
+// was before the commit: 0, or the errno of the rename.
+int take_back_pending(PendingFile& file, const std::string& path);
+
+// Whether nothing holds the lock of the pending file at `path` any more (a
+// writer that was killed left it): 0 when the lock is free, EBUSY when a
+// writer holds it or the file is gone meanwhile, or the errno that keeps it
+// from being known.
+int pending_lock_free(const std::string& path);
+
 // Closes and removes the pending file.
 void discard_pending(PendingFile& file);

@@ -93,6 +93,35 @@ TEST(PendingFile, CommitsUnderAnotherNameAndReportsAMissingDirectory)
               "cannot write " + scratch.path + "/missing/run-1.txt: No such file or directory");
 }
 
+TEST(PendingFile, ItsLockIsFreeOnlyOnceNoWriterHoldsIt)
+{
+    const ScratchDirectory scratch;
+    Result<PendingFile> created = create_pending(scratch.path + "/run-1.txt");
+    ASSERT_TRUE(created.value);
+    PendingFile& file = *created.value;
+    const std::string pending = file.temporary_path;
+    EXPECT_EQ(pending_lock_free(pending), EBUSY);
+    ASSERT_EQ(close_pending(file), 0); // the writer's descriptor, and its lock, gone
+    EXPECT_EQ(pending_lock_free(pending), 0);
+    EXPECT_EQ(pending_lock_free(scratch.path + "/none.partial"), EBUSY); // gone meanwhile
+    discard_pending(file);
+}
+
+TEST(PendingFile, ACommitIsTakenBackUnderThePendingName)
+{
+    const ScratchDirectory scratch;
+    Result<PendingFile> created = create_pending(scratch.path + "/run-1.machine");
+    ASSERT_TRUE(created.value);
+    PendingFile& file = *created.value;
+    ASSERT_EQ(commit_pending(file, Replacing::refused), 0);
+    EXPECT_EQ(take_back_pending(file, file.final_path), 0);
+    EXPECT_EQ(file_names(scratch.path),
+              std::vector<std::string>{"run-1.machine." + std::to_string(getpid()) + ".partial"});
+    EXPECT_EQ(take_back_pending(file, file.final_path), ENOENT);
+    discard_pending(file);
+    EXPECT_TRUE(file_names(scratch.path).empty());
+}
+
 TEST(PendingFile, UniqueNamesAreNewFilesOnlyTheOwnerReads)
 {
     const ScratchDirectory scratch;

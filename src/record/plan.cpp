@@ -36,11 +36,9 @@ void add_benchmark(std::vector<TimedRun>& plan, const Options& options, Benchmar
 
 Options vantrel_options(const std::vector<std::string>& vantrel_words)
 {
-    std::vector<const char*> words{"vantrel"};
-    for (const std::string& word : vantrel_words) {
-        words.push_back(word.c_str());
-    }
-    return read_options(static_cast<int>(words.size()), words.data()).options;
+    std::vector<std::string> words{"vantrel"};
+    words.insert(words.end(), vantrel_words.begin(), vantrel_words.end());
+    return read_option_words(words).options;
 }
 
 void append_number(std::string& text, std::size_t number)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "report/plateau.h"
-#include "support/failure.h"
+#include "support/result.h"
 
 struct ReportOptions {
     bool help = false;

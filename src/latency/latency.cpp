@@ -8,6 +8,7 @@
 #include <ctime>
 #include <random>
 #include <sched.h>
+#include <unistd.h>
 
 #include "format/latency_lines.h"
 #include "format/version.h"
@@ -18,6 +19,7 @@
 #include "latency/order.h"
 #include "runtime/output.h"
 #include "support/failure.h"
+#include "support/files.h"
 #include "support/text.h"
 #include "system/machine.h"
 #include "system/memory.h"
@@ -213,7 +215,7 @@ int run_latency(int count, const char* const words[])
     const LatencyOptionReading reading = read_latency_options(std::vector<std::string>(words, words + count));
     if (reading.failure) {
         report_error(program_name, reading.failure->message);
-        report_error(program_name, "--help lists the options");
+        (void)write_all(STDERR_FILENO, try_help_line(program_name));
         return finish(reading.failure->exit_status);
     }
     const LatencyOptions& options = reading.options;

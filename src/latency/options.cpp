@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "support/long_options.h"
 #include "support/text.h"
 
 namespace {
@@ -30,11 +31,6 @@ constexpr std::array<NumberOption, 5> number_options{max_mb_option, rounds_optio
 
 // The page modes' options, in the order of PageMode.
 constexpr std::array<std::string_view, page_mode_count> mode_options{"--base", "--page-ordered", "--huge"};
-
-bool names_option(std::string_view word, std::string_view name)
-{
-    return word == name || (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=');
-}
 
 } // namespace
 
@@ -63,9 +59,14 @@ LatencyOptionReading read_latency_options(const std::vector<std::string>& words)
             continue;
         }
         const NumberOption* option = nullptr;
+        LongOption found;
+        const std::string_view next = at + 1 < words.size() ? std::string_view(words[at + 1]) : std::string_view();
         for (const NumberOption& candidate : number_options) {
-            if (names_option(word, candidate.name)) {
+            const LongOption match
+                = long_option_with_value(word, at + 1 < words.size() ? &next : nullptr, candidate.name);
+            if (match.matched) {
                 option = &candidate;
+                found = match;
             }
         }
         if (option == nullptr) {
@@ -73,15 +74,12 @@ LatencyOptionReading read_latency_options(const std::vector<std::string>& words)
                                                                   : format("unexpected word '%s'", words[at].c_str()));
             return reading;
         }
-        std::string value;
-        if (word.size() > option->name.size()) {
-            value = std::string(word.substr(option->name.size() + 1));
-        } else if (at + 1 < words.size()) {
-            value = words[++at];
-        } else {
+        if (!found.value) {
             reading.failure = usage_failure(std::string(option->name) + " needs a value");
             return reading;
         }
+        const std::string value = *found.value;
+        at += found.words - 1;
         const auto number = whole_number_of<std::uint64_t>(value);
         if (option == &number_options[4] && number && *number >= option->least && *number <= option->most
             && !std::has_single_bit(*number)) {

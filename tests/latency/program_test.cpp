@@ -100,7 +100,7 @@ TEST(LatencyProgram, RefusesBadValuesWithStatus2)
         const ProgramRun run = run_latency(c.arguments);
         EXPECT_EQ(run.exit_status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "vantrel-latency: " + c.message + "\nvantrel-latency: --help lists the options\n");
+        EXPECT_EQ(run.err, "vantrel-latency: " + c.message + "\nTry 'vantrel-latency --help' for more information.\n");
     }
     const ProgramRun help = run_latency({"--help", "--rounds", "0"});
     EXPECT_EQ(help.exit_status, 0);

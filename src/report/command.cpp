@@ -14,19 +14,19 @@
 #include <unistd.h>
 
 #include "format/version.h"
-#include "report/comparison.h"
-#include "report/csv.h"
-#include "report/fleet.h"
-#include "report/fleet_levels.h"
-#include "report/fleet_table.h"
-#include "report/machine.h"
+#include "report/model/comparison.h"
+#include "report/model/fleet.h"
+#include "report/model/fleet_levels.h"
 #include "report/options.h"
-#include "report/parse.h"
-#include "report/svg.h"
-#include "report/svg_draw.h"
-#include "report/svg_fleet.h"
-#include "report/table.h"
-#include "report/text.h"
+#include "report/read/machine_beside.h"
+#include "report/read/parse.h"
+#include "report/read/text.h"
+#include "report/view/csv.h"
+#include "report/view/fleet_table.h"
+#include "report/view/svg.h"
+#include "report/view/svg_draw.h"
+#include "report/view/svg_fleet.h"
+#include "report/view/table.h"
 #include "support/failure.h"
 #include "support/files.h"
 
@@ -36,37 +36,6 @@ constexpr std::string_view program_name = "vantrel-report";
 
 // Exit statuses of the report's own refusals.
 constexpr int cannot_report = 1;
-
-// A machine file is a few hundred bytes; one of a megabyte is not the
-// recorder's, and reading it whole would only cost memory.
-constexpr std::size_t most_machine_file_bytes = std::size_t{1} << 20;
-
-// The machine file beside an input, when there is one, read as an input
-// is: a regular file only, never waited on, within a bound. A file it cannot
-// use, or a line of it, is a warning, not a fault: the run's rates stand
-// without it.
-std::optional<MachineFacts> read_machine_beside(const std::string& input_name)
-{
-    const std::string path = machine_path(input_name);
-    std::error_code ignored;
-    if (path.empty() || !std::filesystem::exists(path, ignored)) {
-        return std::nullopt;
-    }
-    const Result<std::string> text = read_regular_file(path, most_machine_file_bytes);
-    if (!text.value) {
-        report_error(program_name,
-                     concat({"warning: cannot read ", display_name(path), ": ", text.failure.message,
-                             "; its run is shown without its machine"}));
-        return std::nullopt;
-    }
-    const MachineReading reading = read_machine_file(*text.value);
-    for (const MachineWarning& warning : reading.warnings) {
-        report_error(
-            program_name,
-            concat({display_name(path), ":", std::to_string(warning.line_number), ": warning: ", warning.message}));
-    }
-    return reading.machine;
-}
 
 // One input read whole; an interrupted run is used, and said to be
 // interrupted.
@@ -336,7 +305,11 @@ int run_report(int count, const char* const words[])
             report_error(program_name, interruption_text(*input.value));
         }
         runs.push_back(std::move(*input.value));
-        machines.push_back(read_machine_beside(name));
+        MachineBeside beside = read_machine_beside(name);
+        for (const std::string& warning : beside.warnings) {
+            report_error(program_name, warning);
+        }
+        machines.push_back(std::move(beside.machine));
     }
     if (!all_read) {
         return cannot_report;

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "report/csv.h"
-#include "report/measurement.h"
-#include "report/text.h"
+#include "report/read/measurement.h"
+#include "report/read/text.h"
+#include "report/view/csv.h"
 #include "support/text.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "report/clock_units.h"
+#include "report/read/clock_units.h"
 
 namespace {
 

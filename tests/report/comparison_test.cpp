@@ -27,10 +27,10 @@
 
 #include <algorithm>
 
-#include "report/comparison.h"
-#include "report/parse.h"
-#include "report/table.h"
-#include "report/text.h"
+#include "report/model/comparison.h"
+#include "report/read/parse.h"
+#include "report/read/text.h"
+#include "report/view/table.h"
 #include "report_run.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "report/fleet.h"
-#include "report/fleet_table.h"
+#include "report/model/fleet.h"
+#include "report/view/fleet_table.h"
 #include "report_run.h"
 
 namespace {

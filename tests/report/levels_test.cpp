@@ -1,8 +1,8 @@
 // The block sizes counted for each cache level of a machine file, the -m
-// that reaches a level, and the GB/s beside vantrel's Mb/s.
+// that reaches a level or outgrows the last, and the GB/s beside Mb/s.
 #include <gtest/gtest.h>
 
-#include "report/levels.h"
+#include "report/model/levels.h"
 
 namespace {
 
@@ -54,6 +54,24 @@ TEST(GigabytesPerSecond, AreOfTenToTheNineBytes)
 {
     EXPECT_DOUBLE_EQ(gigabytes_per_second(1000), 1.048576);
     EXPECT_DOUBLE_EQ(gigabytes_per_second(23479.43), 23479.43 * 1048576 / 1e9);
+}
+
+TEST(LastLevelCache, IsTheLargestOfTheHighestLevel)
+{
+    const auto last_level = [](const char* text) { return last_level_cache_kb(read_machine_file(text).machine); };
+    EXPECT_EQ(last_level("l1d cache: 32 Kb\nl2 cache: 512 Kb\nl3 cache: 32768 Kb, shared by 15 cpus\n"), 32768u);
+    EXPECT_EQ(last_level("l3 cache: 16384 Kb\nl3 cache: 32768 Kb\nl2 cache: 65536 Kb\n"), 32768u);
+    EXPECT_EQ(last_level("l1d cache: 48 Kb\n"), 48u);
+    EXPECT_FALSE(last_level("cpu: 3\n"));
+}
+
+TEST(KernelArrays, TheSmallestSizeBeyondTheCache)
+{
+    // Three arrays of m Mb are at least four times the cache: 3 × 43 × 1024 Kb
+    // ≥ 4 × 32768 Kb, where 42 falls short.
+    EXPECT_EQ(megabytes_per_array_beyond(32768), 43u);
+    EXPECT_EQ(megabytes_per_array_beyond(3 * 1024), 4u);
+    EXPECT_EQ(megabytes_per_array_beyond(512), 1u);
 }
 
 } // namespace

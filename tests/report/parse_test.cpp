@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "format/result_lines.h"
-#include "report/parse.h"
-#include "report/text.h"
+#include "report/read/parse.h"
+#include "report/read/text.h"
 #include "report_run.h"
 
 namespace {

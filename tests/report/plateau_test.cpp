@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "format/rate_text.h"
-#include "report/plateau.h"
+#include "report/model/plateau.h"
 
 namespace {
 

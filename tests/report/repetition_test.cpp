@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "report/comparison.h"
-#include "report/parse.h"
-#include "report/table.h"
+#include "report/model/comparison.h"
+#include "report/read/parse.h"
+#include "report/view/table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "common/child.h"
 #include "common/files.h"
-#include "report/parse.h"
+#include "report/read/parse.h"
 
 // The words that start the built vantrel-report with `arguments`: on a
 // cross build the emulator's come first. The tests start the program in no

@@ -9,13 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "report/comparison.h"
-#include "report/machine.h"
-#include "report/parse.h"
-#include "report/svg.h"
-#include "report/svg_axes.h"
-#include "report/svg_labels.h"
-#include "report/svg_levels.h"
+#include "report/model/comparison.h"
+#include "report/read/machine_beside.h"
+#include "report/read/parse.h"
+#include "report/view/svg.h"
+#include "report/view/svg_axes.h"
+#include "report/view/svg_labels.h"
+#include "report/view/svg_levels.h"
 #include "report_run.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "report/machine.h"
-#include "report/parse.h"
-#include "report/svg.h"
-#include "report/xml_text.h"
+#include "report/read/machine_beside.h"
+#include "report/read/parse.h"
+#include "report/view/svg.h"
+#include "report/view/xml_text.h"
 #include "report_run.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <optional>
 
-#include "report/csv.h"
 #include "report/options.h"
-#include "report/parse.h"
-#include "report/table.h"
+#include "report/read/parse.h"
+#include "report/view/csv.h"
+#include "report/view/table.h"
 #include "report_run.h"
 
 namespace {

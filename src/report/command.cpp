@@ -252,11 +252,10 @@ int write_outputs(const ReportOptions& options, const std::string& chart, const 
 int write_fleet(const ReportOptions& options, const std::vector<SavedRun>& runs,
                 const std::vector<std::optional<MachineFacts>>& machines)
 {
-    std::vector<FleetInput> inputs;
-    inputs.reserve(runs.size());
-    for (std::size_t index = 0; index < runs.size(); ++index) {
-        inputs.push_back(fleet_input(runs[index], machines[index]));
-    }
+    // Each run its own series: the fleet groups the runs itself.
+    const Comparison comparison
+        = build_comparison(runs, make_series(runs.size(), 1), machines, false, options.tolerance_percent);
+    const std::vector<FleetInput> inputs = fleet_inputs(comparison);
     const Fleet fleet = build_fleet(inputs, options.tolerance_percent);
     return write_outputs(options, options.svg_path ? svg_fleet_chart(fleet) : "",
                          options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet));

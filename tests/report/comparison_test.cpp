@@ -63,7 +63,7 @@ Comparison repeats_of(const std::vector<std::string>& names)
 }
 
 // Each sweep's step-down blocks, "FIXsweep writing: 8192".
-std::vector<std::string> steps_of(const SeriesView& series)
+std::vector<std::string> steps_of(const ComparedSeries& series)
 {
     std::vector<std::string> texts;
     for (const SweepSteps& sweep : series.sweeps) {
@@ -132,7 +132,7 @@ TEST(RealRuns, TheShortRunsClockNoiseGivesNoStep)
     // between neighbouring block sizes of one level. The band alone called
     // those jumps steps; with each rate's bounds, none is.
     const Comparison comparison = repeats_of(short_runs);
-    const SeriesView& series = comparison.series.front();
+    const ComparedSeries& series = comparison.series.front();
     EXPECT_EQ(steps_of(series),
               (std::vector<std::string>{
                   "FIXsweep writing:", "FIXsweep reading:", "REALsweep writing:", "REALsweep reading:"}));
@@ -148,17 +148,17 @@ TEST(RealRuns, TheShortRunsClockNoiseGivesNoStep)
 }
 
 // Each level's rates as "NAME BLOCKS: SWEEP WRITING/READING (SPREAD/SPREAD)".
-std::vector<std::string> levels_of(const SeriesView& series)
+std::vector<std::string> levels_of(const ComparedSeries& series)
 {
     std::vector<std::string> texts;
-    for (const LevelRates& level : series.levels) {
+    for (const LevelSummary& level : series.levels) {
         std::string text = level.span.name;
         for (const std::uint32_t block_kb : level.blocks_kb) {
             text += concat({" ", std::to_string(block_kb)});
         }
         text += ":";
-        for (const LevelSweepRate& sweep : level.sweeps) {
-            text += concat({" ", rate_text(sweep.rate_mb_per_s.value_or(-1)), " (",
+        for (const SweepAtLevel& sweep : level.sweeps) {
+            text += concat({" ", rate_text(sweep.rate ? sweep.rate->rate_mb_per_s : -1), " (",
                             sweep.spread_percent ? fixed_text(*sweep.spread_percent, 1) : "-", ")"});
         }
         if (level.megabytes_per_array_needed) {
@@ -201,7 +201,7 @@ TEST(RealRuns, TwoBuildsDifferOnlyWhereTheRangesOfTheirRunsPart)
                                          "clang-1.txt", "clang-2.txt", "clang-3.txt"};
     const Comparison comparison = build_comparison(fixture_runs(names), make_series(6, 3), fixture_machines(names),
                                                    true, default_tolerance_percent);
-    const SeriesView& clang = comparison.series[1];
+    const ComparedSeries& clang = comparison.series[1];
     const auto row_of = [&](const RowKey& key) {
         return static_cast<std::size_t>(std::find(comparison.rows.begin(), comparison.rows.end(), key)
                                         - comparison.rows.begin());

@@ -87,11 +87,11 @@ TEST(FleetNames, RowsInTheNaturalOrderOfHostsThenCpus)
 }
 
 // A fleet of hosts with one rate each at L2 read, as (rate, low, high).
-Fleet one_level_fleet(const std::vector<std::vector<LevelRate>>& hosts, double tolerance_percent = 10)
+Fleet one_level_fleet(const std::vector<std::vector<BandedRate>>& hosts, double tolerance_percent = 10)
 {
     std::vector<FleetInput> inputs;
     for (std::size_t host = 0; host < hosts.size(); ++host) {
-        for (const LevelRate& run : hosts[host]) {
+        for (const BandedRate& run : hosts[host]) {
             FleetInput input = host_input("h" + std::to_string(host + 1));
             input.rates[l2_read] = run;
             inputs.push_back(input);
@@ -111,7 +111,7 @@ std::vector<std::string> slow_hosts(const Fleet& fleet)
     return names;
 }
 
-LevelRate at(double rate, double spread = 1)
+BandedRate at(double rate, double spread = 1)
 {
     return {rate, {rate - spread, rate + spread}};
 }
@@ -121,7 +121,7 @@ TEST(FleetRule, SlowBelowTheMarginAndWithItsWholeBand)
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* what;
-        std::vector<std::vector<LevelRate>> hosts;
+        std::vector<std::vector<BandedRate>> hosts;
         std::vector<std::string> slow;
     };
     const Case cases[] = {

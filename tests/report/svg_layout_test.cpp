@@ -526,10 +526,9 @@ TEST(ChartGeometry, DrawsEachLevelsRateAcrossTheBlockSizesItCountsAndNamesIt)
         }
         std::vector<std::string> expected_names;
         std::size_t at = 0;
-        for (const LevelRates& level : comparison.series[index].levels) {
-            for (const LevelSweepRate& sweep : level.sweeps) {
-                if (sweep.benchmark != Benchmark::fix_sweep || sweep.operation != Operation::reading
-                    || !sweep.rate_mb_per_s) {
+        for (const LevelSummary& level : comparison.series[index].levels) {
+            for (const SweepAtLevel& sweep : level.sweeps) {
+                if (sweep.benchmark != Benchmark::fix_sweep || sweep.operation != Operation::reading || !sweep.rate) {
                     continue;
                 }
                 expected_names.push_back(level.span.name);

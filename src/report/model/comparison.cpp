@@ -141,7 +141,7 @@ CoarseLines coarse_lines(const std::vector<RowKey>& rows, const std::vector<Inpu
     return coarse;
 }
 
-std::optional<KernelCacheWarning> kernel_warning(const std::vector<RowKey>& rows, const InputView& input)
+std::optional<KernelCacheWarning> kernel_warning(const std::vector<RowKey>& rows, const ComparedInput& input)
 {
     const bool kernels = std::any_of(rows.begin(), rows.end(), [&](const RowKey& key) {
         const std::size_t row = static_cast<std::size_t>(&key - rows.data());
@@ -160,8 +160,8 @@ std::optional<KernelCacheWarning> kernel_warning(const std::vector<RowKey>& rows
     return KernelCacheWarning{*megabytes_per_array, *cache_kb, megabytes_per_array_beyond(*cache_kb)};
 }
 
-SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<InputView>& inputs, const Series& series,
-                       const RowKey& key, std::size_t row)
+SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<ComparedInput>& inputs,
+                       const Series& series, const RowKey& key, std::size_t row)
 {
     SeriesRate rate;
     rate.summary = summarize(runs, series, key);
@@ -240,39 +240,33 @@ std::vector<SweepSteps> sweep_steps(const std::vector<RowKey>& rows, const std::
     return sweeps;
 }
 
-// The median of one run's finite rates of a sweep at the given block sizes.
-std::optional<double> run_level_rate(const SavedRun& run, const SweepSteps& sweep,
-                                     const std::vector<std::uint32_t>& blocks_kb)
+// One run's own rates of a sweep, without bounds.
+std::vector<SweepPoint> run_points(const SavedRun& run, const SweepSteps& sweep)
 {
-    std::vector<double> rates;
-    for (const std::uint32_t block_kb : blocks_kb) {
-        const auto found = run.rates_mb_per_s.find({sweep.benchmark, sweep.operation, block_kb});
-        if (found != run.rates_mb_per_s.end() && std::isfinite(found->second)) {
-            rates.push_back(found->second);
+    std::vector<SweepPoint> points;
+    for (const SweepPoint& point : sweep.points) {
+        const auto found = run.rates_mb_per_s.find({sweep.benchmark, sweep.operation, point.block_kb});
+        if (found != run.rates_mb_per_s.end()) {
+            points.push_back({point.block_kb, found->second, std::nullopt});
         }
     }
-    return rates.empty() ? std::nullopt : std::optional(median_of(rates));
+    return points;
 }
 
-LevelSweepRate level_sweep_rate(const std::vector<SavedRun>& runs, const Series& series, const SweepSteps& sweep,
-                                const LevelSpan& span)
+// A run's finite rate at a block size makes the series' median there
+// finite, so each run's rate at the level is over the series' block sizes.
+SweepAtLevel sweep_at_level(const std::vector<SavedRun>& runs, const Series& series, const SweepSteps& sweep,
+                            const LevelSpan& span)
 {
-    LevelSweepRate rate{sweep.benchmark, sweep.operation, {}, {}, {}};
-    std::vector<double> medians;
-    for (const SweepPoint& point : sweep.points) {
-        if (counts_for(span, point.block_kb) && std::isfinite(point.rate_mb_per_s)) {
-            rate.blocks_kb.push_back(point.block_kb);
-            medians.push_back(point.rate_mb_per_s);
-        }
-    }
-    if (medians.empty()) {
+    CountedRate counted = rate_at_level(sweep.points, span);
+    SweepAtLevel rate{sweep.benchmark, sweep.operation, std::move(counted.blocks_kb), counted.rate, {}};
+    if (!rate.rate) {
         return rate;
     }
-    rate.rate_mb_per_s = median_of(medians);
     std::vector<double> run_rates;
     for (const std::size_t run : series.runs) {
-        if (const std::optional<double> run_rate = run_level_rate(runs[run], sweep, rate.blocks_kb)) {
-            run_rates.push_back(*run_rate);
+        if (const std::optional<BandedRate> run_rate = rate_at_level(run_points(runs[run], sweep), span).rate) {
+            run_rates.push_back(run_rate->rate_mb_per_s);
         }
     }
     if (run_rates.size() > 1) {
@@ -282,23 +276,23 @@ LevelSweepRate level_sweep_rate(const std::vector<SavedRun>& runs, const Series&
     return rate;
 }
 
-std::vector<LevelRates> level_rates(const std::vector<SavedRun>& runs, const SeriesView& view)
+std::vector<LevelSummary> level_summaries(const std::vector<SavedRun>& runs, const ComparedSeries& compared)
 {
-    std::vector<LevelRates> levels;
-    if (!view.machine || view.sweeps.empty()) {
+    std::vector<LevelSummary> levels;
+    if (!compared.machine || compared.sweeps.empty()) {
         return levels;
     }
-    for (const LevelSpan& span : level_spans(*view.machine)) {
-        LevelRates level{span, {}, {}, {}};
-        for (const SweepSteps& sweep : view.sweeps) {
-            level.sweeps.push_back(level_sweep_rate(runs, view.series, sweep, span));
+    for (const LevelSpan& span : level_spans(*compared.machine)) {
+        LevelSummary level{span, {}, {}, {}};
+        for (const SweepSteps& sweep : compared.sweeps) {
+            level.sweeps.push_back(sweep_at_level(runs, compared.series, sweep, span));
             const std::vector<std::uint32_t>& blocks = level.sweeps.back().blocks_kb;
             level.blocks_kb.insert(level.blocks_kb.end(), blocks.begin(), blocks.end());
         }
         std::sort(level.blocks_kb.begin(), level.blocks_kb.end());
         level.blocks_kb.erase(std::unique(level.blocks_kb.begin(), level.blocks_kb.end()), level.blocks_kb.end());
         // A level whose block sizes ran but gave Inf or NaN was reached all the same.
-        const bool reached = std::any_of(view.sweeps.begin(), view.sweeps.end(), [&](const SweepSteps& sweep) {
+        const bool reached = std::any_of(compared.sweeps.begin(), compared.sweeps.end(), [&](const SweepSteps& sweep) {
             return std::any_of(sweep.points.begin(), sweep.points.end(),
                                [&](const SweepPoint& point) { return counts_for(span, point.block_kb); });
         });
@@ -349,7 +343,7 @@ Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector
     comparison.repeats = repeats;
     comparison.tolerance_percent = tolerance_percent;
     for (std::size_t run = 0; run < runs.size(); ++run) {
-        InputView input;
+        ComparedInput input;
         input.name = runs[run].name;
         input.label = input_label(runs[run].name);
         input.gigabytes_per_pass = single_pass_size(runs[run]);
@@ -369,25 +363,25 @@ Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector
         comparison.inputs.push_back(std::move(input));
     }
     for (std::size_t index = 0; index < series.size(); ++index) {
-        SeriesView view{series[index], series_tag(index), series_name(runs, series[index]), {}, {}, {}, {}};
+        ComparedSeries compared{series[index], series_tag(index), series_name(runs, series[index]), {}, {}, {}, {}};
         for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
-            view.rates.push_back(series_rate(runs, comparison.inputs, series[index], comparison.rows[row], row));
+            compared.rates.push_back(series_rate(runs, comparison.inputs, series[index], comparison.rows[row], row));
         }
         for (const std::size_t run : series[index].runs) {
-            if (!view.machine) {
-                view.machine = comparison.inputs[run].machine;
+            if (!compared.machine) {
+                compared.machine = comparison.inputs[run].machine;
             }
         }
-        view.sweeps = sweep_steps(comparison.rows, view.rates, tolerance_percent, view.machine);
-        view.levels = level_rates(runs, view);
+        compared.sweeps = sweep_steps(comparison.rows, compared.rates, tolerance_percent, compared.machine);
+        compared.levels = level_summaries(runs, compared);
         for (std::size_t row = 0; index != 0 && row < comparison.rows.size(); ++row) {
-            SeriesRate& rate = view.rates[row];
+            SeriesRate& rate = compared.rates[row];
             judge(comparison.series.front().rates[row], rate);
-            view.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
-            view.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;
-            view.within_noise_rows += rate.verdict == Verdict::within_noise ? 1 : 0;
+            compared.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
+            compared.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;
+            compared.within_noise_rows += rate.verdict == Verdict::within_noise ? 1 : 0;
         }
-        comparison.series.push_back(std::move(view));
+        comparison.series.push_back(std::move(compared));
     }
     return comparison;
 }
@@ -404,12 +398,12 @@ std::vector<std::size_t> row_indices(const Comparison& comparison, bool sweep, B
     return indices;
 }
 
-std::vector<InputMachineText> machine_texts(const Comparison& comparison, const SeriesView& series,
+std::vector<InputMachineText> machine_texts(const Comparison& comparison, const ComparedSeries& series,
                                             std::string (*describe)(const MachineFacts&))
 {
     std::vector<InputMachineText> texts;
     for (const std::size_t run : series.series.runs) {
-        const InputView& input = comparison.inputs[run];
+        const ComparedInput& input = comparison.inputs[run];
         std::string text = input.machine ? describe(*input.machine) : "";
         if (!text.empty()) {
             texts.push_back({series.series.runs.size() > 1 ? input.label : "", std::move(text)});

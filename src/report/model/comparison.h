@@ -58,7 +58,7 @@ struct KernelCacheWarning {
     std::uint64_t megabytes_per_array_needed = 0;
 };
 
-struct InputView {
+struct ComparedInput {
     std::string name; // as given, "-" for standard input
     std::string label; // for messages, legends and captions: escaped, or "(standard input)"
     std::optional<std::int64_t> gigabytes_per_pass; // when the run has one pass size
@@ -115,30 +115,29 @@ struct SweepSteps {
     std::vector<StepDown> steps;
 };
 
-// One sweep's rate inside one level of the machine.
-struct LevelSweepRate {
+// One sweep's rate inside one level of the machine: rate_at_level of the
+// series' medians (levels.h), the rate the fleet compares too.
+struct SweepAtLevel {
     Benchmark benchmark = Benchmark::fix_sweep;
     Operation operation = Operation::writing;
     std::vector<std::uint32_t> blocks_kb; // the counted block sizes with a finite rate
-    // The median over those block sizes of the series' medians; none
-    // without such a block size.
-    std::optional<double> rate_mb_per_s;
+    std::optional<BandedRate> rate; // none without such a block size
     // Each run's own median over the same block sizes, spread as a row's:
     // (maximum - minimum) / their median; none for fewer than two runs.
     std::optional<double> spread_percent;
 };
 
 // Each level of the series' machine with every sweep's rate inside it.
-struct LevelRates {
+struct LevelSummary {
     LevelSpan span;
     std::vector<std::uint32_t> blocks_kb; // counted block sizes of any sweep
-    std::vector<LevelSweepRate> sweeps; // one per sweep of the series, in vantrel's order
+    std::vector<SweepAtLevel> sweeps; // one per sweep of the series, in vantrel's order
     // When no sweep reached the level: the -m whose sweeps would, none when
     // no block size lies clearly inside it.
     std::optional<std::uint64_t> megabytes_per_array_needed;
 };
 
-struct SeriesView {
+struct ComparedSeries {
     Series series;
     std::string tag; // "[1]", "[2]", ...
     std::string name; // its inputs by label, with their pass sizes
@@ -147,7 +146,7 @@ struct SeriesView {
     // The first machine file among its inputs: the repeats of a series ran
     // on one machine. Without one the levels cannot be named.
     std::optional<MachineFacts> machine;
-    std::vector<LevelRates> levels; // empty without a machine file, or without sweeps
+    std::vector<LevelSummary> levels; // empty without a machine file, or without sweeps
     // Against the first series: the rows of each verdict.
     std::size_t faster_rows = 0;
     std::size_t slower_rows = 0;
@@ -156,8 +155,8 @@ struct SeriesView {
 
 struct Comparison {
     std::vector<RowKey> rows; // every row of any input, in vantrel's order
-    std::vector<InputView> inputs; // in command-line order
-    std::vector<SeriesView> series;
+    std::vector<ComparedInput> inputs; // in command-line order
+    std::vector<ComparedSeries> series;
     bool repeats = false;
     double tolerance_percent = default_tolerance_percent;
 };
@@ -184,5 +183,5 @@ struct InputMachineText {
 };
 
 // One for each of the series' inputs whose machine file gives a text.
-std::vector<InputMachineText> machine_texts(const Comparison& comparison, const SeriesView& series,
+std::vector<InputMachineText> machine_texts(const Comparison& comparison, const ComparedSeries& series,
                                             std::string (*describe)(const MachineFacts&));

@@ -113,17 +113,17 @@ bool naturally_before(const std::string& left, const std::string& right)
 }
 
 // The median of a member's inputs at `key`, in the band of them all.
-std::optional<LevelRate> member_rate(const std::vector<FleetInput>& inputs, const std::vector<std::size_t>& indices,
-                                     const FleetKey& key)
+std::optional<BandedRate> member_rate(const std::vector<FleetInput>& inputs, const std::vector<std::size_t>& indices,
+                                      const FleetKey& key)
 {
     std::vector<double> rates;
-    LevelRate rate;
+    BandedRate rate;
     for (const std::size_t index : indices) {
         const auto found = inputs[index].rates.find(key);
         if (found == inputs[index].rates.end()) {
             continue;
         }
-        const LevelRate& one = found->second;
+        const BandedRate& one = found->second;
         rate.band.low_mb_per_s
             = rates.empty() ? one.band.low_mb_per_s : std::min(rate.band.low_mb_per_s, one.band.low_mb_per_s);
         rate.band.high_mb_per_s
@@ -188,7 +188,7 @@ Fleet build_fleet(const std::vector<FleetInput>& inputs, double tolerance_percen
     });
     for (FleetMember& member : fleet.members) {
         for (const FleetKey& key : keys) {
-            if (const std::optional<LevelRate> rate = member_rate(inputs, member.inputs, key)) {
+            if (const std::optional<BandedRate> rate = member_rate(inputs, member.inputs, key)) {
                 member.rates.emplace(key, *rate);
             }
         }

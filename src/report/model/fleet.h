@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "report/read/clock_units.h"
+#include "report/model/levels.h" // BandedRate
 #include "report/read/measurement.h"
 
 // Main memory's place, after every cache level.
@@ -40,19 +40,12 @@ struct FleetKey {
 // "REALsweep L2 read".
 std::string fleet_key_name(const FleetKey& key, bool with_benchmark);
 
-// A rate and the band it is known to lie in: its clock bounds, and for a
-// host of several runs the lowest and highest bounds of them all.
-struct LevelRate {
-    double rate_mb_per_s = 0;
-    RateBounds band;
-};
-
 // One input as the fleet sees it: where it ran and its level rates.
 struct FleetInput {
     std::string label; // as messages show the input
     std::string host; // from its machine file; empty when not known
     std::optional<std::uint32_t> cpu; // likewise
-    std::map<FleetKey, LevelRate> rates; // finite rates only
+    std::map<FleetKey, BandedRate> rates; // finite rates only
 };
 
 // The names the inputs are grouped under, one per input: the host when the
@@ -83,7 +76,7 @@ struct FleetMember {
     std::vector<std::size_t> inputs; // indices into the inputs, in their order
     // The median of its inputs' rates, in the band from the lowest low to
     // the highest high bound of them.
-    std::map<FleetKey, LevelRate> rates;
+    std::map<FleetKey, BandedRate> rates;
     std::vector<FleetKey> slow; // where it lies clearly below the fleet, in key order
 };
 

@@ -1,69 +1,43 @@
-// The level rates of one run, from its sweep lines and its machine's levels
-// as the per-level summary counts them, so that both views agree.
+// The fleet's view of each run, taken from the comparison's per-level
+// summary, so that the fleet and the summary never disagree on a rate.
 #include "report/model/fleet_levels.h"
-
-#include <algorithm>
-#include <cmath>
-
-#include "report/model/levels.h"
-#include "report/model/series.h"
 
 namespace {
 
-// `gigabytes_per_pass` is 0 when the run has no single pass size.
-void add_level_rate(FleetInput& input, const SavedRun& run, std::int64_t gigabytes_per_pass, const FleetKey& key,
-                    const LevelSpan& span)
+// Memory comes after every cache level; the caches keep their levels' order.
+std::uint32_t level_number(const std::vector<LevelSummary>& levels, const LevelSummary& level)
 {
-    std::vector<double> rates;
-    std::vector<double> lows;
-    std::vector<double> highs;
-    const RowKey first{key.benchmark, key.operation, 0};
-    for (auto at = run.rates_mb_per_s.lower_bound(first);
-         at != run.rates_mb_per_s.end() && at->first.benchmark == key.benchmark && at->first.operation == key.operation;
-         ++at) {
-        const std::uint32_t block_kb = at->first.block_kb;
-        if (!counts_for(span, block_kb) || !std::isfinite(at->second)) {
-            continue;
-        }
-        rates.push_back(at->second);
-        std::optional<ClockReading> clock;
-        const auto text = run.rate_texts.find(at->first);
-        const std::optional<std::uint32_t> megabytes
-            = gigabytes_per_pass > 0 ? megabytes_moved(at->first, gigabytes_per_pass) : std::nullopt;
-        if (megabytes && text != run.rate_texts.end()) {
-            clock = read_clock_units(*megabytes, text->second);
-        }
-        lows.push_back(clock ? clock->bounds.low_mb_per_s : at->second);
-        highs.push_back(clock ? clock->bounds.high_mb_per_s : at->second);
-    }
-    if (rates.empty()) {
-        return;
-    }
-    input.rates[key] = {median_of(std::move(rates)), {median_of(std::move(lows)), median_of(std::move(highs))}};
+    return level.span.highest_block_kb ? static_cast<std::uint32_t>(&level - levels.data() + 1) : memory_level;
 }
 
 } // namespace
 
-FleetInput fleet_input(const SavedRun& run, const std::optional<MachineFacts>& machine)
+std::vector<FleetInput> fleet_inputs(const Comparison& comparison)
 {
-    FleetInput input;
-    input.label = input_label(run.name);
-    if (!machine) {
-        return input;
-    }
-    input.host = machine->host;
-    input.cpu = machine->cpu;
-    const std::int64_t gigabytes_per_pass = run.gigabytes_per_pass.size() == 1 ? run.gigabytes_per_pass.front() : 0;
-    const std::vector<LevelSpan> spans = level_spans(*machine);
-    for (std::size_t at = 0; at < spans.size(); ++at) {
-        // Memory comes last; the caches keep their order.
-        const auto level = spans[at].highest_block_kb ? static_cast<std::uint32_t>(at + 1) : memory_level;
-        for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
-            for (const Operation operation : {Operation::reading, Operation::writing}) {
-                add_level_rate(input, run, gigabytes_per_pass, {benchmark, level, spans[at].name, operation},
-                               spans[at]);
+    std::vector<FleetInput> inputs;
+    inputs.reserve(comparison.series.size());
+    for (const ComparedSeries& series : comparison.series) {
+        const ComparedInput& compared = comparison.inputs[series.series.runs.front()];
+        FleetInput input;
+        input.label = compared.label;
+        if (compared.machine) {
+            input.host = compared.machine->host;
+            input.cpu = compared.machine->cpu;
+        }
+        for (const LevelSummary& level : series.levels) {
+            for (const SweepAtLevel& sweep : level.sweeps) {
+                if (!sweep.rate) {
+                    continue;
+                }
+                BandedRate rate = *sweep.rate;
+                if (!compared.gigabytes_per_pass) {
+                    rate.band = {rate.rate_mb_per_s, rate.rate_mb_per_s};
+                }
+                input.rates[{sweep.benchmark, level_number(series.levels, level), level.span.name, sweep.operation}]
+                    = rate;
             }
         }
+        inputs.push_back(std::move(input));
     }
-    return input;
+    return inputs;
 }

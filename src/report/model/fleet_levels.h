@@ -1,17 +1,15 @@
-// One saved run as the fleet sees it: its sweeps' rates at each cache level
-// its machine file names, and at main memory. Pure; it reads no file.
+// The saved runs as the fleet sees them: each run's sweeps' rates at the
+// cache levels of its machine file and at main memory. Pure; reads no file.
 #pragma once
 
-#include <optional>
+#include <vector>
 
-#include "format/machine_file.h"
+#include "report/model/comparison.h"
 #include "report/model/fleet.h"
-#include "report/read/measurement.h"
 
-// A level's rate is the median of the block sizes the per-level summary
-// counts for it (report/levels.h: clearly inside the level, away from the
-// levels on either side), as it is for one run there; its band runs from
-// the median of their low to the median of their high clock bounds.
-// Without a machine file naming caches a run has no levels. Inf and NaN
-// lines are left out.
-FleetInput fleet_input(const SavedRun& run, const std::optional<MachineFacts>& machine);
+// The rates of the comparison's per-level summary, taken as they are: the
+// comparison must hold one series per run, in the inputs' order. A run
+// whose machine file names no cache has no levels; Inf and NaN lines are
+// left out. A file holding outputs of several pass sizes gives each level
+// its rate alone as its band, as the fleet has always compared such runs.
+std::vector<FleetInput> fleet_inputs(const Comparison& comparison);

@@ -3,8 +3,10 @@
 #include "report/model/levels.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "format/facts.h"
+#include "report/model/series.h"
 #include "report/read/text.h"
 
 std::vector<LevelSpan> level_spans(const MachineFacts& machine)
@@ -45,6 +47,29 @@ std::optional<std::uint64_t> smallest_counted_block_kb(const LevelSpan& span)
         block_kb *= 2;
     }
     return counts_for(span, block_kb) ? std::optional(block_kb) : std::nullopt;
+}
+
+CountedRate rate_at_level(const std::vector<SweepPoint>& points, const LevelSpan& span)
+{
+    CountedRate counted;
+    std::vector<double> rates;
+    std::vector<double> lows;
+    std::vector<double> highs;
+    for (const SweepPoint& point : points) {
+        if (!counts_for(span, point.block_kb) || !std::isfinite(point.rate_mb_per_s)) {
+            continue;
+        }
+        counted.blocks_kb.push_back(point.block_kb);
+        const RateBounds bounds = point.bounds.value_or(RateBounds{point.rate_mb_per_s, point.rate_mb_per_s});
+        rates.push_back(point.rate_mb_per_s);
+        lows.push_back(bounds.low_mb_per_s);
+        highs.push_back(bounds.high_mb_per_s);
+    }
+    if (!rates.empty()) {
+        counted.rate
+            = BandedRate{median_of(std::move(rates)), {median_of(std::move(lows)), median_of(std::move(highs))}};
+    }
+    return counted;
 }
 
 std::uint64_t megabytes_per_array_reaching(std::uint64_t block_kb)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/machine_file.h"
+#include "report/model/plateau.h" // SweepPoint, RateBounds
 
 // A level of the machine and the block sizes counted for it: those above
 // twice the level below and at most half of its own size, and for main
@@ -21,6 +22,24 @@ struct LevelSpan {
     std::uint64_t lowest_block_kb = 0; // the counted block sizes, inclusive
     std::optional<std::uint64_t> highest_block_kb; // none for memory: no end
 };
+
+// A rate and the band it is known to lie in: its clock bounds, and for
+// several runs the lowest and highest bounds of them all.
+struct BandedRate {
+    double rate_mb_per_s = 0;
+    RateBounds band;
+};
+
+// A sweep's rate inside one level: the block sizes the level counts with a
+// finite rate, the median of their rates, and a band from the median of
+// their low to the median of their high bounds (a point without bounds
+// lends its rate to both). The rate is none without such a block size.
+// The comparison's per-level summary and the fleet both take it from here.
+struct CountedRate {
+    std::vector<std::uint32_t> blocks_kb;
+    std::optional<BandedRate> rate;
+};
+CountedRate rate_at_level(const std::vector<SweepPoint>& points, const LevelSpan& span);
 
 // Main memory starts at this many times the last level's size.
 inline constexpr std::uint64_t memory_beyond_last_level = 4;

@@ -19,7 +19,7 @@ std::string csv_field(const std::string& text)
 std::string csv_text(const Comparison& comparison)
 {
     std::string text = std::string(csv_header) + "\n";
-    for (const InputView& input : comparison.inputs) {
+    for (const ComparedInput& input : comparison.inputs) {
         const std::string name = csv_field(input.name);
         const std::string machine = input.machine
             ? concat({",", csv_field(input.machine->cpu_model), ",",

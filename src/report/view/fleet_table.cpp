@@ -122,7 +122,7 @@ std::string fleet_csv_text(const Fleet& fleet)
             if (found == member.rates.end()) {
                 continue;
             }
-            const LevelRate& rate = found->second;
+            const BandedRate& rate = found->second;
             const bool slow = std::find(member.slow.begin(), member.slow.end(), level.key) != member.slow.end();
             text += concat({head, benchmark_name(level.key.benchmark), ",", level.key.level_name, ",",
                             operation_name(level.key.operation), ",", rate_text(rate.rate_mb_per_s), ",",

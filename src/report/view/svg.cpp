@@ -72,7 +72,7 @@ std::vector<CaptionLine> caption_lines(const Comparison& comparison)
 {
     std::vector<CaptionLine> lines;
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
-        const SeriesView& series = comparison.series[index];
+        const ComparedSeries& series = comparison.series[index];
         lines.push_back({index, nullptr, series.tag + " " + series.name});
         for (const InputMachineText& machine : machine_texts(comparison, series, machine_text)) {
             lines.push_back(
@@ -137,9 +137,9 @@ std::string svg_chart(const Comparison& comparison)
     }
     const bool kernels = !row_indices(comparison, false, Benchmark::fix_flow, Operation::copy).empty();
     const bool repeats = std::any_of(comparison.series.begin(), comparison.series.end(),
-                                     [](const SeriesView& one) { return one.series.runs.size() > 1; });
+                                     [](const ComparedSeries& one) { return one.series.runs.size() > 1; });
     const bool machines = std::any_of(comparison.inputs.begin(), comparison.inputs.end(),
-                                      [](const InputView& input) { return input.machine.has_value(); });
+                                      [](const ComparedInput& input) { return input.machine.has_value(); });
 
     // How to read the chart, a line each so that none runs past its edge.
     std::vector<std::string> notes{concat({"Rates in Mb/s (1 Mb = 1048576 bytes, 1 Kb = 1024 bytes). Error bars: the "
@@ -157,7 +157,7 @@ std::string svg_chart(const Comparison& comparison)
                            "series' machine has that size (then in its colour).");
     }
     const bool levels = std::any_of(comparison.series.begin(), comparison.series.end(),
-                                    [](const SeriesView& one) { return !one.levels.empty(); });
+                                    [](const ComparedSeries& one) { return !one.levels.empty(); });
     if (levels) {
         notes.emplace_back("Pale thick lines: each series' rate in each cache level and in memory (the median over the "
                            "block sizes clearly inside it), named after the level.");

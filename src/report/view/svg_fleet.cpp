@@ -119,7 +119,7 @@ void draw_strip(std::string& out, const Fleet& fleet, const Strip& strip, double
     }
     for (std::size_t at = 0; at < strip.slow_members.size(); ++at) {
         const FleetMember& member = fleet.members[strip.slow_members[at]];
-        const LevelRate& rate = member.rates.at(level.key);
+        const BandedRate& rate = member.rates.at(level.key);
         const double x = strip_x(rate.rate_mb_per_s, strip.ticks);
         const double y = middle + jitter(strip.slow_members[at]);
         append(out, "<path class=\"band\" d=\"M%.1f %.1fL%.1f %.1f\" stroke=\"%s\" stroke-width=\"1\"/>\n",

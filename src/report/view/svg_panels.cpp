@@ -41,7 +41,7 @@ double highest_figure(const Comparison& comparison, const std::vector<std::size_
 {
     double highest_rate = 0;
     double highest_bound = 0;
-    for (const SeriesView& series : comparison.series) {
+    for (const ComparedSeries& series : comparison.series) {
         for (const std::size_t row : rows) {
             const SeriesRate& rate = series.rates[row];
             if (rate.summary.finite_count == 0) {
@@ -149,9 +149,9 @@ void draw_level_rates(std::string& out, const RateAxis& axis, const BlockAxis& b
     const double left = axis.box.left;
     const double right = axis.box.left + axis.box.width;
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
-        for (const LevelRates& level : comparison.series[index].levels) {
-            for (const LevelSweepRate& sweep : level.sweeps) {
-                if (sweep.benchmark != benchmark || sweep.operation != operation || !sweep.rate_mb_per_s
+        for (const LevelSummary& level : comparison.series[index].levels) {
+            for (const SweepAtLevel& sweep : level.sweeps) {
+                if (sweep.benchmark != benchmark || sweep.operation != operation || !sweep.rate
                     || sweep.blocks_kb.empty()) {
                     continue;
                 }
@@ -159,7 +159,7 @@ void draw_level_rates(std::string& out, const RateAxis& axis, const BlockAxis& b
                 segments.push_back({index, level.span.name,
                                     std::max(left, block_x(blocks, sweep.blocks_kb.front()) - level_segment_overhang),
                                     std::min(right, block_x(blocks, sweep.blocks_kb.back()) + level_segment_overhang),
-                                    rate_y(axis, *sweep.rate_mb_per_s)});
+                                    rate_y(axis, sweep.rate->rate_mb_per_s)});
             }
         }
     }
@@ -274,7 +274,7 @@ void draw_sweep_panel(std::string& out, double panel_left, double panel_top, con
     }
     std::vector<std::size_t> non_finite_stack(rows.size(), 0); // words of one block size, stacked
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
-        const SeriesView& series = comparison.series[index];
+        const ComparedSeries& series = comparison.series[index];
         const char* colour = series_colour(index);
         std::string path;
         std::string points;
@@ -360,7 +360,7 @@ void draw_kernel_panel(std::string& out, double panel_top, double panel_width, c
         const RowKey& key = comparison.rows[rows[at]];
         const double group_left = box.left + static_cast<double>(at) * group_width;
         for (std::size_t index = 0; index < comparison.series.size(); ++index) {
-            const SeriesView& series = comparison.series[index];
+            const ComparedSeries& series = comparison.series[index];
             const SeriesRate& rate = series.rates[rows[at]];
             const Summary& summary = rate.summary;
             const double bar_left = group_left + group_width * 0.1 + static_cast<double>(index) * bar_width;

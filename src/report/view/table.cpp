@@ -99,9 +99,9 @@ std::string blocks_text(const std::vector<std::uint32_t>& blocks_kb)
     return concat({std::to_string(blocks_kb.front()), " .. ", std::to_string(blocks_kb.back())});
 }
 
-const LevelSweepRate* sweep_in(const LevelRates& level, Benchmark benchmark, Operation operation)
+const SweepAtLevel* sweep_in(const LevelSummary& level, Benchmark benchmark, Operation operation)
 {
-    for (const LevelSweepRate& sweep : level.sweeps) {
+    for (const SweepAtLevel& sweep : level.sweeps) {
         if (sweep.benchmark == benchmark && sweep.operation == operation) {
             return &sweep;
         }
@@ -110,7 +110,7 @@ const LevelSweepRate* sweep_in(const LevelRates& level, Benchmark benchmark, Ope
 }
 
 // One series' levels: a row per level and sweep, then the levels it missed.
-std::string series_levels_text(const SeriesView& series)
+std::string series_levels_text(const ComparedSeries& series)
 {
     const bool repeats = series.series.runs.size() > 1;
     Cells rows;
@@ -124,7 +124,7 @@ std::string series_levels_text(const SeriesView& series)
     }
     rows.push_back(heading);
     std::string missed;
-    for (const LevelRates& level : series.levels) {
+    for (const LevelSummary& level : series.levels) {
         if (level.blocks_kb.empty()) {
             missed += concat({"  ", level.span.name, ": not reached"});
             if (level.megabytes_per_array_needed) {
@@ -139,17 +139,17 @@ std::string series_levels_text(const SeriesView& series)
         }
         bool first = true;
         for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
-            const LevelSweepRate* writing = sweep_in(level, benchmark, Operation::writing);
-            const LevelSweepRate* reading = sweep_in(level, benchmark, Operation::reading);
+            const SweepAtLevel* writing = sweep_in(level, benchmark, Operation::writing);
+            const SweepAtLevel* reading = sweep_in(level, benchmark, Operation::reading);
             if (!writing && !reading) {
                 continue;
             }
             std::vector<std::string> cells{first ? level.span.name : "", first ? blocks_text(level.blocks_kb) : "",
                                            benchmark_name(benchmark)};
-            for (const LevelSweepRate* sweep : {writing, reading}) {
-                const bool rated = sweep && sweep->rate_mb_per_s;
-                cells.push_back(rated ? rate_text(*sweep->rate_mb_per_s) : "-");
-                cells.push_back(rated ? gigabytes_per_second_text(*sweep->rate_mb_per_s) : "-");
+            for (const SweepAtLevel* sweep : {writing, reading}) {
+                const bool rated = sweep && sweep->rate;
+                cells.push_back(rated ? rate_text(sweep->rate->rate_mb_per_s) : "-");
+                cells.push_back(rated ? gigabytes_per_second_text(sweep->rate->rate_mb_per_s) : "-");
                 if (repeats) {
                     cells.push_back(sweep ? percent_text(sweep->spread_percent) : "-");
                 }
@@ -203,7 +203,7 @@ std::string levels_text(const Comparison& comparison)
     std::string text;
     std::string unnamed;
     bool any_sweep = false;
-    for (const SeriesView& series : comparison.series) {
+    for (const ComparedSeries& series : comparison.series) {
         any_sweep = any_sweep || !series.sweeps.empty();
         if (!series.levels.empty()) {
             text += series_levels_text(series);
@@ -219,7 +219,7 @@ std::string levels_text(const Comparison& comparison)
                "saves one (NAME.machine) beside each run it records.\n";
     }
     const bool repeats = std::any_of(comparison.series.begin(), comparison.series.end(),
-                                     [](const SeriesView& series) { return series.series.runs.size() > 1; });
+                                     [](const ComparedSeries& series) { return series.series.runs.size() > 1; });
     std::string heading = "Rates per cache level: the median over the block sizes clearly inside each level\n"
                           "(above twice the level below and at most half its own size; memory from four\n"
                           "times the last level), in Mb/s and in GB/s of 10^9 bytes";
@@ -234,7 +234,7 @@ std::string levels_text(const Comparison& comparison)
 std::string legend_text(const Comparison& comparison)
 {
     std::string text;
-    for (const SeriesView& series : comparison.series) {
+    for (const ComparedSeries& series : comparison.series) {
         text += series.tag + " " + series.name + "\n";
         for (const InputMachineText& machine : machine_texts(comparison, series, machine_text)) {
             text += "    " + (machine.label.empty() ? "" : machine.label + ": ") + machine.text + "\n";
@@ -308,7 +308,7 @@ std::string verdict_text(const Comparison& comparison)
         : concat({within_noise_mark, " after a ratio: within the noise, the two rates' clock intervals meet\n"});
     const std::string& first = comparison.series.front().tag;
     for (std::size_t index = 1; index < comparison.series.size(); ++index) {
-        const SeriesView& series = comparison.series[index];
+        const ComparedSeries& series = comparison.series[index];
         text += concat({series.tag, " against ", first, ": faster in ", std::to_string(series.faster_rows),
                         series.faster_rows == 1 ? " row" : " rows", ", slower in ", std::to_string(series.slower_rows),
                         ", within the noise in ", std::to_string(series.within_noise_rows), "\n"});
@@ -319,7 +319,7 @@ std::string verdict_text(const Comparison& comparison)
 std::string single_run_text(const Comparison& comparison)
 {
     const bool single_runs = std::all_of(comparison.series.begin(), comparison.series.end(),
-                                         [](const SeriesView& series) { return series.series.runs.size() == 1; });
+                                         [](const ComparedSeries& series) { return series.series.runs.size() == 1; });
     return single_runs ? "One run per input: only the clock's uncertainty is known (clock +/-%); the machine's\n"
                          "own noise is often larger. Record repeats (vantrel-record --runs 3) and compare\n"
                          "them with --repeats to see it.\n"
@@ -329,7 +329,7 @@ std::string single_run_text(const Comparison& comparison)
 std::string notes_text(const Comparison& comparison)
 {
     std::string text;
-    for (const InputView& input : comparison.inputs) {
+    for (const ComparedInput& input : comparison.inputs) {
         const CoarseLines& coarse = input.coarse;
         if (coarse.count != 0) {
             text += concat({input.label, ": ", std::to_string(coarse.count), coarse.count == 1 ? " line" : " lines",
@@ -381,7 +381,7 @@ std::string notes_text(const Comparison& comparison)
 std::string plateau_text(const Comparison& comparison)
 {
     std::string text;
-    for (const SeriesView& series : comparison.series) {
+    for (const ComparedSeries& series : comparison.series) {
         for (const SweepSteps& sweep : series.sweeps) {
             text += series.tag + " " + benchmark_name(sweep.benchmark) + " " + operation_name(sweep.operation) + "\n";
             std::string rows;

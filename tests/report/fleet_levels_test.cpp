@@ -19,7 +19,8 @@ SavedRun sweep_run(const std::vector<std::pair<unsigned, const char*>>& lines)
     std::string text = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n1Gb per pass mode\n\n";
     for (const auto& [block_kb, rate] : lines) {
         const std::string block = std::to_string(block_kb);
-        text += concat({"INTEGER | WRITING ", std::string(6 - block.size(), ' '), block, " Kb block: ", rate, " Mb/s\n"});
+        text += concat(
+            {"INTEGER | WRITING ", std::string(6 - block.size(), ' '), block, " Kb block: ", rate, " Mb/s\n"});
     }
     std::istringstream input(text);
     Result<SavedRun> run = parse_run(input, "run.txt");
@@ -59,9 +60,10 @@ TEST(FleetInputs, TakeEachLevelsMedianOverItsCountedBlocksAndMemoryLast)
         rates.push_back(concat({fleet_key_name(key, true), " ", rate_text(rate.rate_mb_per_s), " ",
                                 rate_text(rate.band.low_mb_per_s), "..", rate_text(rate.band.high_mb_per_s)}));
     }
-    EXPECT_EQ(rates, (std::vector<std::string>{"FIXsweep L1d write 115.00 115.00..115.00",
-                                               "FIXsweep L2 write 70.00 69.98..70.02",
-                                               "FIXsweep memory write 15.00 15.00..15.00"}));
+    EXPECT_EQ(
+        rates,
+        (std::vector<std::string>{"FIXsweep L1d write 115.00 115.00..115.00", "FIXsweep L2 write 70.00 69.98..70.02",
+                                  "FIXsweep memory write 15.00 15.00..15.00"}));
 }
 
 TEST(FleetInputs, KeepTheClockBandsOfTheSummaryAndNoLevelsWithoutAMachine)

@@ -34,17 +34,12 @@ std::string rule_text(const Fleet& fleet)
          "band (clock bounds, the range of its runs) is below the threshold too.\n"});
 }
 
-} // namespace
+using Cells = std::vector<std::vector<std::string>>;
 
-std::string fleet_table_text(const Fleet& fleet)
+// The header, one row per member, then the fleet's median and threshold.
+Cells fleet_cells(const Fleet& fleet)
 {
-    const std::size_t count = fleet.members.size();
-    std::string text = concat({"Fleet of ", std::to_string(count), " ", fleet.member_kind, count == 1 ? "" : "s",
-                               " by the rates of their cache levels\n"});
-    text += rule_text(fleet) + "\n";
-
-    // Cells by row: the header, one row per member, then median and threshold.
-    std::vector<std::vector<std::string>> rows;
+    Cells rows;
     std::vector<std::string> header = {fleet.member_kind, "runs"};
     for (const FleetLevel& level : fleet.levels) {
         header.push_back(fleet_key_name(level.key, fleet.two_sweeps) + " "); // over the rates' marks
@@ -73,14 +68,20 @@ std::string fleet_table_text(const Fleet& fleet)
         row.push_back("");
         rows.push_back(row);
     }
+    return rows;
+}
 
-    std::vector<std::size_t> widths(header.size(), 0);
+// Names and the slow levels to the left, numbers to the right, each column
+// as wide as its widest cell.
+std::string aligned_text(const Cells& rows)
+{
+    std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& row : rows) {
         for (std::size_t column = 0; column < row.size(); ++column) {
             widths[column] = std::max(widths[column], row[column].size());
         }
     }
-    // Names and the slow levels to the left, numbers to the right.
+    std::string text;
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t column = 0; column < row.size(); ++column) {
@@ -91,20 +92,37 @@ std::string fleet_table_text(const Fleet& fleet)
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + "\n";
     }
-    text += "\n";
-    bool any_slow = false;
+    return text;
+}
+
+// A line per slow member, or one that says none is, and why none can be.
+std::string slow_members_text(const Fleet& fleet)
+{
+    std::string text;
     for (const FleetMember& member : fleet.members) {
         if (!member.slow.empty()) {
-            any_slow = true;
             text += concat({display_name(member.name), ": slow at ", slow_levels_text(member, fleet.two_sweeps), "\n"});
         }
     }
-    if (!any_slow) {
+    if (text.empty()) {
         const bool too_few = std::all_of(fleet.levels.begin(), fleet.levels.end(),
                                          [](const FleetLevel& level) { return level.member_count < 3; });
         text += concat({"No ", fleet.member_kind, " lies clearly below the fleet",
                         too_few ? " (none can: that takes three or more with rates at a level)" : "", ".\n"});
     }
+    return text;
+}
+
+} // namespace
+
+std::string fleet_table_text(const Fleet& fleet)
+{
+    const std::size_t count = fleet.members.size();
+    std::string text = concat({"Fleet of ", std::to_string(count), " ", fleet.member_kind, count == 1 ? "" : "s",
+                               " by the rates of their cache levels\n"});
+    text += rule_text(fleet) + "\n";
+    text += aligned_text(fleet_cells(fleet)) + "\n";
+    text += slow_members_text(fleet);
     if (fleet.levels.empty()) {
         text += "No level rates: the fleet needs block sweeps with their machine files beside them, which name the "
                 "caches.\n";

@@ -109,11 +109,22 @@ const SweepAtLevel* sweep_in(const LevelSummary& level, Benchmark benchmark, Ope
     return nullptr;
 }
 
-// One series' levels: a row per level and sweep, then the levels it missed.
-std::string series_levels_text(const ComparedSeries& series)
+// A level the series' sweeps did not reach, and the -m that would.
+std::string missed_level_text(const LevelSummary& level)
 {
-    const bool repeats = series.series.runs.size() > 1;
-    Cells rows;
+    std::string text = concat({"  ", level.span.name, ": not reached"});
+    if (level.megabytes_per_array_needed) {
+        return text
+            + concat({" (its block sizes start at ", std::to_string(*smallest_counted_block_kb(level.span)),
+                      " Kb); -m ", std::to_string(*level.megabytes_per_array_needed), " reaches it\n"});
+    }
+    return text
+        + concat({": no block size lies clearly inside it (above ", std::to_string(level.span.lowest_block_kb - 1),
+                  " and at most ", std::to_string(level.span.highest_block_kb.value_or(0)), " Kb)\n"});
+}
+
+std::vector<std::string> levels_heading(bool repeats)
+{
     std::vector<std::string> heading{"level", "blocks Kb", "sweep", "writing Mb/s", "GB/s"};
     if (repeats) {
         heading.push_back("spread %");
@@ -122,40 +133,46 @@ std::string series_levels_text(const ComparedSeries& series)
     if (repeats) {
         heading.push_back("spread %");
     }
-    rows.push_back(heading);
+    return heading;
+}
+
+// A row per sweep benchmark that reached the level: its writing and reading
+// rates, the level's name and block sizes on the first.
+void add_level_rows(Cells& rows, const LevelSummary& level, bool repeats)
+{
+    bool first = true;
+    for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
+        const SweepAtLevel* writing = sweep_in(level, benchmark, Operation::writing);
+        const SweepAtLevel* reading = sweep_in(level, benchmark, Operation::reading);
+        if (!writing && !reading) {
+            continue;
+        }
+        std::vector<std::string> cells{first ? level.span.name : "", first ? blocks_text(level.blocks_kb) : "",
+                                       benchmark_name(benchmark)};
+        for (const SweepAtLevel* sweep : {writing, reading}) {
+            const bool rated = sweep && sweep->rate;
+            cells.push_back(rated ? rate_text(sweep->rate->rate_mb_per_s) : "-");
+            cells.push_back(rated ? gigabytes_per_second_text(sweep->rate->rate_mb_per_s) : "-");
+            if (repeats) {
+                cells.push_back(sweep ? percent_text(sweep->spread_percent) : "-");
+            }
+        }
+        rows.push_back(cells);
+        first = false;
+    }
+}
+
+// One series' levels: a row per level and sweep, then the levels it missed.
+std::string series_levels_text(const ComparedSeries& series)
+{
+    const bool repeats = series.series.runs.size() > 1;
+    Cells rows{levels_heading(repeats)};
     std::string missed;
     for (const LevelSummary& level : series.levels) {
         if (level.blocks_kb.empty()) {
-            missed += concat({"  ", level.span.name, ": not reached"});
-            if (level.megabytes_per_array_needed) {
-                missed += concat({" (its block sizes start at ", std::to_string(*smallest_counted_block_kb(level.span)),
-                                  " Kb); -m ", std::to_string(*level.megabytes_per_array_needed), " reaches it\n"});
-            } else {
-                missed += concat({": no block size lies clearly inside it (above ",
-                                  std::to_string(level.span.lowest_block_kb - 1), " and at most ",
-                                  std::to_string(level.span.highest_block_kb.value_or(0)), " Kb)\n"});
-            }
-            continue;
-        }
-        bool first = true;
-        for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
-            const SweepAtLevel* writing = sweep_in(level, benchmark, Operation::writing);
-            const SweepAtLevel* reading = sweep_in(level, benchmark, Operation::reading);
-            if (!writing && !reading) {
-                continue;
-            }
-            std::vector<std::string> cells{first ? level.span.name : "", first ? blocks_text(level.blocks_kb) : "",
-                                           benchmark_name(benchmark)};
-            for (const SweepAtLevel* sweep : {writing, reading}) {
-                const bool rated = sweep && sweep->rate;
-                cells.push_back(rated ? rate_text(sweep->rate->rate_mb_per_s) : "-");
-                cells.push_back(rated ? gigabytes_per_second_text(sweep->rate->rate_mb_per_s) : "-");
-                if (repeats) {
-                    cells.push_back(sweep ? percent_text(sweep->spread_percent) : "-");
-                }
-            }
-            rows.push_back(cells);
-            first = false;
+            missed += missed_level_text(level);
+        } else {
+            add_level_rows(rows, level, repeats);
         }
     }
     std::string text;

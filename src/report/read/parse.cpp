@@ -62,20 +62,87 @@ std::optional<RowKey> kernel_under_way(const RowKey& last_result)
     return next;
 }
 
+// What the reading has gathered so far.
+struct Reading {
+    SavedRun run;
+    std::map<RowKey, std::size_t> first_lines;
+    std::optional<std::int64_t> gigabytes_per_pass; // of the output under way
+    std::optional<RowKey> last_result;
+};
+
+// Takes one line into the reading: the message refusing it, or none. The
+// input is looked at only to tell whether it ends after the line.
+std::optional<std::string> take_line(Reading& reading, std::string_view text, std::size_t line_number,
+                                     std::istream& input)
+{
+    const LineReading line = read_line(text);
+    if (line.kind == LineKind::result || line.kind == LineKind::label) {
+        const auto [first, fresh] = reading.first_lines.emplace(line.key, line_number);
+        if (!fresh) {
+            return concat({row_text(line.key), " again, first on line ", std::to_string(first->second),
+                           "; save each run in its own file"});
+        }
+    }
+    SavedRun& run = reading.run;
+    switch (line.kind) {
+    case LineKind::result:
+        run.rates_mb_per_s[line.key] = line.rate_mb_per_s;
+        run.rate_texts[line.key] = line.rate_text;
+        if (reading.gigabytes_per_pass) {
+            run.line_gigabytes_per_pass[line.key] = *reading.gigabytes_per_pass;
+        }
+        reading.last_result = line.key;
+        return std::nullopt;
+    case LineKind::gigabytes_per_pass: {
+        reading.gigabytes_per_pass = line.gigabytes_per_pass;
+        auto& seen = run.gigabytes_per_pass;
+        if (std::find(seen.begin(), seen.end(), line.gigabytes_per_pass) == seen.end()) {
+            seen.push_back(line.gigabytes_per_pass);
+        }
+        return std::nullopt;
+    }
+    case LineKind::other: return std::nullopt;
+    case LineKind::label:
+        // An interrupted vantrel writes its complete lines and then the
+        // label of the timed run under way, with or without a line end.
+        // Anywhere but at the very end, a label alone is a cut line.
+        if (input.peek() == std::istream::traits_type::eof()) {
+            run.interrupted_at = line.key;
+            return std::nullopt;
+        }
+        [[fallthrough]];
+    case LineKind::truncated:
+        return concat({"truncated line ", quoted(text), " (an interrupted run?); remove it to use the rest"});
+    case LineKind::foreign: return concat({"not vantrel output: ", quoted(text)});
+    }
+    return std::nullopt;
+}
+
+// The fault of a whole input read to its end without a refused line: one
+// that gave no result to compare.
+std::optional<std::string> whole_input_fault(const SavedRun& run, std::size_t line_count)
+{
+    if (run.rates_mb_per_s.empty() && run.interrupted_at) {
+        return concat({"vantrel was interrupted during ", row_text(*run.interrupted_at),
+                       ", before its first result: nothing to compare"});
+    }
+    if (run.rates_mb_per_s.empty()) {
+        return line_count == 0 ? "empty input: not vantrel output" : "no result line: not vantrel output";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Result<SavedRun> parse_run(std::istream& input, const std::string& name)
 {
-    SavedRun run;
-    run.name = name;
     // "NAME:LINE: message", or "NAME: message" for a fault of the whole input.
     const auto refused = [&](std::size_t line_number, const std::string& message) {
         const std::string place = line_number == 0 ? "" : std::to_string(line_number) + ":";
         return Result<SavedRun>{std::nullopt, {concat({input_label(name), ":", place, " ", message})}};
     };
-    std::map<RowKey, std::size_t> first_lines;
-    std::optional<std::int64_t> gigabytes_per_pass; // of the output under way
-    std::optional<RowKey> last_result;
+    Reading reading;
+    reading.run.name = name;
     std::string line;
     std::size_t line_number = 0;
     for (;;) {
@@ -94,64 +161,20 @@ Result<SavedRun> parse_run(std::istream& input, const std::string& name)
         if (text.ends_with('\r')) {
             text.remove_suffix(1);
         }
-        const LineReading reading = read_line(text);
-        if (reading.kind == LineKind::result || reading.kind == LineKind::label) {
-            const auto [first, fresh] = first_lines.emplace(reading.key, line_number);
-            if (!fresh) {
-                return refused(line_number,
-                               concat({row_text(reading.key), " again, first on line ", std::to_string(first->second),
-                                       "; save each run in its own file"}));
-            }
-        }
-        switch (reading.kind) {
-        case LineKind::result:
-            run.rates_mb_per_s[reading.key] = reading.rate_mb_per_s;
-            run.rate_texts[reading.key] = reading.rate_text;
-            if (gigabytes_per_pass) {
-                run.line_gigabytes_per_pass[reading.key] = *gigabytes_per_pass;
-            }
-            last_result = reading.key;
-            break;
-        case LineKind::gigabytes_per_pass: {
-            gigabytes_per_pass = reading.gigabytes_per_pass;
-            auto& seen = run.gigabytes_per_pass;
-            if (std::find(seen.begin(), seen.end(), reading.gigabytes_per_pass) == seen.end()) {
-                seen.push_back(reading.gigabytes_per_pass);
-            }
-            break;
-        }
-        case LineKind::other: break;
-        case LineKind::label:
-            // An interrupted vantrel writes its complete lines and then the
-            // label of the timed run under way, with or without a line end.
-            // Anywhere but at the very end, a label alone is a cut line.
-            if (input.peek() == std::istream::traits_type::eof()) {
-                run.interrupted_at = reading.key;
-                break;
-            }
-            [[fallthrough]];
-        case LineKind::truncated:
-            return refused(
-                line_number,
-                concat({"truncated line ", quoted(text), " (an interrupted run?); remove it to use the rest"}));
-        case LineKind::foreign: return refused(line_number, concat({"not vantrel output: ", quoted(text)}));
+        if (const std::optional<std::string> refusal = take_line(reading, text, line_number, input)) {
+            return refused(line_number, *refusal);
         }
     }
     if (input.bad()) {
         return refused(0, "read error");
     }
-    if (run.rates_mb_per_s.empty() && run.interrupted_at) {
-        return refused(0,
-                       concat({"vantrel was interrupted during ", row_text(*run.interrupted_at),
-                               ", before its first result: nothing to compare"}));
+    if (const std::optional<std::string> fault = whole_input_fault(reading.run, line_number)) {
+        return refused(0, *fault);
     }
-    if (run.rates_mb_per_s.empty()) {
-        return refused(0, line_number == 0 ? "empty input: not vantrel output" : "no result line: not vantrel output");
+    if (!reading.run.interrupted_at) {
+        reading.run.interrupted_at = kernel_under_way(*reading.last_result);
     }
-    if (!run.interrupted_at) {
-        run.interrupted_at = kernel_under_way(*last_result);
-    }
-    return {std::move(run), {}};
+    return {std::move(reading.run), {}};
 }
 
 std::string interruption_text(const SavedRun& run)

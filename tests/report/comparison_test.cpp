@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "report/model/comparison.h"
 #include "report/read/parse.h"
@@ -281,6 +282,33 @@ TEST(RealRuns, AnInputWithoutAMachineFileHasNoLevels)
                   build_comparison(fixture_runs(names), make_series(2, 1), machines, false, default_tolerance_percent)),
               "No machine file beside the inputs, so the cache levels cannot be named: vantrel-record\n"
               "saves one (NAME.machine) beside each run it records.\n");
+}
+
+TEST(Comparison, TakesEachSweepPointAsTheMedianOfItsRepeats)
+{
+    const auto run = [](double writing_1_kb, double writing_2_kb) {
+        SavedRun made;
+        made.rates_mb_per_s = {{{Benchmark::fix_sweep, Operation::writing, 1}, writing_1_kb},
+                               {{Benchmark::fix_sweep, Operation::writing, 2}, writing_2_kb},
+                               {{Benchmark::fix_sweep, Operation::reading, 1}, 999},
+                               {{Benchmark::real_sweep, Operation::writing, 4}, 999}};
+        return made;
+    };
+    std::vector<SavedRun> runs{run(100, 10), run(300, NAN), run(200, 30)};
+    runs[1].rates_mb_per_s.erase({Benchmark::fix_sweep, Operation::writing, 1});
+    const Comparison comparison = build_comparison(runs, make_series(3, 3), {std::nullopt, std::nullopt, std::nullopt},
+                                                   true, default_tolerance_percent);
+    const std::vector<SweepSteps>& sweeps = comparison.series.front().sweeps;
+    ASSERT_EQ(sweeps.size(), 3u) << "FIXsweep writing and reading, REALsweep writing";
+    const std::vector<SweepPoint>& points = sweeps.front().points;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].block_kb, 1u);
+    EXPECT_EQ(points[0].rate_mb_per_s, 150); // of 100 and 200; the second run lacks the row
+    EXPECT_EQ(points[1].block_kb, 2u);
+    EXPECT_EQ(points[1].rate_mb_per_s, 20); // of 10 and 30; NaN is no rate
+    // Without clock units, repeats are bounded by their spread.
+    EXPECT_EQ(points[0].bounds->low_mb_per_s, 100);
+    EXPECT_EQ(points[0].bounds->high_mb_per_s, 200);
 }
 
 } // namespace

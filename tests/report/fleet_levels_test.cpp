@@ -2,6 +2,7 @@
 // and sweep, with the host and CPU of the run's machine file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "report/model/fleet_levels.h"
@@ -86,6 +87,34 @@ TEST(FleetInputs, KeepTheClockBandsOfTheSummaryAndNoLevelsWithoutAMachine)
     const FleetKey key{l2.benchmark, 2, "L2", l2.operation};
     ASSERT_TRUE(l2.rate);
     EXPECT_EQ(inputs[0].rates.at(key).rate_mb_per_s, l2.rate->rate_mb_per_s);
+}
+
+// Real runs of two machines with different caches: each run's levels come
+// from its own machine file, and the machines' runs are told apart.
+TEST(FleetInputs, TakeEachMachinesOwnLevels)
+{
+    // long-1 (L1d 32 Kb, L2 512 Kb) names no host; the survey's CPUs of
+    // another machine (L1d 48 Kb, L2 1024 Kb) do.
+    const ProgramRun run = run_report({"--fleet", "--csv", fixture("long-1.txt"), fixture("fleet-cpus/vm-cpu9-1.txt"),
+                                       fixture("fleet-cpus/vm-cpu12-1.txt")});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::vector<std::string> rows = lines_of(run.out);
+    const auto row_of = [&](const std::string& start) {
+        const auto found
+            = std::find_if(rows.begin(), rows.end(), [&](const std::string& row) { return row.starts_with(start); });
+        return found == rows.end() ? std::string() : *found;
+    };
+    // cpu 9's L2 reading: the median of its 128, 256 and 512 Kb lines,
+    // 32411.83, 33885.09 and 32411.83, each with its clock bounds.
+    EXPECT_TRUE(row_of("cpu 9,1,FIXsweep,L2,reading,").starts_with("cpu 9,1,FIXsweep,L2,reading,32411.83,")) << run.out;
+    // long-1's L2 reading: of its 128 and 256 Kb lines only (27108.07 and
+    // 28131.02), not of 512 Kb, where its L2 ends.
+    EXPECT_TRUE(row_of(fixture("long-1.txt") + ",1,FIXsweep,L2,reading,")
+                    .starts_with(fixture("long-1.txt") + ",1,FIXsweep,L2,reading,27619.5"))
+        << run.out;
+    // Only long-1 ran the floating-point sweep.
+    EXPECT_NE(row_of(fixture("long-1.txt") + ",1,REALsweep,L1d,reading,"), "");
+    EXPECT_EQ(row_of("cpu 9,1,REALsweep"), "");
 }
 
 } // namespace

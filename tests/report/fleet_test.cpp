@@ -1,13 +1,11 @@
-// The fleet: how inputs are grouped into hosts or CPUs, the rule that marks
-// a host slow, and the fleet view of real runs and of copies of one run with
-// one host's L2 slowed, as table, CSV and chart.
+// The fleet: how inputs are grouped into hosts or CPUs, and the rule that
+// marks a host slow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "report/model/fleet.h"
-#include "report/view/fleet_table.h"
 #include "report_run.h"
 
 namespace {
@@ -175,120 +173,6 @@ TEST(FleetRule, NamesTheLevelsAHostIsSlowAt)
     ASSERT_EQ(fleet.levels.size(), 3U);
     EXPECT_EQ(fleet.levels[0].key, l2_read);
     EXPECT_EQ(fleet.levels[2].key, memory_read);
-}
-
-std::vector<std::string> files_in(const std::string& directory)
-{
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(fixture(directory))) {
-        if (entry.path().extension() == ".txt") {
-            files.push_back(entry.path().string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// Five copies of one real run, each line's clock units moved by up to 2%,
-// with node0003's lines of 65 to 256 Kb slowed to 70%: its L2 (1024 Kb,
-// after an L1d of 48 Kb, counts 97 to 512 Kb) is slow, reading and writing,
-// and nothing else of any host.
-TEST(FleetView, MarksTheHostWithTheSlowL2AtL2Only)
-{
-    std::vector<std::string> arguments = {"--fleet"};
-    const std::vector<std::string> files = files_in("fleet");
-    ASSERT_EQ(files.size(), 5U);
-    arguments.insert(arguments.end(), files.begin(), files.end());
-    const ProgramRun table = run_report(arguments);
-    ASSERT_EQ(table.exit_status, 0) << table.err;
-    EXPECT_EQ(table.err, "");
-    const std::vector<std::string> lines = lines_of(table.out);
-    EXPECT_EQ(lines.front(), "Fleet of 5 hosts by the rates of their cache levels");
-    const auto header
-        = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("host "); });
-    ASSERT_NE(header, lines.end());
-    EXPECT_NE(header->find("L1d read"), std::string::npos);
-    EXPECT_NE(header->find("memory write"), std::string::npos);
-    EXPECT_EQ(lines.back(), "node0003: slow at L2 read, write");
-    for (auto at = header; at != lines.end(); ++at) {
-        const std::string& line = *at;
-        const bool slow_row = line.starts_with("node0003 ");
-        EXPECT_EQ(line.ends_with("L2 read, write"), slow_row || line == lines.back()) << line;
-        EXPECT_EQ(std::count(line.begin(), line.end(), '<'), slow_row ? 2 : 0) << line;
-    }
-
-    arguments.insert(arguments.begin(), "--csv");
-    const ProgramRun csv = run_report(arguments);
-    ASSERT_EQ(csv.exit_status, 0) << csv.err;
-    const std::vector<std::string> rows = lines_of(csv.out);
-    ASSERT_EQ(rows.size(), 1 + 5 * 8U); // every host at L1d, L2, L3 and memory, read and write
-    EXPECT_EQ(rows.front(), fleet_csv_header);
-    for (std::size_t row = 1; row < rows.size(); ++row) {
-        const bool slow = rows[row].starts_with("node0003,1,FIXsweep,L2,");
-        EXPECT_EQ(rows[row].ends_with(",yes"), slow) << rows[row];
-        EXPECT_TRUE(slow || rows[row].ends_with(",no")) << rows[row];
-    }
-}
-
-// Real runs of two machines with different caches: each run's levels come
-// from its own machine file, and the machines' runs are told apart.
-TEST(FleetView, TakesEachMachinesOwnLevels)
-{
-    // long-1 (L1d 32 Kb, L2 512 Kb) names no host; the survey's CPUs of
-    // another machine (L1d 48 Kb, L2 1024 Kb) do.
-    const ProgramRun run = run_report({"--fleet", "--csv", fixture("long-1.txt"), fixture("fleet-cpus/vm-cpu9-1.txt"),
-                                       fixture("fleet-cpus/vm-cpu12-1.txt")});
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    const std::vector<std::string> rows = lines_of(run.out);
-    const auto row_of = [&](const std::string& start) {
-        const auto found
-            = std::find_if(rows.begin(), rows.end(), [&](const std::string& row) { return row.starts_with(start); });
-        return found == rows.end() ? std::string() : *found;
-    };
-    // cpu 9's L2 reading: the median of its 128, 256 and 512 Kb lines,
-    // 32411.83, 33885.09 and 32411.83, each with its clock bounds.
-    EXPECT_TRUE(row_of("cpu 9,1,FIXsweep,L2,reading,").starts_with("cpu 9,1,FIXsweep,L2,reading,32411.83,")) << run.out;
-    // long-1's L2 reading: of its 128 and 256 Kb lines only (27108.07 and
-    // 28131.02), not of 512 Kb, where its L2 ends.
-    EXPECT_TRUE(row_of(fixture("long-1.txt") + ",1,FIXsweep,L2,reading,")
-                    .starts_with(fixture("long-1.txt") + ",1,FIXsweep,L2,reading,27619.5"))
-        << run.out;
-    // Only long-1 ran the floating-point sweep.
-    EXPECT_NE(row_of(fixture("long-1.txt") + ",1,REALsweep,L1d,reading,"), "");
-    EXPECT_EQ(row_of("cpu 9,1,REALsweep"), "");
-}
-
-TEST(FleetView, DrawsAStripPerLevelRateAndNamesTheSlowHost)
-{
-    std::vector<std::string> arguments = {"--fleet", "--svg", "-"};
-    const std::vector<std::string> files = files_in("fleet");
-    arguments.insert(arguments.end(), files.begin(), files.end());
-    const ProgramRun run = run_report(arguments);
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    const std::string& svg = run.out;
-    EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 100);
-    std::size_t strips = 0;
-    for (std::size_t at = svg.find("<g class=\"strip\""); at != std::string::npos;
-         at = svg.find("<g class=\"strip\"", at + 1)) {
-        ++strips;
-    }
-    EXPECT_EQ(strips, 8U);
-    std::size_t names = 0;
-    for (std::size_t at = svg.find("class=\"slow-name\""); at != std::string::npos;
-         at = svg.find("class=\"slow-name\"", at + 1)) {
-        ++names;
-        EXPECT_EQ(svg.substr(svg.find('>', at) + 1, 8), "node0003");
-    }
-    EXPECT_EQ(names, 2U); // at L2 read and L2 write
-    EXPECT_NE(svg.find("id=\"FIXsweep-L2-reading\""), std::string::npos);
-}
-
-TEST(FleetView, RefusesRepeats)
-{
-    const ProgramRun run = run_report({"--fleet", "--repeats", fixture("long-1.txt")});
-    EXPECT_EQ(run.exit_status, 2);
-    EXPECT_TRUE(run.err.starts_with("vantrel-report: --fleet groups the inputs by their machine files' hosts"))
-        << run.err;
 }
 
 } // namespace

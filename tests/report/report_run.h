@@ -20,6 +20,9 @@ ProgramRun run_report(const std::vector<std::string>& arguments, const RunSetup&
 // The path of a file in tests/report/fixtures.
 std::string fixture(const std::string& name);
 
+// The saved runs (NAME.txt) of a directory of fixtures, by name.
+std::vector<std::string> fixture_runs_in(const std::string& directory);
+
 // `text` read as the saved output `name`, or the fixture of that name; a
 // text the report refuses fails the test that reads it.
 SavedRun parsed(const std::string& name, const std::string& text);

@@ -1,14 +1,15 @@
-// The side-by-side table with each rate's clock uncertainty, the repeats
-// statistics, the notes on coarse lines and the CSV, for inputs whose rows
-// differ: a block only one input has, a kernel set only one ran, Inf and NaN.
+// The side-by-side table with each rate's clock uncertainty, the repeats'
+// figures, the notes on coarse lines and on lines that ran no repetition,
+// and the plateaus, for inputs whose rows differ: a block only one input
+// has, a kernel set only one ran, Inf and NaN.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
+#include <sstream>
 
 #include "report/options.h"
 #include "report/read/parse.h"
-#include "report/view/csv.h"
 #include "report/view/table.h"
 #include "report_run.h"
 
@@ -155,152 +156,6 @@ TEST(TableText, ShowsRepeatsByMedianSpreadAndClockSideBySide)
     EXPECT_EQ(make_series(4, 0).size(), 1u) << "--repeats without a count takes every input";
 }
 
-// Six runs of FIXflow as two machines of three repeats each.
-std::vector<SavedRun> repeated_runs()
-{
-    const double nan = NAN;
-    const double inf = INFINITY;
-    const double missing = -1;
-    const double rates[6][3] = {
-        // copy, add, triad
-        {100, 100, inf}, {110, nan, inf}, {90, missing, nan}, {200, 300, 50}, {190, 320, 70}, {230, 310, 60},
-    };
-    std::vector<SavedRun> runs;
-    for (int run = 0; run < 6; ++run) {
-        SavedRun made;
-        made.name = "run-" + std::to_string(run + 1);
-        const Operation tests[3] = {Operation::copy, Operation::add, Operation::triad};
-        for (int test = 0; test < 3; ++test) {
-            if (rates[run][test] != missing) {
-                made.rates_mb_per_s[{Benchmark::fix_flow, tests[test], 0}] = rates[run][test];
-            }
-        }
-        runs.push_back(made);
-    }
-    return runs;
-}
-
-TEST(Summarize, TakesTheStatisticsOfFiniteRatesOnly)
-{
-    const std::vector<SavedRun> runs = repeated_runs();
-    const Series first{{0, 1, 2}};
-    const Summary copy = summarize(runs, first, {Benchmark::fix_flow, Operation::copy, 0});
-    EXPECT_EQ(copy.present_count, 3u);
-    EXPECT_EQ(copy.finite_count, 3u);
-    EXPECT_EQ(copy.median_mb_per_s, 100);
-    EXPECT_EQ(copy.minimum_mb_per_s, 90);
-    EXPECT_EQ(copy.maximum_mb_per_s, 110);
-    EXPECT_DOUBLE_EQ(*spread_percent(copy), 20);
-
-    const Summary add = summarize(runs, first, {Benchmark::fix_flow, Operation::add, 0});
-    EXPECT_EQ(add.present_count, 2u);
-    EXPECT_EQ(add.finite_count, 1u);
-    EXPECT_EQ(add.median_mb_per_s, 100);
-
-    const Summary triad = summarize(runs, first, {Benchmark::fix_flow, Operation::triad, 0});
-    EXPECT_EQ(triad.finite_count, 0u);
-    EXPECT_TRUE(std::isinf(triad.median_mb_per_s)) << "the first rate present stands";
-    EXPECT_FALSE(spread_percent(triad));
-
-    EXPECT_EQ(median_of({10, 1, 3, 2}), 2.5);
-    EXPECT_EQ(median_of({7}), 7);
-}
-
-TEST(Comparison, TakesEachSweepPointAsTheMedianOfItsRepeats)
-{
-    const auto run = [](double writing_1_kb, double writing_2_kb) {
-        SavedRun made;
-        made.rates_mb_per_s = {{{Benchmark::fix_sweep, Operation::writing, 1}, writing_1_kb},
-                               {{Benchmark::fix_sweep, Operation::writing, 2}, writing_2_kb},
-                               {{Benchmark::fix_sweep, Operation::reading, 1}, 999},
-                               {{Benchmark::real_sweep, Operation::writing, 4}, 999}};
-        return made;
-    };
-    std::vector<SavedRun> runs{run(100, 10), run(300, NAN), run(200, 30)};
-    runs[1].rates_mb_per_s.erase({Benchmark::fix_sweep, Operation::writing, 1});
-    const Comparison comparison = compared(runs, 3);
-    const std::vector<SweepSteps>& sweeps = comparison.series.front().sweeps;
-    ASSERT_EQ(sweeps.size(), 3u) << "FIXsweep writing and reading, REALsweep writing";
-    const std::vector<SweepPoint>& points = sweeps.front().points;
-    ASSERT_EQ(points.size(), 2u);
-    EXPECT_EQ(points[0].block_kb, 1u);
-    EXPECT_EQ(points[0].rate_mb_per_s, 150); // of 100 and 200; the second run lacks the row
-    EXPECT_EQ(points[1].block_kb, 2u);
-    EXPECT_EQ(points[1].rate_mb_per_s, 20); // of 10 and 30; NaN is no rate
-    // Without clock units, repeats are bounded by their spread.
-    EXPECT_EQ(points[0].bounds->low_mb_per_s, 100);
-    EXPECT_EQ(points[0].bounds->high_mb_per_s, 200);
-}
-
-TEST(CsvText, WritesOneRowPerMeasurementWithItsUnitsAndBounds)
-{
-    const std::vector<SavedRun> runs{
-        parsed("a.txt",
-               "4Gb per pass mode\n"
-               "INTEGER | WRITING      1 Kb block: 74547.20 Mb/s\n"
-               "INTEGER | WRITING      2 Kb block: 30427.43 Mb/s\n"
-               "FL-POINT | READING 1048576 Kb block: Inf Mb/s\n"
-               "FL-POINT  Scale:     NaN Mb/s\n"),
-        parsed("runs, \"second\".txt", "INTEGER   AVERAGE:   12639.20 Mb/s\n"),
-        parsed("b.txt", "INTEGER | WRITING      1 Kb block: 74547.20 Mb/s\n"), // no pass size: no units
-    };
-    EXPECT_EQ(csv_text(compared(runs)),
-              "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu\n"
-              "a.txt,FIXsweep,writing,1,74547.20,5,62122.67,93184.00,,\n"
-              "a.txt,FIXsweep,writing,2,30427.43,,,,,\n"
-              "a.txt,REALsweep,reading,1048576,Inf,0,372736.00,Inf,,\n"
-              "a.txt,REALflow,scale,,NaN,,,,,\n"
-              "\"runs, \"\"second\"\".txt\",FIXflow,average,,12639.20,,,,,\n"
-              "b.txt,FIXsweep,writing,1,74547.20,,,,,\n");
-}
-
-TEST(CsvText, KeepsEachRateTextAsReadAndGivesAnAverageItsKernelsBounds)
-{
-    // A text the report would write otherwise (a long run of digits, as a
-    // tool other than vantrel might save) stays as the input has it.
-    SavedRun run = parsed("a.txt",
-                          kernel_text(4, "7454.72", "7454.72", "7454.72")
-                              + "INTEGER   Scale:     7454.72 Mb/s\n"
-                                "INTEGER   AVERAGE:   7454.72 Mb/s\n");
-    run.rate_texts[{Benchmark::fix_flow, Operation::copy, 0}] = "7454.720";
-    const std::vector<std::string> lines = lines_of(csv_text(compared({run})));
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[1], "a.txt,FIXflow,copy,,7454.720,,,,,") << "7454.720 is no text vantrel prints";
-    // Average of the bounds of copy (none) and the rest: none.
-    EXPECT_EQ(lines[5], "a.txt,FIXflow,average,,7454.72,,,,,");
-}
-
-TEST(CsvText, HoldsEveryResultLineOfTwoSavedRuns)
-{
-    const std::vector<std::string> lines
-        = lines_of(csv_text(compared({parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")})));
-    for (const std::string& line : lines) {
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 9) << line;
-    }
-    ASSERT_EQ(lines.size(), 1u + 22u + 21u);
-    EXPECT_EQ(lines[1], "machine-a.txt,FIXsweep,writing,1,31061.33,12,28672.00,33885.09,,");
-    EXPECT_EQ(lines[22], "machine-a.txt,REALflow,average,,NaN,,,,,") << "vantrel's order within a run";
-    EXPECT_EQ(lines[23], "machine-b.txt,FIXsweep,writing,1,24441.70,61,24047.48,24849.07,,");
-    EXPECT_EQ(lines.back(), "machine-b.txt,FIXflow,average,,9863.49,,,,,");
-}
-
-TEST(CsvText, EndsEachRowWithTheMachinesCpuModelAndCpu)
-{
-    SavedRun run = parsed("a.txt", kernel_text(4, "7454.72", "7454.72", "7454.72"));
-    MachineFacts machine = read_machine_file("cpu model: AMD EPYC 7B13, 64-Core\ncpu: 9\n").machine;
-    const Comparison comparison
-        = build_comparison({run, run}, make_series(2, 1), {machine, std::nullopt}, false, default_tolerance_percent);
-    const std::vector<std::string> lines = lines_of(csv_text(comparison));
-    ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[1], "a.txt,FIXflow,copy,,7454.72,100,7380.91,7530.02,\"AMD EPYC 7B13, 64-Core\",9");
-    EXPECT_EQ(lines[4], "a.txt,FIXflow,copy,,7454.72,100,7380.91,7530.02,,") << "no machine file";
-    // The help lists the columns as they are.
-    std::string help = report_usage_text();
-    std::erase(help, ' ');
-    std::erase(help, '\n');
-    EXPECT_NE(help.find(csv_header), std::string::npos);
-}
-
 TEST(PlateauText, SummarisesEachSweepOfEachInput)
 {
     EXPECT_EQ(plateau_text(compared({parsed_fixture("steps.txt")})),
@@ -320,6 +175,37 @@ TEST(PlateauText, SummarisesEachSweepOfEachInput)
               "  steps down: none\n");
     EXPECT_EQ(plateau_text(compared({parsed("k.txt", "INTEGER   Copy:      1.50 Mb/s\n")})), "")
         << "no sweep, no summary";
+}
+
+std::string notes_for(const std::string& output)
+{
+    std::istringstream input(output);
+    Result<SavedRun> run = parse_run(input, "big.txt");
+    EXPECT_TRUE(run.value) << run.failure.message;
+    const std::vector<SavedRun> runs{*run.value};
+    return notes_text(build_comparison(runs, make_series(1, 1), {std::nullopt}, false, 10));
+}
+
+TEST(Repetition, ABlockLargerThanThePassIsNamedNotTakenForAShortRun)
+{
+    const std::string head = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n1Gb per pass mode\n\n";
+    // 1 Gb per pass: the 1048576 Kb block is repeated once (6 units), the 2097152 Kb
+    // block never; its timed run was empty, and printed Inf or a rate of
+    // whatever clock step it happened to cross.
+    const std::string lines = "INTEGER | WRITING 1048576 Kb block: 15530.67 Mb/s\n"
+                              "INTEGER | WRITING 2097152 Kb block: Inf Mb/s\n"
+                              "INTEGER | READING 1048576 Kb block: 15530.67 Mb/s\n"
+                              "INTEGER | READING 2097152 Kb block: 18636.80 Mb/s\n";
+    EXPECT_EQ(notes_for(head + lines),
+              "big.txt: 2 lines under 100 clock units (worst +/-20.0%); -g 20 would time every line for 100 units or "
+              "more\n"
+              "big.txt: 2 sweep lines of 2097152 Kb blocks and up: no repetition: the block is larger than -g 1 "
+              "gigabytes, so their rates time nothing\n");
+    // At 2 Gb per pass every block is repeated: an Inf line is then a
+    // timed run under one clock unit.
+    const std::string two = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n2Gb per pass mode\n\n"
+                            "INTEGER | WRITING 2097152 Kb block: Inf Mb/s\n";
+    EXPECT_EQ(notes_for(two), "big.txt: 1 line under 100 clock units, 1 of them Inf (under one unit)\n");
 }
 
 } // namespace

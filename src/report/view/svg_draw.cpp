@@ -11,6 +11,29 @@
 #include "report/read/text.h"
 #include "report/view/xml_text.h"
 
+namespace {
+
+constexpr double heading_baseline = 22;
+constexpr double heading_font_size = 16;
+constexpr double note_font_size = 11;
+constexpr double panel_title_font_size = 13;
+// The rate axis's tick labels end left of the frame, centred on their line;
+// its title stands further left, turned upwards.
+constexpr double tick_label_gap = 5;
+constexpr double tick_label_drop = 3.5;
+constexpr double axis_title_offset = 48;
+constexpr double axis_title_font_size = 11;
+// An open error bar ends in an arrowhead this tall.
+constexpr double arrowhead_height = 5;
+// "Inf" and "NaN": inside the frame by this much, their baseline above the foot.
+constexpr double non_finite_inset = 2;
+constexpr double non_finite_rise = 4;
+// A row of mark labels: its top below the row above, the text's baseline in it.
+constexpr double mark_row_gap = 1;
+constexpr double mark_label_baseline = 9;
+
+} // namespace
+
 const char* series_colour(std::size_t index)
 {
     static constexpr std::array<const char*, 7> colours{"#0072B2", "#D55E00", "#009E73", "#CC79A7",
@@ -56,11 +79,12 @@ void draw_document_head(std::string& out, double width, double height, const cha
 void draw_heading(std::string& out, double left, const std::string& heading, const std::vector<std::string>& notes,
                   double notes_top, double note_row_height)
 {
-    append(out, "<text x=\"%.0f\" y=\"22\" font-size=\"16\" font-weight=\"bold\">%s</text>\n", left,
-           xml_text(heading).c_str());
+    append(out, "<text x=\"%.0f\" y=\"%g\" font-size=\"%g\" font-weight=\"bold\">%s</text>\n", left, heading_baseline,
+           heading_font_size, xml_text(heading).c_str());
     for (std::size_t index = 0; index < notes.size(); ++index) {
-        append(out, "<text class=\"note\" x=\"%.0f\" y=\"%.1f\" font-size=\"11\" fill=\"#444444\">%s</text>\n", left,
-               notes_top + note_row_height * static_cast<double>(index), xml_text(notes[index]).c_str());
+        append(out, "<text class=\"note\" x=\"%.0f\" y=\"%.1f\" font-size=\"%g\" fill=\"#444444\">%s</text>\n", left,
+               notes_top + note_row_height * static_cast<double>(index), note_font_size,
+               xml_text(notes[index]).c_str());
     }
 }
 
@@ -84,25 +108,26 @@ void draw_rate_axis(std::string& out, const RateAxis& axis)
         const double y = rate_y(axis, tick);
         append(out, "<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e4e4e4\"/>\n",
                box.left, y, box.left + box.width, y);
-        append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"end\">%s</text>\n", box.left - 5,
-               y + 3.5, tick_font_size, fixed_text(tick, axis.ticks.decimals).c_str());
+        append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"end\">%s</text>\n",
+               box.left - tick_label_gap, y + tick_label_drop, tick_font_size,
+               fixed_text(tick, axis.ticks.decimals).c_str());
     }
     append(out,
            "<rect class=\"frame\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
            "stroke=\"#444444\"/>\n",
            box.left, box.top, box.width, box.height);
     const double middle = box.top + box.height / 2;
-    const double x = box.left - 48;
+    const double x = box.left - axis_title_offset;
     append(out,
-           "<text class=\"axis-title\" x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\" "
+           "<text class=\"axis-title\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"middle\" "
            "transform=\"rotate(-90 %.1f %.1f)\">rate (Mb/s)</text>\n",
-           x, middle, x, middle);
+           x, middle, axis_title_font_size, x, middle);
 }
 
 void draw_panel_title(std::string& out, double x, double baseline, const std::string& title)
 {
-    append(out, "<text class=\"panel-title\" x=\"%.1f\" y=\"%.1f\" font-size=\"13\" font-weight=\"bold\">%s</text>\n",
-           x, baseline, xml_text(title).c_str());
+    append(out, "<text class=\"panel-title\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" font-weight=\"bold\">%s</text>\n",
+           x, baseline, panel_title_font_size, xml_text(title).c_str());
 }
 
 void draw_error_bar(std::string& out, const RateAxis& axis, double x, const RateBounds& bounds, double open_top,
@@ -112,11 +137,13 @@ void draw_error_bar(std::string& out, const RateAxis& axis, double x, const Rate
     const bool open = !std::isfinite(bounds.high_mb_per_s) || rate_y(axis, bounds.high_mb_per_s) < axis.clear_top;
     const double high = open ? open_top : rate_y(axis, bounds.high_mb_per_s);
     std::string ends;
-    append(ends, "M%.1f %.1fL%.1f %.1f", x - 3, low, x + 3, low);
+    constexpr double cap = error_bar_cap_half_width;
+    append(ends, "M%.1f %.1fL%.1f %.1f", x - cap, low, x + cap, low);
     if (open) {
-        append(ends, "M%.1f %.1fL%.1f %.1fL%.1f %.1f", x - 3, high + 5, x, high, x + 3, high + 5);
+        append(ends, "M%.1f %.1fL%.1f %.1fL%.1f %.1f", x - cap, high + arrowhead_height, x, high, x + cap,
+               high + arrowhead_height);
     } else {
-        append(ends, "M%.1f %.1fL%.1f %.1f", x - 3, high, x + 3, high);
+        append(ends, "M%.1f %.1fL%.1f %.1f", x - cap, high, x + cap, high);
     }
     append(out,
            "<path class=\"error-bar\" d=\"M%.1f %.1fL%.1f %.1f%s\" fill=\"none\" stroke=\"%s\" "
@@ -131,15 +158,15 @@ void draw_spread(std::string& out, const RateAxis& axis, double x, double minimu
     const double height = rate_y(axis, minimum_mb_per_s) - top;
     if (!pattern_series) {
         append(out,
-               "<rect class=\"spread\" x=\"%.1f\" y=\"%.1f\" width=\"7\" height=\"%.1f\" fill=\"%s\" "
+               "<rect class=\"spread\" x=\"%.1f\" y=\"%.1f\" width=\"%g\" height=\"%.1f\" fill=\"%s\" "
                "fill-opacity=\"0.3\"/>\n",
-               x - 3.5, top, height, colour);
+               x - pale_spread_half_width, top, 2 * pale_spread_half_width, height, colour);
         return;
     }
     append(out,
-           "<rect class=\"spread\" x=\"%.1f\" y=\"%.1f\" width=\"8\" height=\"%.1f\" fill=\"url(#spread-%zu)\" "
+           "<rect class=\"spread\" x=\"%.1f\" y=\"%.1f\" width=\"%g\" height=\"%.1f\" fill=\"url(#spread-%zu)\" "
            "stroke=\"%s\" stroke-width=\"0.8\"/>\n",
-           x - 4, top, height, *pattern_series, colour);
+           x - outlined_spread_half_width, top, 2 * outlined_spread_half_width, height, *pattern_series, colour);
 }
 
 void draw_spread_patterns(std::string& out, std::size_t series_count)
@@ -166,20 +193,20 @@ void draw_non_finite(std::string& out, const RateAxis& axis, const std::string& 
                      const char* colour)
 {
     // At the first or the last block size the word is kept inside the frame.
-    const double half_width = text_width(text, 9) / 2;
+    const double half_width = text_width(text, non_finite_font_size) / 2;
     const char* anchor = "middle";
-    if (x - half_width < axis.box.left + 2) {
+    if (x - half_width < axis.box.left + non_finite_inset) {
         anchor = "start";
-        x = axis.box.left + 2;
-    } else if (x + half_width > axis.box.left + axis.box.width - 2) {
+        x = axis.box.left + non_finite_inset;
+    } else if (x + half_width > axis.box.left + axis.box.width - non_finite_inset) {
         anchor = "end";
-        x = axis.box.left + axis.box.width - 2;
+        x = axis.box.left + axis.box.width - non_finite_inset;
     }
     append(out,
-           "<text class=\"non-finite\" x=\"%.1f\" y=\"%.1f\" font-size=\"9\" text-anchor=\"%s\" "
+           "<text class=\"non-finite\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"%s\" "
            "fill=\"%s\">%s</text>\n",
-           x, axis.box.top + axis.box.height - 4 - 10 * static_cast<double>(stack), anchor, colour,
-           xml_text(text).c_str());
+           x, axis.box.top + axis.box.height - non_finite_rise - non_finite_row_height * static_cast<double>(stack),
+           non_finite_font_size, anchor, colour, xml_text(text).c_str());
 }
 
 void draw_mark_line(std::string& out, const RateAxis& axis, const char* kind, double x, double top, const char* dashes,
@@ -193,7 +220,7 @@ void draw_mark_line(std::string& out, const RateAxis& axis, const char* kind, do
 
 double mark_row_top(const RateAxis& axis, int row)
 {
-    return axis.box.top + mark_row_height * row + 1;
+    return axis.box.top + mark_row_height * row + mark_row_gap;
 }
 
 void draw_mark_label(std::string& out, const RateAxis& axis, const char* kind, const LabelSpot& spot,
@@ -202,5 +229,6 @@ void draw_mark_label(std::string& out, const RateAxis& axis, const char* kind, c
     append(out,
            "<text class=\"%s\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" stroke=\"#ffffff\" stroke-width=\"3\" "
            "paint-order=\"stroke\" fill=\"%s\">%s</text>\n",
-           kind, spot.left, mark_row_top(axis, spot.row) + 9, mark_font_size, colour, xml_text(text).c_str());
+           kind, spot.left, mark_row_top(axis, spot.row) + mark_label_baseline, mark_font_size, colour,
+           xml_text(text).c_str());
 }

@@ -16,6 +16,15 @@
 inline constexpr double tick_font_size = 10;
 inline constexpr double mark_font_size = 10;
 inline constexpr double mark_row_height = 12;
+// "Inf" and "NaN" at the foot of a plot, stacked a row apart.
+inline constexpr double non_finite_font_size = 9;
+inline constexpr double non_finite_row_height = 10;
+// An error bar's caps reach this far either side of its whisker.
+inline constexpr double error_bar_cap_half_width = 3;
+// A spread band reaches this far either side of its block size: the pale
+// band of a kernel's bar a little less, the outlined band of a sweep this.
+inline constexpr double pale_spread_half_width = 3.5;
+inline constexpr double outlined_spread_half_width = 4;
 
 // Colours told apart with the common kinds of colour blindness.
 const char* series_colour(std::size_t index);

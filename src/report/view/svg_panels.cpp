@@ -31,12 +31,8 @@ constexpr double below_mark_rows = 2;
 // A curve and its points; "Inf" and "NaN" at the foot, stacked this far apart.
 constexpr double curve_width = 1.5;
 constexpr double point_radius = 2.5;
-constexpr double spread_half_width = 4;
-constexpr double error_bar_half_width = 3;
 // A whisker and its arrowhead keep this far from a label to run open.
 constexpr double open_bar_clearance = 8;
-constexpr double non_finite_font_size = 9;
-constexpr double non_finite_row_height = 10;
 constexpr double non_finite_text_height = 14;
 
 // A level's rate: a pale thick segment, named beside it where there is room.
@@ -341,8 +337,8 @@ void draw_rate_marks(std::string& out, const SweepPlot& plot, const ComparedSeri
     const char* colour = series_colour(index);
     if (series.series.runs.size() > 1) {
         draw_spread(out, axis, x, summary.minimum_mb_per_s, summary.maximum_mb_per_s, colour, index);
-        contents.areas.push_back({x - spread_half_width, rate_y(axis, summary.maximum_mb_per_s), x + spread_half_width,
-                                  rate_y(axis, summary.minimum_mb_per_s)});
+        contents.areas.push_back({x - outlined_spread_half_width, rate_y(axis, summary.maximum_mb_per_s),
+                                  x + outlined_spread_half_width, rate_y(axis, summary.minimum_mb_per_s)});
     }
     if (rate.bounds) {
         // Open to the frame, unless a label is in the way of the whisker or
@@ -352,8 +348,8 @@ void draw_rate_marks(std::string& out, const SweepPlot& plot, const ComparedSeri
         const double high = std::isfinite(rate.bounds->high_mb_per_s)
             ? std::max(open_top, rate_y(axis, rate.bounds->high_mb_per_s))
             : open_top;
-        contents.areas.push_back(
-            {x - error_bar_half_width, high, x + error_bar_half_width, rate_y(axis, rate.bounds->low_mb_per_s)});
+        contents.areas.push_back({x - error_bar_cap_half_width, high, x + error_bar_cap_half_width,
+                                  rate_y(axis, rate.bounds->low_mb_per_s)});
     }
 }
 
@@ -378,10 +374,10 @@ void draw_curve(std::string& out, const SweepPlot& plot, const ComparedSeries& s
         if (summary.present_count == 0 || summary.finite_count == 0) {
             if (summary.present_count != 0) {
                 const std::string word = rate_text(summary.median_mb_per_s);
-                const double half = text_width(word, non_finite_font_size);
+                const double width = text_width(word, non_finite_font_size);
                 const double foot = axis.box.top + axis.box.height
                     - non_finite_row_height * static_cast<double>(non_finite_stack[at]);
-                contents.areas.push_back({x - half, foot - non_finite_text_height, x + half, foot});
+                contents.areas.push_back({x - width, foot - non_finite_text_height, x + width, foot});
                 draw_non_finite(out, axis, word, x, non_finite_stack[at]++, colour);
             }
             pen_down = false; // a gap where there is no rate to draw

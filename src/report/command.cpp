@@ -261,6 +261,37 @@ int write_fleet(const ReportOptions& options, const std::vector<SavedRun>& runs,
                          options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet));
 }
 
+struct ReadInputs {
+    std::vector<SavedRun> runs;
+    std::vector<std::optional<MachineFacts>> machines; // one per run
+    bool all_read = true;
+};
+
+// Every input is read and every failing one named, before anything is
+// written; an interrupted run, and a machine file's warnings, are said.
+ReadInputs read_inputs(const std::vector<std::string>& names)
+{
+    ReadInputs inputs;
+    for (const std::string& name : names) {
+        Result<SavedRun> input = read_input(name);
+        if (!input.value) {
+            report_error(program_name, input.failure.message);
+            inputs.all_read = false;
+            continue;
+        }
+        if (input.value->interrupted_at) {
+            report_error(program_name, interruption_text(*input.value));
+        }
+        inputs.runs.push_back(std::move(*input.value));
+        MachineBeside beside = read_machine_beside(name);
+        for (const std::string& warning : beside.warnings) {
+            report_error(program_name, warning);
+        }
+        inputs.machines.push_back(std::move(beside.machine));
+    }
+    return inputs;
+}
+
 } // namespace
 
 int run_report(int count, const char* const words[])
@@ -288,31 +319,12 @@ int run_report(int count, const char* const words[])
         return reported(program_name, *refusal);
     }
 
-    // Every input is read and every failing one named, before anything is
-    // written.
-    std::vector<SavedRun> runs;
-    std::vector<std::optional<MachineFacts>> machines;
-    bool all_read = true;
-    for (const std::string& name : options.inputs) {
-        Result<SavedRun> input = read_input(name);
-        if (!input.value) {
-            report_error(program_name, input.failure.message);
-            all_read = false;
-            continue;
-        }
-        if (input.value->interrupted_at) {
-            report_error(program_name, interruption_text(*input.value));
-        }
-        runs.push_back(std::move(*input.value));
-        MachineBeside beside = read_machine_beside(name);
-        for (const std::string& warning : beside.warnings) {
-            report_error(program_name, warning);
-        }
-        machines.push_back(std::move(beside.machine));
-    }
-    if (!all_read) {
+    const ReadInputs inputs = read_inputs(options.inputs);
+    if (!inputs.all_read) {
         return cannot_report;
     }
+    const std::vector<SavedRun>& runs = inputs.runs;
+    const std::vector<std::optional<MachineFacts>>& machines = inputs.machines;
     if (options.fleet) {
         return finish(write_fleet(options, runs, machines));
     }

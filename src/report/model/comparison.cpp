@@ -327,6 +327,56 @@ void judge(const SeriesRate& first, SeriesRate& rate)
     }
 }
 
+// One input's rate of every row, with its clock units, bounds and notes.
+ComparedInput compared_input(const SavedRun& run, const std::vector<RowKey>& rows,
+                             const std::optional<MachineFacts>& machine)
+{
+    ComparedInput input;
+    input.name = run.name;
+    input.label = input_label(run.name);
+    input.gigabytes_per_pass = single_pass_size(run);
+    for (const RowKey& key : rows) {
+        input.rates.push_back(input_rate(run, key));
+    }
+    bound_averages(rows, input.rates);
+    for (InputRate& rate : input.rates) {
+        if (rate.bounds) {
+            rate.uncertainty_percent = uncertainty_percent(rate.rate_mb_per_s, *rate.bounds);
+        }
+    }
+    input.interrupted_at = run.interrupted_at;
+    input.machine = machine;
+    input.coarse = coarse_lines(rows, input.rates);
+    input.kernel_warning = kernel_warning(rows, input);
+    return input;
+}
+
+// One series' rates of every row, its sweeps' plateaus and steps, its
+// levels, and after the first series its verdicts against the first.
+ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparison& comparison, const Series& series,
+                               std::size_t index)
+{
+    ComparedSeries compared{series, series_tag(index), series_name(runs, series), {}, {}, {}, {}};
+    for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
+        compared.rates.push_back(series_rate(runs, comparison.inputs, series, comparison.rows[row], row));
+    }
+    for (const std::size_t run : series.runs) {
+        if (!compared.machine) {
+            compared.machine = comparison.inputs[run].machine;
+        }
+    }
+    compared.sweeps = sweep_steps(comparison.rows, compared.rates, comparison.tolerance_percent, compared.machine);
+    compared.levels = level_summaries(runs, compared);
+    for (std::size_t row = 0; index != 0 && row < comparison.rows.size(); ++row) {
+        SeriesRate& rate = compared.rates[row];
+        judge(comparison.series.front().rates[row], rate);
+        compared.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
+        compared.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;
+        compared.within_noise_rows += rate.verdict == Verdict::within_noise ? 1 : 0;
+    }
+    return compared;
+}
+
 } // namespace
 
 std::string series_tag(std::size_t index)
@@ -343,45 +393,11 @@ Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector
     comparison.repeats = repeats;
     comparison.tolerance_percent = tolerance_percent;
     for (std::size_t run = 0; run < runs.size(); ++run) {
-        ComparedInput input;
-        input.name = runs[run].name;
-        input.label = input_label(runs[run].name);
-        input.gigabytes_per_pass = single_pass_size(runs[run]);
-        for (const RowKey& key : comparison.rows) {
-            input.rates.push_back(input_rate(runs[run], key));
-        }
-        bound_averages(comparison.rows, input.rates);
-        for (InputRate& rate : input.rates) {
-            if (rate.bounds) {
-                rate.uncertainty_percent = uncertainty_percent(rate.rate_mb_per_s, *rate.bounds);
-            }
-        }
-        input.interrupted_at = runs[run].interrupted_at;
-        input.machine = run < machines.size() ? machines[run] : std::nullopt;
-        input.coarse = coarse_lines(comparison.rows, input.rates);
-        input.kernel_warning = kernel_warning(comparison.rows, input);
-        comparison.inputs.push_back(std::move(input));
+        comparison.inputs.push_back(
+            compared_input(runs[run], comparison.rows, run < machines.size() ? machines[run] : std::nullopt));
     }
     for (std::size_t index = 0; index < series.size(); ++index) {
-        ComparedSeries compared{series[index], series_tag(index), series_name(runs, series[index]), {}, {}, {}, {}};
-        for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
-            compared.rates.push_back(series_rate(runs, comparison.inputs, series[index], comparison.rows[row], row));
-        }
-        for (const std::size_t run : series[index].runs) {
-            if (!compared.machine) {
-                compared.machine = comparison.inputs[run].machine;
-            }
-        }
-        compared.sweeps = sweep_steps(comparison.rows, compared.rates, tolerance_percent, compared.machine);
-        compared.levels = level_summaries(runs, compared);
-        for (std::size_t row = 0; index != 0 && row < comparison.rows.size(); ++row) {
-            SeriesRate& rate = compared.rates[row];
-            judge(comparison.series.front().rates[row], rate);
-            compared.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
-            compared.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;
-            compared.within_noise_rows += rate.verdict == Verdict::within_noise ? 1 : 0;
-        }
-        comparison.series.push_back(std::move(compared));
+        comparison.series.push_back(compared_series(runs, comparison, series[index], index));
     }
     return comparison;
 }

@@ -90,7 +90,10 @@ void draw_heading(std::string& out, double left, const std::string& heading, con
 
 RateAxis rate_axis(const PlotBox& box, double highest_mb_per_s, double reserved_top)
 {
-    const double usable = std::max(box.height - reserved_top, box.height / 4);
+    // The rates keep at least a quarter of the plot, however many rows of
+    // labels there are.
+    constexpr double least_share_for_rates = 0.25;
+    const double usable = std::max(box.height - reserved_top, box.height * least_share_for_rates);
     return {box, rate_ticks(highest_mb_per_s * box.height / usable), box.top + box.height - usable};
 }
 

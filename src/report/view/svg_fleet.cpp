@@ -27,6 +27,7 @@ inline constexpr double count_drop = 13; // the count of members under the title
 inline constexpr double tick_label_drop = 12;
 inline constexpr double name_gap = 4; // between the names of slow members
 inline constexpr double name_drop = 10; // a name's baseline in its row
+inline constexpr double leader_gap = 2; // between a name and its leader line
 inline constexpr double host_radius = 2.5;
 inline constexpr double slow_radius = 3.5;
 inline constexpr const char* host_colour = "#0072B2";
@@ -149,7 +150,7 @@ void draw_slow_member(std::string& out, const FleetMember& member, const FleetLe
     append(out,
            "<line class=\"leader\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
            "stroke-width=\"0.5\"/>\n",
-           x, baseline + 2, x, y - slow_radius, slow_colour);
+           x, baseline + leader_gap, x, y - slow_radius, slow_colour);
     append(out,
            "<text class=\"slow-name\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" stroke=\"#ffffff\" stroke-width=\"3\" "
            "paint-order=\"stroke\" fill=\"%s\">%s</text>\n",

@@ -12,7 +12,8 @@ double text_width(std::string_view text, double font_size)
     // characters, not the bytes of their UTF-8 sequences.
     const auto characters = static_cast<double>(std::count_if(
         text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
-    return characters * 0.68 * font_size;
+    constexpr double em_per_character = 0.68;
+    return characters * em_per_character * font_size;
 }
 
 namespace {

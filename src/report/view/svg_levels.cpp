@@ -54,13 +54,15 @@ std::optional<Area> place_level_label(double width, double height, double first_
             && std::none_of(contents.strokes.begin(), contents.strokes.end(),
                             [&](const Stroke& stroke) { return crosses(stroke, padded); });
     };
-    // Every 2 pixels outwards, to the right first; above the segment first.
+    // Every 2 pixels outwards, to the right first; above the segment first,
+    // clear of its thick line.
     constexpr double step = 2;
+    constexpr double clear_of_segment = 4;
     const auto steps = static_cast<std::size_t>(std::max(0.0, farthest) / step);
     for (std::size_t taken = 0; taken <= steps; ++taken) {
         const double offset = static_cast<double>(taken) * step;
         for (const double centre : {middle + offset, middle - offset}) {
-            for (const double top : {segment_y - 4 - height, segment_y + 4}) {
+            for (const double top : {segment_y - clear_of_segment - height, segment_y + clear_of_segment}) {
                 const Area spot{centre - width / 2, top, centre + width / 2, top + height};
                 if (is_free(spot)) {
                     return spot;

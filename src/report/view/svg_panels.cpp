@@ -41,6 +41,9 @@ constexpr double level_segment_overhang = 5;
 constexpr double level_segment_width = 4;
 constexpr double level_label_reach = 40;
 constexpr double level_label_gap = 1;
+// A level name's box: a little taller than its font, its baseline 0.8 em down.
+constexpr double level_label_extra_height = 0.5;
+constexpr double level_label_baseline_em = 0.8;
 
 // The block axis: a tick at each size, longer where it is labelled.
 constexpr double block_label_gap = 4;
@@ -97,7 +100,8 @@ double highest_figure(const Comparison& comparison, const std::vector<std::size_
             }
         }
     }
-    return std::max(highest_rate, std::min(highest_bound, 1.5 * highest_rate));
+    constexpr double highest_bound_per_rate = 1.5;
+    return std::max(highest_rate, std::min(highest_bound, highest_bound_per_rate * highest_rate));
 }
 
 // A vertical mark of a sweep panel and its label.
@@ -220,8 +224,8 @@ void draw_level_rates(std::string& out, const RateAxis& axis, const BlockAxis& b
     for (const Segment& segment : segments) {
         const double width = text_width(segment.name, level_font_size);
         const std::optional<Area> spot
-            = place_level_label(width, level_font_size + 0.5, segment.first_x, segment.last_x, segment.y,
-                                level_label_reach, plot, contents, level_label_gap);
+            = place_level_label(width, level_font_size + level_label_extra_height, segment.first_x, segment.last_x,
+                                segment.y, level_label_reach, plot, contents, level_label_gap);
         if (!spot) {
             continue; // the segment's colour and span still tell it; the table names it
         }
@@ -229,8 +233,8 @@ void draw_level_rates(std::string& out, const RateAxis& axis, const BlockAxis& b
         append(out,
                "<text class=\"level-label\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" stroke=\"#ffffff\" "
                "stroke-width=\"3\" paint-order=\"stroke\" fill=\"%s\">%s</text>\n",
-               spot->left, spot->top + 0.8 * level_font_size, level_font_size, series_colour(segment.series),
-               xml_text(segment.name).c_str());
+               spot->left, spot->top + level_label_baseline_em * level_font_size, level_font_size,
+               series_colour(segment.series), xml_text(segment.name).c_str());
     }
 }
 

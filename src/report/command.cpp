@@ -249,13 +249,20 @@ int write_outputs(const ReportOptions& options, const std::string& chart, const 
 
 // The fleet's table or CSV on standard output, and its chart: the exit
 // status, before standard output is checked.
-int write_fleet(const ReportOptions& options, const std::vector<SavedRun>& runs,
+int write_fleet(const ReportOptions& options, std::vector<SavedRun> runs,
                 const std::vector<std::optional<MachineFacts>>& machines)
 {
-    // Each run its own series: the fleet groups the runs itself.
-    const Comparison comparison
-        = build_comparison(runs, make_series(runs.size(), 1), machines, false, options.tolerance_percent);
-    const std::vector<FleetInput> inputs = fleet_inputs(comparison);
+    // Each run compared alone, as its level rates are its own: the fleet
+    // groups the runs itself, and only one run's comparison is held at a time.
+    std::vector<FleetInput> inputs;
+    inputs.reserve(runs.size());
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        std::vector<SavedRun> run;
+        run.push_back(std::move(runs[index]));
+        const Comparison comparison
+            = build_comparison(run, make_series(1, 1), {machines[index]}, false, options.tolerance_percent);
+        inputs.push_back(std::move(fleet_inputs(comparison).front()));
+    }
     const Fleet fleet = build_fleet(inputs, options.tolerance_percent);
     return write_outputs(options, options.svg_path ? svg_fleet_chart(fleet) : "",
                          options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet));
@@ -319,15 +326,15 @@ int run_report(int count, const char* const words[])
         return reported(program_name, *refusal);
     }
 
-    const ReadInputs inputs = read_inputs(options.inputs);
+    ReadInputs inputs = read_inputs(options.inputs);
     if (!inputs.all_read) {
         return cannot_report;
     }
+    if (options.fleet) {
+        return finish(write_fleet(options, std::move(inputs.runs), inputs.machines));
+    }
     const std::vector<SavedRun>& runs = inputs.runs;
     const std::vector<std::optional<MachineFacts>>& machines = inputs.machines;
-    if (options.fleet) {
-        return finish(write_fleet(options, runs, machines));
-    }
     const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
 
     const Comparison comparison = build_comparison(runs, series, machines, options.repeats, options.tolerance_percent);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "format/facts.h"
+#include "format/geometry.h"
 #include "report/model/series.h"
 #include "report/read/text.h"
 
@@ -74,7 +75,7 @@ CountedRate rate_at_level(const std::vector<SweepPoint>& points, const LevelSpan
 
 std::uint64_t megabytes_per_array_reaching(std::uint64_t block_kb)
 {
-    return std::max<std::uint64_t>(1, (block_kb + kb_per_megabyte - 1) / kb_per_megabyte);
+    return megabytes_holding(block_kb);
 }
 
 std::optional<std::uint64_t> last_level_cache_kb(const MachineFacts& machine)
@@ -92,7 +93,5 @@ std::optional<std::uint64_t> last_level_cache_kb(const MachineFacts& machine)
 
 std::uint64_t megabytes_per_array_beyond(std::uint64_t cache_kb)
 {
-    // 3 arrays × m × 1024 Kb ≥ 4 × cache_kb.
-    const std::uint64_t kb_per_megabyte_of_m = std::uint64_t{flow_arrays_held} * kb_per_megabyte;
-    return (4 * cache_kb + kb_per_megabyte_of_m - 1) / kb_per_megabyte_of_m;
+    return flow_megabytes_outgrowing(cache_kb);
 }

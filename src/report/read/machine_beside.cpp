@@ -52,10 +52,5 @@ std::optional<std::int64_t> command_megabytes_per_array(const std::string& comma
     if (words.empty()) {
         return std::nullopt;
     }
-    std::vector<const char*> pointers;
-    pointers.reserve(words.size());
-    for (const std::string& word : words) {
-        pointers.push_back(word.c_str());
-    }
-    return read_options(static_cast<int>(pointers.size()), pointers.data()).options.megabytes_per_array;
+    return read_option_words(words).options.megabytes_per_array;
 }

@@ -6,10 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 
 #include "report/read/text.h"
 #include "report/view/xml_text.h"
+#include "support/text.h"
 
 namespace {
 
@@ -43,20 +43,10 @@ const char* series_colour(std::size_t index)
 
 void append(std::string& out, const char* format, ...)
 {
-    // Once to measure, once to write: a name or a path may be of any length.
     va_list arguments;
     va_start(arguments, format);
-    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    out += format_list(format, arguments);
     va_end(arguments);
-    if (length <= 0) {
-        return;
-    }
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    va_start(arguments, format);
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    va_end(arguments);
-    text.pop_back();
-    out += text;
 }
 
 bool starts_a_chart(std::string_view head)

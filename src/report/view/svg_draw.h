@@ -29,7 +29,7 @@ inline constexpr double outlined_spread_half_width = 4;
 // Colours told apart with the common kinds of colour blindness.
 const char* series_colour(std::size_t index);
 
-// printf into the end of `out`, of any length.
+// printf into the end of `out`, of any length (support/text.h formats it).
 void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The comment on the second line of every chart, after the XML declaration:

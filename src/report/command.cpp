@@ -148,20 +148,44 @@ int write_and_close(int file, const std::string& text, bool durable)
     return failure;
 }
 
+// A device, a pipe or a terminal cannot be replaced: the chart is written
+// into it in place.
+Outcome write_chart_in_place(const std::string& path, const std::string& text)
+{
+    const int file = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int failure = file < 0 ? errno : write_and_close(file, text, false);
+    if (failure == 0) {
+        return std::nullopt;
+    }
+    return Failure{concat({"cannot write ", display_name(path), ": ", std::strerror(failure)})};
+}
+
+// Writes all of the chart into the pending file, with the old file's
+// permissions or those of any new file, and closes it: 0, or the errno of
+// the first step that failed.
+int write_pending_chart(PendingFile& chart, const std::string& text, std::optional<mode_t> old_mode)
+{
+    int failure = fchmod(chart.fd, old_mode ? *old_mode & 0777 : new_file_mode()) == 0 ? 0 : errno;
+    if (failure == 0) {
+        failure = write_all(chart.fd, text);
+    }
+    if (failure == 0 && fsync(chart.fd) != 0) {
+        failure = errno;
+    }
+    if (const int closing = close_pending(chart); failure == 0) {
+        failure = closing;
+    }
+    return failure;
+}
+
 // Writes the chart into the file at `path`.
 Outcome write_chart_file(const std::string& path, const std::string& text)
 {
     const std::string shown = display_name(path);
     struct stat existing { };
     const bool exists = stat(path.c_str(), &existing) == 0;
-    // A device, a pipe or a terminal cannot be replaced: it is written in place.
     if (exists && !S_ISREG(existing.st_mode)) {
-        const int file = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        const int failure = file < 0 ? errno : write_and_close(file, text, false);
-        if (failure == 0) {
-            return std::nullopt;
-        }
-        return Failure{concat({"cannot write ", shown, ": ", std::strerror(failure)})};
+        return write_chart_in_place(path, text);
     }
     // Through a symbolic link, the file it names is replaced, not the link.
     std::string destination = path;
@@ -180,18 +204,7 @@ Outcome write_chart_file(const std::string& path, const std::string& text)
         return Failure{
             concat({"cannot write ", shown, ": cannot create a file in its directory: ", std::strerror(error)})};
     }
-    // The chart keeps the old file's permissions, or gets those of any new
-    // file.
-    int failure = fchmod(chart.fd, exists ? existing.st_mode & 0777 : new_file_mode()) == 0 ? 0 : errno;
-    if (failure == 0) {
-        failure = write_all(chart.fd, text);
-    }
-    if (failure == 0 && fsync(chart.fd) != 0) {
-        failure = errno;
-    }
-    if (const int closing = close_pending(chart); failure == 0) {
-        failure = closing;
-    }
+    int failure = write_pending_chart(chart, text, exists ? std::optional(existing.st_mode) : std::nullopt);
     // A new chart never replaces a file that appeared while it was drawn.
     std::string step;
     if (failure == 0) {

@@ -110,8 +110,25 @@ TEST(LatencyProgram, RefusesBadValuesWithStatus2)
     EXPECT_EQ(version.out.rfind("vantrel-latency ", 0), 0U) << version.out;
 }
 
+// AddressSanitizer's shadow memory takes more address space than the
+// limit of the test below leaves.
+bool address_sanitizer_built()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
 TEST(LatencyProgram, RefusesABlockLargerThanTheMemoryAllowedBeforeAllocating)
 {
+    if (address_sanitizer_built()) {
+        GTEST_SKIP() << "AddressSanitizer maps more address space than the limit allows";
+    }
     if (!emulator_words().empty()) {
         GTEST_SKIP() << "under an emulator the address-space limit is the emulator's, which the program cannot read";
     }

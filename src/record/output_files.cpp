@@ -1,5 +1,5 @@
-// Naming, creating and committing the saved files. It only ever creates
-// temporary files of its own and renames them; it removes nothing else.
+// Naming the saved files and creating their temporary ones. It removes only
+// a temporary file of its own, and never renames anything.
 #include "record/output_files.h"
 
 #include <cerrno>
@@ -50,18 +50,6 @@ Result<PendingFile> create_pending(const std::string& final_path)
     // instead of removing it.
     (void)flock(file.fd, LOCK_EX | LOCK_NB);
     return {file, {}};
-}
-
-Outcome commit_pending(PendingFile& file)
-{
-    const int fd = file.fd;
-    file.fd = -1;
-    if (close(fd) != 0 || std::rename(file.temporary_path.c_str(), file.final_path.c_str()) != 0) {
-        Failure failure{"cannot write " + file.final_path + ": " + std::strerror(errno)};
-        unlink(file.temporary_path.c_str());
-        return failure;
-    }
-    return std::nullopt;
 }
 
 void discard_pending(PendingFile& file)

@@ -1,6 +1,6 @@
-// The files a recording saves: NAME-K.txt and NAME-K.machine, each written
-// under a temporary name and renamed into place only when written to the
-// end, so a saved name never holds a file still being written.
+// The files a recording saves: NAME-K.txt and NAME-K.machine, their names,
+// and the temporary file each is written under until saving puts it in
+// place, so a saved name never holds a file still being written.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,6 @@ struct PendingFile {
 // Creates the temporary file for `final_path` (only this process can have
 // chosen its name); the failure names `final_path` and the reason.
 Result<PendingFile> create_pending(const std::string& final_path);
-
-// Closes and renames the file into place; on a failure the temporary file
-// is removed.
-Outcome commit_pending(PendingFile& file);
 
 // Closes and removes the temporary file.
 void discard_pending(PendingFile& file);

@@ -49,8 +49,7 @@ std::string joined(const std::string& program, const std::vector<std::string>& w
 // vantrel run carries in its file, else why it does not; its version is the
 // build's own when it is the vantrel built with vantrel-record, else its
 // banner's.
-MachineFacts run_facts(const Recording& recording, std::time_t date, const std::string& output_head,
-                       const Noise& noise)
+MachineFacts run_facts(const Recording& recording, std::time_t date, const std::string& output_head, const Noise& noise)
 {
     const Vantrel& vantrel = recording.vantrel;
     MachineFacts facts = read_system_facts(recording.roots, recording.cpu);
@@ -130,16 +129,16 @@ Watched watch_plan(Recording& recording, PendingFile& output)
 // Saves the run under the first free number from `first_number` and says
 // where, when that is not the number it was meant to have: another
 // recording, or the user, took that one while it ran.
-Result<SavedPlace> save(const Recording& recording, std::uint32_t first_number, std::uint32_t run,
-                        PendingFile& output, const MachineFacts& facts)
+Result<SavedPlace> save(const Recording& recording, std::uint32_t first_number, std::uint32_t run, PendingFile& output,
+                        const MachineFacts& facts)
 {
     const RecordOptions& options = recording.options;
     Result<SavedPlace> saved = save_run(options.name, first_number, output, machine_file_text(facts), options.force);
     if (saved.value && saved.value->number != first_number) {
-        report_error(program_name, say(Said::file_appeared,
-                                       {saved_output_path(options.name, first_number),
-                                        saved_machine_path(options.name, first_number), run_name(run, options.runs),
-                                        saved.value->output_path}));
+        report_error(program_name,
+                     say(Said::file_appeared,
+                         {saved_output_path(options.name, first_number), saved_machine_path(options.name, first_number),
+                          run_name(run, options.runs), saved.value->output_path}));
     }
     return saved;
 }

@@ -144,7 +144,7 @@ Outcome prepare_files(const RecordOptions& options, const std::vector<SurveyedCp
             report_error(program_name, say(Said::leftover_kept, {kept}));
         }
     }
-    if (const Outcome failure = make_directories_for(options.name)) {
+    if (Outcome failure = make_directories_for(options.name)) {
         return failure;
     }
     for (const SurveyedCpu& surveyed : survey) {

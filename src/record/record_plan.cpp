@@ -42,8 +42,7 @@ RecordPlan plan_of(const DefaultPlan& chosen)
 }
 
 // What the calibration ran and found, and the plan it chose with its reasons.
-void say_plan(const Recording& recording, const Calibration& calibration, const Noise& noise,
-              const DefaultPlan& chosen)
+void say_plan(const Recording& recording, const Calibration& calibration, const Noise& noise, const DefaultPlan& chosen)
 {
     std::string calibrating_runs;
     for (const std::string& words : calibration.commands) {
@@ -59,8 +58,9 @@ void say_plan(const Recording& recording, const Calibration& calibration, const 
     }
     const std::uint32_t runs = recording.options.runs;
     report_error(program_name,
-                 say(Said::each_run_is, {commands, duration_text(chosen.seconds_per_saved_run * runs),
-                                         std::to_string(runs) + (runs == 1 ? " run" : " runs")}));
+                 say(Said::each_run_is,
+                     {commands, duration_text(chosen.seconds_per_saved_run * runs),
+                      std::to_string(runs) + (runs == 1 ? " run" : " runs")}));
     for (const std::string& reason : chosen.reasons) {
         report_error(program_name, say(Said::chosen_because, {reason}));
     }

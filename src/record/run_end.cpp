@@ -19,9 +19,8 @@ constexpr int cannot_record = 1;
 // "stopped by SIGINT" or "vantrel was killed by SIGKILL (Killed)".
 std::string interruption_cause(const RunEnd& end)
 {
-    return end.interruption != 0
-        ? say(Said::stopped_by, {signal_name(end.interruption)})
-        : say(Said::vantrel_killed, {signal_name(end.killed_by), strsignal(end.killed_by)});
+    return end.interruption != 0 ? say(Said::stopped_by, {signal_name(end.interruption)})
+                                 : say(Said::vantrel_killed, {signal_name(end.killed_by), strsignal(end.killed_by)});
 }
 
 std::string not_saved(const RunEnd& end)
@@ -39,13 +38,13 @@ RunVerdict kept(const RunEnd& end)
 {
     const SavedPlace& place = *end.place;
     const std::string missing = without_machine(place);
-    const std::string results = end.results == 1 ? say(Said::one_result_line)
-                                                 : say(Said::result_lines, {std::to_string(end.results)});
-    std::vector<std::string> messages{say(
-        Said::interrupted_run_kept,
-        {interruption_cause(end), run_name(end.run, end.runs), results, place.output_path,
-         missing.empty() ? say(Said::with_machine_file, {place.machine_path}) : "",
-         runs_not_started(end.run, end.runs), end.not_surveyed})};
+    const std::string results
+        = end.results == 1 ? say(Said::one_result_line) : say(Said::result_lines, {std::to_string(end.results)});
+    std::vector<std::string> messages{
+        say(Said::interrupted_run_kept,
+            {interruption_cause(end), run_name(end.run, end.runs), results, place.output_path,
+             missing.empty() ? say(Said::with_machine_file, {place.machine_path}) : "",
+             runs_not_started(end.run, end.runs), end.not_surveyed})};
     if (!missing.empty()) {
         messages.push_back(missing);
     }
@@ -75,14 +74,13 @@ RunVerdict discarded(const RunEnd& end)
 {
     const std::string failure = end.failure ? end.failure->message : "";
     switch (end.cause) {
-    case RunCause::finished:
-        return ending({failure + not_saved(end)}, cannot_record);
+    case RunCause::finished: return ending({failure + not_saved(end)}, cannot_record);
     case RunCause::stopped:
     case RunCause::vantrel_killed:
         if (end.failure) { // interrupted with results it could not keep
-            return ending({say(Said::cause_and_failure, {interruption_cause(end), failure}) + not_saved(end)
-                           + end.not_surveyed},
-                          signal_status_base + end.killed_by, end.interruption);
+            return ending(
+                {say(Said::cause_and_failure, {interruption_cause(end), failure}) + not_saved(end) + end.not_surveyed},
+                signal_status_base + end.killed_by, end.interruption);
         }
         if (end.cause == RunCause::stopped) {
             return ending({interruption_cause(end) + not_saved(end) + end.not_surveyed},
@@ -90,10 +88,8 @@ RunVerdict discarded(const RunEnd& end)
         }
         return ending({interruption_cause(end) + not_saved(end)}, signal_status_base + end.killed_by);
     case RunCause::vantrel_failed:
-        return ending({say(Said::vantrel_failed, {std::to_string(end.exit_status)}) + not_saved(end)},
-                      end.exit_status);
-    case RunCause::not_started:
-        return ending({failure}, end.failure ? end.failure->exit_status : cannot_record);
+        return ending({say(Said::vantrel_failed, {std::to_string(end.exit_status)}) + not_saved(end)}, end.exit_status);
+    case RunCause::not_started: return ending({failure}, end.failure ? end.failure->exit_status : cannot_record);
     case RunCause::cannot_record:
         return ending({failure + not_saved(end)}, end.failure ? end.failure->exit_status : cannot_record);
     }

@@ -65,8 +65,8 @@ bool wait_for_end(pid_t pid, std::chrono::steady_clock::time_point deadline)
         pollfd exited{pidfd, POLLIN, 0};
         int ready = 0;
         do {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             ready = poll(&exited, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         } while (ready < 0 && errno == EINTR);
         close(pidfd);

@@ -66,8 +66,9 @@ TEST(RecordPlan, TheDefaultPlanOfAFixtureMachine)
     // make 100 units even 1.15 times as fast. Copy, at 12000 Mb/s, lasts 15
     // units at -g 1 and 31 at -g 2: 14 gigabytes make 100 units even at
     // twice that pace.
-    EXPECT_EQ(plan.runs, (std::vector<std::vector<std::string>>{{"-if", "-m", "64", "-g", "65"},
-                                                                {"-ep", "-m", "22", "-g", "14"}}));
+    EXPECT_EQ(
+        plan.runs,
+        (std::vector<std::vector<std::string>>{{"-if", "-m", "64", "-g", "65"}, {"-ep", "-m", "22", "-g", "14"}}));
     // The progress line's plan: 4 × 17 sweep lines, then 8 kernel lines,
     // each with its estimate.
     ASSERT_EQ(plan.timed_runs.size(), 4U * 17U + 8U);

@@ -126,7 +126,8 @@ TEST(RunEnd, EachEndHasItsMessagesAndStatus)
                      0});
     RunEnd failed = end_of(RunFate::discarded, RunCause::vantrel_failed);
     failed.exit_status = 3;
-    cases.push_back({"vantrel failed", failed, {"vantrel failed with exit status 3; run 1 of 3 not saved"}, false, 3, 0});
+    cases.push_back(
+        {"vantrel failed", failed, {"vantrel failed with exit status 3; run 1 of 3 not saved"}, false, 3, 0});
 
     RunEnd not_started = end_of(RunFate::discarded, RunCause::not_started);
     not_started.failure = Failure{"cannot write box-1.txt: Permission denied", 1};

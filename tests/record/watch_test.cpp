@@ -88,8 +88,7 @@ TEST(Watch, ShowsEachResultOfAReadThatCarriesSeveral)
     for (const char* state : {"\rrun 1 of 1: FIXflow Scale (2 of 4), ", "\rrun 1 of 1: FIXflow Add (3 of 4), ",
                               "\rrun 1 of 1: FIXflow Triad (4 of 4), ", "\rrun 1 of 1, "}) {
         const std::size_t found = run.drawn.find(state, drawn_at);
-        ASSERT_NE(found, std::string::npos) << state << " not in what followed the state before it in\n"
-                                            << run.drawn;
+        ASSERT_NE(found, std::string::npos) << state << " not in what followed the state before it in\n" << run.drawn;
         drawn_at = found + 1;
     }
     // The output as it was written, its line ends those of a file.

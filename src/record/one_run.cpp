@@ -3,6 +3,7 @@
 // something, and its bytes are never changed.
 #include "record/one_run.h"
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <string>
@@ -96,7 +97,9 @@ void start_progress(Progress& progress, std::uint32_t run)
 Watched watch_plan(Recording& recording, PendingFile& output)
 {
     Watched watched;
-    watched.date = std::time(nullptr);
+    // The real time, to the second: std::time may read a coarse clock that
+    // lags a tick behind it, and date the run before it started.
+    watched.date = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     const NoiseSample noise_before = sample_noise(recording.roots, recording.cpu);
     std::string first_head;
     for (const std::vector<std::string>& words : recording.plan.runs) {

@@ -36,6 +36,12 @@ constexpr int cannot_record = 1;
 
 constexpr std::string_view program_name = "vantrel-record";
 
+// The CPUs a recording runs on, in turn, and those this process may use.
+struct Survey {
+    std::vector<SurveyedCpu> cpus;
+    CpuSet allowed;
+};
+
 RecordExit exit_with(int status)
 {
     return {status, 0};
@@ -159,16 +165,17 @@ Outcome prepare_files(const RecordOptions& options, const std::vector<SurveyedCp
 
 // The runs of one CPU of the survey (at `at`), one after another, until
 // one ends the recording.
-std::optional<RecordExit> record_cpu(Recording& recording, const std::vector<SurveyedCpu>& survey, std::size_t at,
-                                     const RecordOptions& options, const CpuSet& allowed)
+std::optional<RecordExit> record_cpu(Recording& recording, const Survey& survey, std::size_t at)
 {
-    recording.options.name = survey[at].name;
-    recording.cpu = survey[at].cpu;
-    recording.not_surveyed = cpus_not_surveyed(survey, at);
-    recording.progress.point.where = options.every_cpu ? surveyed_cpu_text(survey[at], at, survey.size()) : "";
-    keep_off_cpu(recording.cpu, allowed);
+    const SurveyedCpu& surveyed = survey.cpus[at];
+    recording.options.name = surveyed.name;
+    recording.cpu = surveyed.cpu;
+    recording.not_surveyed = cpus_not_surveyed(survey.cpus, at);
+    recording.progress.point.where
+        = recording.options.every_cpu ? surveyed_cpu_text(surveyed, at, survey.cpus.size()) : "";
+    keep_off_cpu(recording.cpu, survey.allowed);
     std::uint32_t next_number = 1;
-    for (std::uint32_t run = 1; run <= options.runs; ++run) {
+    for (std::uint32_t run = 1; run <= recording.options.runs; ++run) {
         next_number = std::max(next_number, run);
         const RunVerdict verdict = run_verdict(record_one(recording, run, next_number), recording.progress.shown);
         for (const std::string& message : verdict.messages) {
@@ -202,6 +209,34 @@ std::optional<RecordExit> plan_recording(Recording& recording, std::size_t cpus)
     return std::nullopt;
 }
 
+// Everything a recording needs before its plan: the vantrel, the CPUs, the
+// files checked and the signals watched; the first CPU is the recording's.
+Result<Survey> prepare_recording(Recording& recording, const RecordOptions& options, const SystemRoots& roots)
+{
+    recording.options = options;
+    recording.roots = roots;
+    const Result<Vantrel> found = find_vantrel(options.vantrel_path);
+    if (!found.value) {
+        return {std::nullopt, found.failure};
+    }
+    recording.vantrel = *found.value;
+    const CpuFacts cpus = read_cpu_facts(roots);
+    Result<std::vector<SurveyedCpu>> survey = choose_survey(options, cpus);
+    if (!survey.value) {
+        return {std::nullopt, survey.failure};
+    }
+    if (Outcome failure = prepare_files(options, *survey.value)) {
+        return {std::nullopt, *failure};
+    }
+    recording.signal_fd = recording_signals_fd();
+    if (recording.signal_fd < 0) {
+        return {std::nullopt, {say(Said::cannot_watch_signals, {std::strerror(errno)}), cannot_record}};
+    }
+    recording.progress.shown = error_is_terminal();
+    recording.cpu = survey.value->front().cpu;
+    return {Survey{*survey.value, cpus.allowed}, {}};
+}
+
 } // namespace
 
 RecordExit run_record(int count, const char* const words[], const SystemRoots& roots)
@@ -224,34 +259,16 @@ RecordExit run_record(int count, const char* const words[], const SystemRoots& r
     if (const Outcome refusal = usage_refusal(options)) {
         return refuse_usage(*refusal);
     }
-
     Recording recording;
-    recording.options = options;
-    recording.roots = roots;
-    const Result<Vantrel> found = find_vantrel(options.vantrel_path);
-    if (!found.value) {
-        return fail(found.failure);
-    }
-    recording.vantrel = *found.value;
-    const CpuFacts cpus = read_cpu_facts(roots);
-    const Result<std::vector<SurveyedCpu>> survey = choose_survey(options, cpus);
+    const Result<Survey> survey = prepare_recording(recording, options, roots);
     if (!survey.value) {
         return fail(survey.failure);
     }
-    if (const Outcome failure = prepare_files(options, *survey.value)) {
-        return fail(*failure);
-    }
-    recording.signal_fd = recording_signals_fd();
-    if (recording.signal_fd < 0) {
-        return fail({say(Said::cannot_watch_signals, {std::strerror(errno)}), cannot_record});
-    }
-    recording.progress.shown = error_is_terminal();
-    recording.cpu = survey.value->front().cpu;
-    if (const std::optional<RecordExit> end = plan_recording(recording, survey.value->size())) {
+    if (const std::optional<RecordExit> end = plan_recording(recording, survey.value->cpus.size())) {
         return *end;
     }
-    for (std::size_t at = 0; at < survey.value->size(); ++at) {
-        if (const std::optional<RecordExit> end = record_cpu(recording, *survey.value, at, options, cpus.allowed)) {
+    for (std::size_t at = 0; at < survey.value->cpus.size(); ++at) {
+        if (const std::optional<RecordExit> end = record_cpu(recording, *survey.value, at)) {
             return *end;
         }
     }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "record/recording.h"
-#include "support/failure.h"
+#include "support/result.h"
 
 // Exit status when no vantrel can be run, as a shell gives it.
 inline constexpr int vantrel_missing = 127;

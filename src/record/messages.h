@@ -8,7 +8,6 @@
 
 // Each message, by what it says.
 enum class Said {
-    try_help,
     name_is_directory,
     runs_no_benchmark,
     cannot_run_vantrel,
@@ -21,7 +20,6 @@ enum class Said {
     leftover_removed,
     leftover_kept,
     cannot_watch_signals,
-    cannot_write_output,
     calibrating,
     stopped_while_calibrating,
     calibrated,
@@ -58,7 +56,6 @@ struct MessageWords {
 
 // In the order of Said, so that a message is found at its own place.
 inline constexpr MessageWords message_table[] = {
-    {Said::try_help, "Try 'vantrel-record --help' for more information."},
     {Said::name_is_directory, "NAME {1} is a directory; give the saved runs a name in it, as in {1}{2}mybox"},
     {Said::runs_no_benchmark,
      "the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, without -h"},
@@ -73,7 +70,6 @@ inline constexpr MessageWords message_table[] = {
     {Said::leftover_removed, "removed {1}, left by a recording that was killed"},
     {Said::leftover_kept, "warning: cannot remove the file a killed recording left: {1}"},
     {Said::cannot_watch_signals, "cannot watch for signals: {1}"},
-    {Said::cannot_write_output, "cannot write the output: {1}"},
     {Said::calibrating,
      "no options for vantrel: calibrating on CPU {1} to size the sweeps and the kernels for this machine (not saved)"},
     {Said::stopped_while_calibrating, "stopped by {1} while calibrating; nothing saved"},

@@ -20,7 +20,9 @@
 #include "record/system_facts.h"
 #include "record/terminal.h"
 #include "record/vantrel_words.h"
+#include "support/failure.h"
 #include "support/files.h"
+#include "support/text.h"
 
 namespace {
 
@@ -39,11 +41,7 @@ struct Watched {
 
 std::string joined(const std::string& program, const std::vector<std::string>& words)
 {
-    std::string text = program;
-    for (const std::string& word : words) {
-        text += " " + word;
-    }
-    return text;
+    return words.empty() ? program : program + " " + joined_words(words);
 }
 
 // The machine file's facts for one run: the compiler and flags that the

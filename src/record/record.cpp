@@ -26,6 +26,8 @@
 #include "record/terminal.h"
 #include "record/vantrel_words.h"
 #include "support/failure.h"
+#include "support/files.h"
+#include "support/standard_output.h"
 #include "system/cpus.h"
 
 namespace {
@@ -50,7 +52,7 @@ RecordExit exit_with(int status)
 RecordExit refuse_usage(const Failure& failure)
 {
     report_error(program_name, failure.message);
-    std::fprintf(stderr, "%s\n", say(Said::try_help).c_str());
+    (void)write_all(STDERR_FILENO, try_help_line(program_name));
     return exit_with(failure.exit_status);
 }
 
@@ -76,10 +78,9 @@ void open_closed_standard_descriptors()
 // when it cannot be written.
 RecordExit print_and_finish(const std::string& text)
 {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (std::fflush(stdout) != 0 || !written) {
-        report_error(program_name, say(Said::cannot_write_output, {std::strerror(errno)}));
-        return exit_with(cannot_record);
+    (void)std::fwrite(text.data(), 1, text.size(), stdout);
+    if (const Outcome failure = finish_standard_output(cannot_record)) {
+        return fail(*failure);
     }
     return exit_with(0);
 }

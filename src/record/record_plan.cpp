@@ -8,6 +8,7 @@
 #include "record/noise.h"
 #include "record/run_end.h"
 #include "record/system_facts.h"
+#include "support/failure.h"
 #include "support/text.h"
 #include "system/machine.h"
 
@@ -17,11 +18,7 @@ constexpr std::string_view program_name = "vantrel-record";
 
 std::string words_text(const std::vector<std::string>& words)
 {
-    std::string text;
-    for (const std::string& word : words) {
-        text += " " + word;
-    }
-    return text;
+    return words.empty() ? "" : " " + joined_words(words);
 }
 
 // The chosen runs as the recording runs them, each timed run with the

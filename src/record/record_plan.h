@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "record/recording.h"
-#include "support/failure.h"
+#include "support/result.h"
 
 // The plan of the user's words: one vantrel run per saved run.
 RecordPlan given_plan(const std::vector<std::string>& vantrel_words);

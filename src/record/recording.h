@@ -12,7 +12,7 @@
 #include "record/plan.h"
 #include "record/saving.h"
 #include "record/watch.h"
-#include "support/failure.h"
+#include "support/result.h"
 #include "system/roots.h"
 
 // The vantrel a recording runs.

@@ -1,8 +1,5 @@
-// The saved files' names, the first of them that is already taken, and the
-// pending file a run is written into until it is saved or discarded.
+// The saved files' names, and the first of them that is already taken.
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,28 +24,6 @@ TEST(OutputFiles, FindsTheFirstTakenNameInRunOrder)
     std::filesystem::create_symlink(dir.path + "/nowhere", name + "-2.machine");
     EXPECT_EQ(first_existing_saved_file(name, 3), name + "-2.machine");
     EXPECT_EQ(first_existing_saved_file(name, 1), "");
-}
-
-TEST(OutputFiles, APendingFileIsOursAloneUntilDiscarded)
-{
-    ScratchDirectory dir;
-    const std::string final_path = dir.path + "/box-1.txt";
-    Result<PendingFile> created = create_pending(final_path);
-    ASSERT_TRUE(created.value) << created.failure.message;
-    PendingFile& file = *created.value;
-    EXPECT_EQ(file.final_path, final_path);
-    EXPECT_EQ(file.temporary_path, final_path + "." + std::to_string(getpid()) + ".partial");
-    EXPECT_GE(file.fd, 0);
-    // The name is this process's: a second one is refused, not shared.
-    const Result<PendingFile> again = create_pending(final_path);
-    EXPECT_FALSE(again.value);
-    EXPECT_EQ(again.failure.message, "cannot write " + final_path + ": File exists");
-    discard_pending(file);
-    EXPECT_EQ(file.fd, -1);
-    EXPECT_TRUE(file_names(dir.path).empty());
-
-    const Result<PendingFile> nowhere = create_pending(dir.path + "/missing/box-1.txt");
-    EXPECT_EQ(nowhere.failure.message, "cannot write " + dir.path + "/missing/box-1.txt: No such file or directory");
 }
 
 } // namespace

@@ -10,18 +10,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "format/version.h"
+#include "report/model/companion_comparison.h"
 #include "report/model/comparison.h"
 #include "report/model/fleet.h"
 #include "report/model/fleet_levels.h"
 #include "report/options.h"
+#include "report/read/companion_run.h"
 #include "report/read/machine_beside.h"
 #include "report/read/parse.h"
 #include "report/read/text.h"
+#include "report/view/companion_table.h"
 #include "report/view/csv.h"
+#include "report/view/svg_companion.h"
 #include "report/view/fleet_table.h"
 #include "report/view/svg.h"
 #include "report/view/svg_draw.h"
@@ -39,12 +44,76 @@ constexpr std::string_view program_name = "vantrel-report";
 // Exit statuses of the report's own refusals.
 constexpr int cannot_report = 1;
 
+// A saved output of vantrel-latency or vantrel-bandwidth is a few kilobytes;
+// one of a megabyte is not theirs.
+constexpr std::size_t most_companion_bytes = std::size_t{1} << 20;
+
+// One input: vantrel's output, or a companion's.
+struct Input {
+    std::optional<SavedRun> run;
+    std::optional<CompanionRun> companion;
+};
+
+// The rest of a companion's output after its first line, read within the
+// bound; the first line is put back in front.
+Result<Input> read_companion_input(std::istream& stream, Companion program, const std::string& first_line,
+                                   const std::string& name)
+{
+    std::string text = first_line + "\n";
+    char chunk[4096];
+    while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(stream.gcount()));
+        if (text.size() > most_companion_bytes) {
+            return {std::nullopt,
+                    {concat({input_label(name), ": more than ", std::to_string(most_companion_bytes >> 20),
+                             " MiB: not ", companion_program_name(program), " output"})}};
+        }
+    }
+    Result<CompanionRun> run = read_companion_run(program, text, name);
+    if (!run.value) {
+        return {std::nullopt, run.failure};
+    }
+    return {Input{std::nullopt, std::move(run.value)}, {}};
+}
+
+// The first line of an input, at most a line's bound of it.
+std::string first_line_of(std::istream& stream)
+{
+    std::string line;
+    char c = 0;
+    while (line.size() < longest_line_bytes && stream.get(c) && c != '\n') {
+        line += c;
+    }
+    return line;
+}
+
+Result<Input> vantrel_input(Result<SavedRun> run)
+{
+    if (!run.value) {
+        return {std::nullopt, run.failure};
+    }
+    return {Input{std::move(run.value), std::nullopt}, {}};
+}
+
 // One input read whole; an interrupted run is used, and said to be
-// interrupted.
-Result<SavedRun> read_input(const std::string& name)
+// interrupted. Its first line tells whose output it is. Standard input,
+// which cannot be read twice, is held in memory within a bound.
+Result<Input> read_input(const std::string& name)
 {
     if (name == "-") {
-        return parse_run(std::cin, name);
+        std::string text;
+        char chunk[4096];
+        while ((std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) && text.size() <= most_file_bytes) {
+            text.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
+        }
+        std::istringstream held(text);
+        const std::string first = first_line_of(held);
+        if (const std::optional<Companion> program = companion_of(first)) {
+            return read_companion_input(held, *program, first, name);
+        }
+        held.clear();
+        held.seekg(0);
+        return vantrel_input(parse_run(held, name));
     }
     std::error_code ignored;
     if (std::filesystem::is_directory(name, ignored)) {
@@ -54,7 +123,13 @@ Result<SavedRun> read_input(const std::string& name)
     if (!file) {
         return {std::nullopt, {"cannot open " + display_name(name) + ": " + std::strerror(errno)}};
     }
-    return parse_run(file, name);
+    const std::string first = first_line_of(file);
+    if (const std::optional<Companion> program = companion_of(first)) {
+        return read_companion_input(file, *program, first, name);
+    }
+    file.clear();
+    file.seekg(0);
+    return vantrel_input(parse_run(file, name));
 }
 
 bool same_file(const struct stat& one, const struct stat& other)
@@ -274,9 +349,17 @@ int write_fleet(const ReportOptions& options, std::vector<SavedRun> runs,
                          options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet));
 }
 
-struct ReadInputs {
-    std::vector<SavedRun> runs;
+// The runs of one program with the machine file beside each.
+template <typename Run>
+struct ProgramRuns {
+    std::vector<Run> runs;
     std::vector<std::optional<MachineFacts>> machines; // one per run
+};
+
+struct ReadInputs {
+    ProgramRuns<SavedRun> vantrel;
+    ProgramRuns<CompanionRun> latency;
+    ProgramRuns<CompanionRun> bandwidth;
     bool all_read = true;
 };
 
@@ -286,23 +369,91 @@ ReadInputs read_inputs(const std::vector<std::string>& names)
 {
     ReadInputs inputs;
     for (const std::string& name : names) {
-        Result<SavedRun> input = read_input(name);
+        Result<Input> input = read_input(name);
         if (!input.value) {
             report_error(program_name, input.failure.message);
             inputs.all_read = false;
             continue;
         }
-        if (input.value->interrupted_at) {
-            report_error(program_name, interruption_text(*input.value));
-        }
-        inputs.runs.push_back(std::move(*input.value));
         MachineBeside beside = read_machine_beside(name);
         for (const std::string& warning : beside.warnings) {
             report_error(program_name, warning);
         }
-        inputs.machines.push_back(std::move(beside.machine));
+        if (input.value->companion) {
+            ProgramRuns<CompanionRun>& runs
+                = input.value->companion->program == Companion::latency ? inputs.latency : inputs.bandwidth;
+            runs.runs.push_back(std::move(*input.value->companion));
+            runs.machines.push_back(std::move(beside.machine));
+            continue;
+        }
+        if (input.value->run->interrupted_at) {
+            report_error(program_name, interruption_text(*input.value->run));
+        }
+        inputs.vantrel.runs.push_back(std::move(*input.value->run));
+        inputs.vantrel.machines.push_back(std::move(beside.machine));
     }
     return inputs;
+}
+
+// --repeats=N groups each program's inputs by N: each count must divide.
+Outcome repeats_refusal(const ReportOptions& options, const ReadInputs& inputs)
+{
+    const std::size_t size = options.repeats_per_series;
+    for (const auto& [count, program] : {std::pair{inputs.vantrel.runs.size(), "vantrel"},
+                                         std::pair{inputs.latency.runs.size(), "vantrel-latency"},
+                                         std::pair{inputs.bandwidth.runs.size(), "vantrel-bandwidth"}}) {
+        if (size != 0 && count % size != 0) {
+            return Failure{concat({"--repeats=", std::to_string(size), " groups each program's inputs by ",
+                                   std::to_string(size), ", but ", std::to_string(count), " inputs are ", program,
+                                   "'s"}),
+                           usage_error_status};
+        }
+    }
+    return std::nullopt;
+}
+
+CompanionComparison companion_comparison(const ReportOptions& options, ProgramRuns<CompanionRun> runs)
+{
+    const std::vector<Series> series
+        = make_series(runs.runs.size(), options.repeats ? options.repeats_per_series : 1);
+    return build_companion_comparison(std::move(runs.runs), series, std::move(runs.machines), options.repeats);
+}
+
+// The report of every program among the inputs: vantrel's first, then the
+// latency's and the bandwidth's, as the table, the CSV and the chart.
+int write_report(const ReportOptions& options, ReadInputs inputs)
+{
+    std::vector<CompanionComparison> companions;
+    for (ProgramRuns<CompanionRun>* runs : {&inputs.latency, &inputs.bandwidth}) {
+        if (!runs->runs.empty()) {
+            companions.push_back(companion_comparison(options, std::move(*runs)));
+        }
+    }
+    std::string text;
+    std::string chart;
+    if (!inputs.vantrel.runs.empty()) {
+        const std::vector<SavedRun>& runs = inputs.vantrel.runs;
+        const std::vector<Series> series
+            = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
+        const Comparison comparison
+            = build_comparison(runs, series, inputs.vantrel.machines, options.repeats, options.tolerance_percent);
+        text = options.csv ? csv_text(comparison) : report_text(comparison, options.wide);
+        chart = options.svg_path ? svg_chart(comparison) : "";
+    }
+    if (!companions.empty()) {
+        if (options.csv) {
+            text = companion_csv_text(text, companions);
+        }
+        for (const CompanionComparison& companion : companions) {
+            if (!options.csv) {
+                text += (text.empty() ? "" : "\n") + companion_report_text(companion, options.wide);
+            }
+        }
+        if (options.svg_path) {
+            chart = svg_companion_chart(chart, companions);
+        }
+    }
+    return write_outputs(options, chart, text);
 }
 
 } // namespace
@@ -336,15 +487,11 @@ int run_report(int count, const char* const words[])
     if (!inputs.all_read) {
         return cannot_report;
     }
-    if (options.fleet) {
-        return finish(write_fleet(options, std::move(inputs.runs), inputs.machines));
+    if (const Outcome refusal = repeats_refusal(options, inputs)) {
+        return reported(program_name, *refusal);
     }
-    const std::vector<SavedRun>& runs = inputs.runs;
-    const std::vector<std::optional<MachineFacts>>& machines = inputs.machines;
-    const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
-
-    const Comparison comparison = build_comparison(runs, series, machines, options.repeats, options.tolerance_percent);
-
-    return finish(write_outputs(options, options.svg_path ? svg_chart(comparison) : "",
-                                options.csv ? csv_text(comparison) : report_text(comparison, options.wide)));
+    if (options.fleet) {
+        return finish(write_fleet(options, std::move(inputs.vantrel.runs), inputs.vantrel.machines));
+    }
+    return finish(write_report(options, std::move(inputs)));
 }

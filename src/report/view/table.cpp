@@ -439,3 +439,8 @@ std::string report_text(const Comparison& comparison, bool wide)
     const std::string plateaus = plateau_text(comparison);
     return plateaus.empty() ? text : text + "\n" + plateaus;
 }
+
+std::string aligned_text(const std::vector<std::vector<std::string>>& rows, std::size_t left_columns)
+{
+    return aligned(rows, left_columns);
+}

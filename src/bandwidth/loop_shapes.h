@@ -45,9 +45,11 @@ template <typename Lane>
     for (std::uint64_t pass = 0; pass < passes; ++pass) {
         const volatile Vector* p = block;
         for (std::size_t step = 0; step < steps; ++step, p += accesses_per_step) {
-            [&]<std::size_t... k>(std::index_sequence<k...>) {
+            [&]<std::size_t... k>(std::index_sequence<k...>)
+            {
                 ((sums[k] = Lane::combine(sums[k], Lane::load(p + k))), ...);
-            }(std::make_index_sequence<accesses_per_step>{});
+            }
+            (std::make_index_sequence<accesses_per_step>{});
         }
     }
     std::uint64_t folded = 0;
@@ -70,9 +72,11 @@ template <typename Lane>
     for (std::uint64_t pass = 0; pass < passes; ++pass) {
         volatile Vector* p = block;
         for (std::size_t step = 0; step < steps; ++step, p += accesses_per_step) {
-            [&]<std::size_t... k>(std::index_sequence<k...>) {
+            [&]<std::size_t... k>(std::index_sequence<k...>)
+            {
                 (Lane::store(p + k, value), ...);
-            }(std::make_index_sequence<accesses_per_step>{});
+            }
+            (std::make_index_sequence<accesses_per_step>{});
         }
     }
     return 0;
@@ -81,8 +85,8 @@ template <typename Lane>
 // Each access loaded and stored at once to the same offset of the other
 // block: load, store, load, store.
 template <typename Lane>
-[[gnu::always_inline]] inline std::uint64_t copy_passes(void* destination, const void* source,
-                                                        std::size_t block_bytes, std::uint64_t passes)
+[[gnu::always_inline]] inline std::uint64_t copy_passes(void* destination, const void* source, std::size_t block_bytes,
+                                                        std::uint64_t passes)
 {
     using Vector = typename Lane::Vector;
     const std::size_t steps = block_bytes / (accesses_per_step * sizeof(Vector));
@@ -92,9 +96,11 @@ template <typename Lane>
         const volatile Vector* from = from_block;
         volatile Vector* to = to_block;
         for (std::size_t step = 0; step < steps; ++step, from += accesses_per_step, to += accesses_per_step) {
-            [&]<std::size_t... k>(std::index_sequence<k...>) {
+            [&]<std::size_t... k>(std::index_sequence<k...>)
+            {
                 (Lane::store(to + k, Lane::load(from + k)), ...);
-            }(std::make_index_sequence<accesses_per_step>{});
+            }
+            (std::make_index_sequence<accesses_per_step>{});
         }
     }
     return 0;
@@ -113,9 +119,11 @@ template <typename Lane>
     for (std::uint64_t pass = 0; pass < passes; ++pass) {
         Vector* p = block;
         for (std::size_t step = 0; step < steps; ++step, p += accesses_per_step) {
-            [&]<std::size_t... k>(std::index_sequence<k...>) {
+            [&]<std::size_t... k>(std::index_sequence<k...>)
+            {
                 (Lane::stream(p + k, value), ...);
-            }(std::make_index_sequence<accesses_per_step>{});
+            }
+            (std::make_index_sequence<accesses_per_step>{});
         }
     }
     Lane::fence();
@@ -134,9 +142,11 @@ template <typename Lane>
         const volatile Vector* from = from_block;
         Vector* to = to_block;
         for (std::size_t step = 0; step < steps; ++step, from += accesses_per_step, to += accesses_per_step) {
-            [&]<std::size_t... k>(std::index_sequence<k...>) {
+            [&]<std::size_t... k>(std::index_sequence<k...>)
+            {
                 (Lane::stream(to + k, Lane::load(from + k)), ...);
-            }(std::make_index_sequence<accesses_per_step>{});
+            }
+            (std::make_index_sequence<accesses_per_step>{});
         }
     }
     Lane::fence();

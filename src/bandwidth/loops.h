@@ -12,8 +12,8 @@
 // every byte of `source` and stores it to the same place in `destination`.
 // Writes and copies give back 0. This is the whole timed region: a thread
 // runner times one call of one of these on its own block.
-using BandwidthLoop = std::uint64_t (*)(void* destination, const void* source, std::size_t block_bytes,
-                                        std::uint64_t passes);
+using BandwidthLoop
+    = std::uint64_t (*)(void* destination, const void* source, std::size_t block_bytes, std::uint64_t passes);
 
 // What every write loop stores in every 8-byte word of its block.
 inline constexpr std::uint64_t written_word = 0x5a5a'0f0f'a5a5'f0f0;

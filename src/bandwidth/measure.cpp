@@ -27,9 +27,11 @@ constexpr int chain_runs = 5;
 [[gnu::noinline]] std::uint64_t addition_chain(std::uint64_t value, std::uint64_t key, std::uint64_t iterations)
 {
     for (std::uint64_t i = 0; i < iterations; ++i) {
-        [&]<std::size_t... k>(std::index_sequence<k...>) {
+        [&]<std::size_t... k>(std::index_sequence<k...>)
+        {
             ((static_cast<void>(k), value += value ^ key), ...);
-        }(std::make_index_sequence<links_per_iteration>{});
+        }
+        (std::make_index_sequence<links_per_iteration>{});
     }
     return value;
 }
@@ -47,8 +49,8 @@ std::uint64_t clock_step_ns()
 {
     timespec resolution{};
     clock_getres(CLOCK_MONOTONIC, &resolution);
-    const std::uint64_t stated
-        = static_cast<std::uint64_t>(resolution.tv_sec) * ns_per_second + static_cast<std::uint64_t>(resolution.tv_nsec);
+    const std::uint64_t stated = static_cast<std::uint64_t>(resolution.tv_sec) * ns_per_second
+        + static_cast<std::uint64_t>(resolution.tv_nsec);
     std::uint64_t smallest = 0;
     std::uint64_t last = monotonic_ns();
     for (int i = 0; i < step_readings; ++i) {
@@ -83,8 +85,8 @@ std::uint64_t passes_for(BandwidthLoop loop, void* destination, const void* sour
         // Scaled to the target with a tenth to spare once a run is long
         // enough to scale from; doubled until then.
         if (elapsed >= shortest_ns / 8) {
-            const double scaled = static_cast<double>(passes) * 1.1 * static_cast<double>(shortest_ns)
-                                  / static_cast<double>(elapsed);
+            const double scaled
+                = static_cast<double>(passes) * 1.1 * static_cast<double>(shortest_ns) / static_cast<double>(elapsed);
             return std::max(passes + 1, static_cast<std::uint64_t>(scaled));
         }
         passes *= 2;

@@ -55,9 +55,9 @@ Outcome memory_shortfall(std::uint64_t megabytes, const SystemRoots& roots)
     if (!room || megabytes <= room->megabytes) {
         return std::nullopt;
     }
-    std::string message = format("the largest copy needs %" PRIu64 " megabytes (its two blocks), more than the %" PRIu64
-                                 " megabytes ",
-                                 megabytes, room->megabytes);
+    std::string message
+        = format("the largest copy needs %" PRIu64 " megabytes (its two blocks), more than the %" PRIu64 " megabytes ",
+                 megabytes, room->megabytes);
     switch (room->bound) {
     case MemoryBound::available: message += "the system has available"; break;
     case MemoryBound::control_group:
@@ -126,8 +126,8 @@ int run_bandwidth(const std::vector<std::string>& words)
 
     const SystemRoots roots;
     const std::optional<std::uint64_t> cache_kb = last_level_cache_kb(roots);
-    const std::vector<PlannedBlock> plan = block_plan(top_block_kb(options.max_megabytes, cache_kb), cache_kb,
-                                                      width.write_nontemporal != nullptr);
+    const std::vector<PlannedBlock> plan
+        = block_plan(top_block_kb(options.max_megabytes, cache_kb), cache_kb, width.write_nontemporal != nullptr);
     if (const Outcome shortfall = memory_shortfall(plan_megabytes(plan), roots)) {
         return reported(program_name, *shortfall);
     }
@@ -135,7 +135,8 @@ int run_bandwidth(const std::vector<std::string>& words)
     const Block source = touched_block(top_bytes, true);
     const Block destination = touched_block(top_bytes, false);
     if (!source || !destination) {
-        report_error(program_name, format("cannot allocate two blocks of %zu bytes: %s", top_bytes, std::strerror(ENOMEM)));
+        report_error(program_name,
+                     format("cannot allocate two blocks of %zu bytes: %s", top_bytes, std::strerror(ENOMEM)));
         return 1;
     }
 
@@ -165,7 +166,8 @@ int run_bandwidth(const std::vector<std::string>& words)
             for (std::uint32_t round = 0; round < options.rounds; ++round) {
                 elapsed.push_back(timed_run_ns(loop, destination.get(), source.get(), bytes, passes));
             }
-            const double counted = static_cast<double>(bytes) * streams_counted(operation) * static_cast<double>(passes);
+            const double counted
+                = static_cast<double>(bytes) * streams_counted(operation) * static_cast<double>(passes);
             const RoundsSummary summary = summarise_rounds(counted, elapsed, step_ns);
             BandwidthLine line;
             line.operation = std::string(operation);

@@ -34,37 +34,37 @@ struct Avx2 {
 } // namespace
 
 extern "C" std::uint64_t wide_read_avx2(void* /*destination*/, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                        std::uint64_t passes)
 {
     return read_passes<Avx2>(source, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_write_avx2(void* destination, const void* /*source*/, std::size_t block_bytes,
-                                      std::uint64_t passes)
+                                         std::uint64_t passes)
 {
     return write_passes<Avx2>(destination, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_copy_avx2(void* destination, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                        std::uint64_t passes)
 {
     return copy_passes<Avx2>(destination, source, block_bytes, passes);
 }
 
-extern "C" std::uint64_t wide_write_nontemporal_avx2(void* destination, const void* /*source*/,
-                                                  std::size_t block_bytes, std::uint64_t passes)
+extern "C" std::uint64_t wide_write_nontemporal_avx2(void* destination, const void* /*source*/, std::size_t block_bytes,
+                                                     std::uint64_t passes)
 {
     return write_nontemporal_passes<Avx2>(destination, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_copy_nontemporal_avx2(void* destination, const void* source, std::size_t block_bytes,
-                                                 std::uint64_t passes)
+                                                    std::uint64_t passes)
 {
     return copy_nontemporal_passes<Avx2>(destination, source, block_bytes, passes);
 }
 
 WidthLoops avx2_loops()
 {
-    return {"avx2", "AVX2", sizeof(Avx2::Vector), wide_read_avx2, wide_write_avx2, wide_copy_avx2,
-            wide_write_nontemporal_avx2, wide_copy_nontemporal_avx2};
+    return {"avx2",          "AVX2",         sizeof(Avx2::Vector),        wide_read_avx2,
+            wide_write_avx2, wide_copy_avx2, wide_write_nontemporal_avx2, wide_copy_nontemporal_avx2};
 }

@@ -34,37 +34,37 @@ struct Avx512 {
 } // namespace
 
 extern "C" std::uint64_t wide_read_avx512(void* /*destination*/, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                          std::uint64_t passes)
 {
     return read_passes<Avx512>(source, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_write_avx512(void* destination, const void* /*source*/, std::size_t block_bytes,
-                                      std::uint64_t passes)
+                                           std::uint64_t passes)
 {
     return write_passes<Avx512>(destination, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_copy_avx512(void* destination, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                          std::uint64_t passes)
 {
     return copy_passes<Avx512>(destination, source, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_write_nontemporal_avx512(void* destination, const void* /*source*/,
-                                                  std::size_t block_bytes, std::uint64_t passes)
+                                                       std::size_t block_bytes, std::uint64_t passes)
 {
     return write_nontemporal_passes<Avx512>(destination, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_copy_nontemporal_avx512(void* destination, const void* source, std::size_t block_bytes,
-                                                 std::uint64_t passes)
+                                                      std::uint64_t passes)
 {
     return copy_nontemporal_passes<Avx512>(destination, source, block_bytes, passes);
 }
 
 WidthLoops avx512_loops()
 {
-    return {"avx512", "AVX-512", sizeof(Avx512::Vector), wide_read_avx512, wide_write_avx512, wide_copy_avx512,
-            wide_write_nontemporal_avx512, wide_copy_nontemporal_avx512};
+    return {"avx512",          "AVX-512",        sizeof(Avx512::Vector),        wide_read_avx512,
+            wide_write_avx512, wide_copy_avx512, wide_write_nontemporal_avx512, wide_copy_nontemporal_avx512};
 }

@@ -35,24 +35,25 @@ struct Neon {
 } // namespace
 
 extern "C" std::uint64_t wide_read_neon(void* /*destination*/, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                        std::uint64_t passes)
 {
     return read_passes<Neon>(source, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_write_neon(void* destination, const void* /*source*/, std::size_t block_bytes,
-                                      std::uint64_t passes)
+                                         std::uint64_t passes)
 {
     return write_passes<Neon>(destination, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_copy_neon(void* destination, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                        std::uint64_t passes)
 {
     return copy_passes<Neon>(destination, source, block_bytes, passes);
 }
 
 WidthLoops neon_loops()
 {
-    return {"neon", "Advanced SIMD", sizeof(Neon::Vector), wide_read_neon, wide_write_neon, wide_copy_neon, nullptr, nullptr};
+    return {"neon",  "Advanced SIMD", sizeof(Neon::Vector), wide_read_neon, wide_write_neon, wide_copy_neon,
+            nullptr, nullptr};
 }

@@ -23,43 +23,58 @@ struct Scalar {
     {
         _mm_stream_si64(reinterpret_cast<long long*>(p), static_cast<long long>(value));
     }
-    static void fence() { _mm_sfence(); }
+    static void fence()
+    {
+        _mm_sfence();
+    }
 #endif
-    static Vector combine(Vector sum, Vector value) { return sum ^ value; }
-    static Vector zero() { return 0; }
-    static Vector filled() { return written_word; }
-    static std::uint64_t fold(Vector value) { return value; }
+    static Vector combine(Vector sum, Vector value)
+    {
+        return sum ^ value;
+    }
+    static Vector zero()
+    {
+        return 0;
+    }
+    static Vector filled()
+    {
+        return written_word;
+    }
+    static std::uint64_t fold(Vector value)
+    {
+        return value;
+    }
 };
 
 } // namespace
 
 extern "C" std::uint64_t wide_read_scalar(void* /*destination*/, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                          std::uint64_t passes)
 {
     return read_passes<Scalar>(source, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_write_scalar(void* destination, const void* /*source*/, std::size_t block_bytes,
-                                      std::uint64_t passes)
+                                           std::uint64_t passes)
 {
     return write_passes<Scalar>(destination, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_copy_scalar(void* destination, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                          std::uint64_t passes)
 {
     return copy_passes<Scalar>(destination, source, block_bytes, passes);
 }
 #if defined(__x86_64__)
 
 extern "C" std::uint64_t wide_write_nontemporal_scalar(void* destination, const void* /*source*/,
-                                                  std::size_t block_bytes, std::uint64_t passes)
+                                                       std::size_t block_bytes, std::uint64_t passes)
 {
     return write_nontemporal_passes<Scalar>(destination, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_copy_nontemporal_scalar(void* destination, const void* source, std::size_t block_bytes,
-                                                 std::uint64_t passes)
+                                                      std::uint64_t passes)
 {
     return copy_nontemporal_passes<Scalar>(destination, source, block_bytes, passes);
 }
@@ -68,10 +83,22 @@ extern "C" std::uint64_t wide_copy_nontemporal_scalar(void* destination, const v
 WidthLoops scalar_loops()
 {
 #if defined(__x86_64__)
-    return {"scalar", "64-bit general-purpose registers", sizeof(Scalar::Vector), wide_read_scalar, wide_write_scalar,
-            wide_copy_scalar, wide_write_nontemporal_scalar, wide_copy_nontemporal_scalar};
+    return {"scalar",
+            "64-bit general-purpose registers",
+            sizeof(Scalar::Vector),
+            wide_read_scalar,
+            wide_write_scalar,
+            wide_copy_scalar,
+            wide_write_nontemporal_scalar,
+            wide_copy_nontemporal_scalar};
 #else
-    return {"scalar", "64-bit general-purpose registers", sizeof(Scalar::Vector), wide_read_scalar, wide_write_scalar,
-            wide_copy_scalar, nullptr, nullptr};
+    return {"scalar",
+            "64-bit general-purpose registers",
+            sizeof(Scalar::Vector),
+            wide_read_scalar,
+            wide_write_scalar,
+            wide_copy_scalar,
+            nullptr,
+            nullptr};
 #endif
 }

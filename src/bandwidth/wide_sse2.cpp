@@ -34,37 +34,37 @@ struct Sse2 {
 } // namespace
 
 extern "C" std::uint64_t wide_read_sse2(void* /*destination*/, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                        std::uint64_t passes)
 {
     return read_passes<Sse2>(source, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_write_sse2(void* destination, const void* /*source*/, std::size_t block_bytes,
-                                      std::uint64_t passes)
+                                         std::uint64_t passes)
 {
     return write_passes<Sse2>(destination, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_copy_sse2(void* destination, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                        std::uint64_t passes)
 {
     return copy_passes<Sse2>(destination, source, block_bytes, passes);
 }
 
-extern "C" std::uint64_t wide_write_nontemporal_sse2(void* destination, const void* /*source*/,
-                                                  std::size_t block_bytes, std::uint64_t passes)
+extern "C" std::uint64_t wide_write_nontemporal_sse2(void* destination, const void* /*source*/, std::size_t block_bytes,
+                                                     std::uint64_t passes)
 {
     return write_nontemporal_passes<Sse2>(destination, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_copy_nontemporal_sse2(void* destination, const void* source, std::size_t block_bytes,
-                                                 std::uint64_t passes)
+                                                    std::uint64_t passes)
 {
     return copy_nontemporal_passes<Sse2>(destination, source, block_bytes, passes);
 }
 
 WidthLoops sse2_loops()
 {
-    return {"sse2", "SSE2", sizeof(Sse2::Vector), wide_read_sse2, wide_write_sse2, wide_copy_sse2,
-            wide_write_nontemporal_sse2, wide_copy_nontemporal_sse2};
+    return {"sse2",          "SSE2",         sizeof(Sse2::Vector),        wide_read_sse2,
+            wide_write_sse2, wide_copy_sse2, wide_write_nontemporal_sse2, wide_copy_nontemporal_sse2};
 }

@@ -35,19 +35,19 @@ struct Vsx {
 } // namespace
 
 extern "C" std::uint64_t wide_read_vsx(void* /*destination*/, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                       std::uint64_t passes)
 {
     return read_passes<Vsx>(source, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_write_vsx(void* destination, const void* /*source*/, std::size_t block_bytes,
-                                      std::uint64_t passes)
+                                        std::uint64_t passes)
 {
     return write_passes<Vsx>(destination, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_copy_vsx(void* destination, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                       std::uint64_t passes)
 {
     return copy_passes<Vsx>(destination, source, block_bytes, passes);
 }

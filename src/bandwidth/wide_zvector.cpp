@@ -35,24 +35,31 @@ struct Zvector {
 } // namespace
 
 extern "C" std::uint64_t wide_read_zvector(void* /*destination*/, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                           std::uint64_t passes)
 {
     return read_passes<Zvector>(source, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_write_zvector(void* destination, const void* /*source*/, std::size_t block_bytes,
-                                      std::uint64_t passes)
+                                            std::uint64_t passes)
 {
     return write_passes<Zvector>(destination, block_bytes, passes);
 }
 
 extern "C" std::uint64_t wide_copy_zvector(void* destination, const void* source, std::size_t block_bytes,
-                                     std::uint64_t passes)
+                                           std::uint64_t passes)
 {
     return copy_passes<Zvector>(destination, source, block_bytes, passes);
 }
 
 WidthLoops zvector_loops()
 {
-    return {"zvector", "vector facility", sizeof(Zvector::Vector), wide_read_zvector, wide_write_zvector, wide_copy_zvector, nullptr, nullptr};
+    return {"zvector",
+            "vector facility",
+            sizeof(Zvector::Vector),
+            wide_read_zvector,
+            wide_write_zvector,
+            wide_copy_zvector,
+            nullptr,
+            nullptr};
 }

@@ -112,7 +112,7 @@ Result<WidthLoops> choose_width(const std::vector<WidthLoops>& usable, const std
                 Failure{"--width " + name + ": this CPU cannot run it (it can run: " + names_of(usable) + ")",
                         usage_error_status}};
     }
-    return {std::nullopt, Failure{"--width " + name + ": not a width of this program (it has: " + names_of(built)
-                                      + ")",
-                                  usage_error_status}};
+    return {std::nullopt,
+            Failure{"--width " + name + ": not a width of this program (it has: " + names_of(built) + ")",
+                    usage_error_status}};
 }

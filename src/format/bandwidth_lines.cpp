@@ -74,10 +74,14 @@ std::optional<BandwidthLine> read_bandwidth_line(std::string_view text)
         known = known || operation == words[0];
     }
     const std::optional<std::uint64_t> block_kb = whole_number_of<std::uint64_t>(words[1]);
-    const std::optional<double> numbers[] = {
-        decimal_of(words[4]),  bracketed_decimal(words[6], "[", ""), bracketed_decimal(words[7], "", "]"),
-        decimal_of(words[8]),  bracketed_decimal(words[10], "[", ""), bracketed_decimal(words[11], "", "]"),
-        decimal_of(words[13]), decimal_of(words[15])};
+    const std::optional<double> numbers[] = {decimal_of(words[4]),
+                                             bracketed_decimal(words[6], "[", ""),
+                                             bracketed_decimal(words[7], "", "]"),
+                                             decimal_of(words[8]),
+                                             bracketed_decimal(words[10], "[", ""),
+                                             bracketed_decimal(words[11], "", "]"),
+                                             decimal_of(words[13]),
+                                             decimal_of(words[15])};
     if (!known || !block_kb || words[3].empty()) {
         return std::nullopt;
     }
@@ -109,8 +113,8 @@ std::string bandwidth_header_text(const BandwidthHeader& header)
     }
     text += format("# core clock: %.3f GHz (estimated from a timed chain of dependent additions)\n",
                    header.core_gigahertz);
-    text += format("# clock: step %llu ns; each timed run at least %.1f ms; %u rounds: the median, [the clock's "
-                   "interval around it], spread = (largest - smallest) / median\n",
+    text += format("# clock: step %llu ns; each timed run at least %.1f ms; rounds per result: %u (the median, [the "
+                   "clock's interval around it], spread = (largest - smallest) / median)\n",
                    static_cast<unsigned long long>(header.clock_step_ns), header.shortest_run_ms, header.rounds);
     text += "# rates: GB/s = 10^9 bytes per second, MiB/s = 1048576 bytes per second; a copy counts what it loads "
             "and what it stores\n";
@@ -123,7 +127,7 @@ std::optional<BandwidthHeader> read_bandwidth_header(std::string_view text)
     const auto clock = header_words(text, "core clock:");
     const auto timing = header_words(text, "clock:");
     // width: NAME N-byte accesses (WORDS...); widest on this CPU: NAME
-    if (!width || width->size() < 8 || !clock || clock->size() < 2 || !timing || timing->size() < 11) {
+    if (!width || width->size() < 8 || !clock || clock->size() < 2 || !timing || timing->size() < 14) {
         return std::nullopt;
     }
     BandwidthHeader header;
@@ -134,7 +138,7 @@ std::optional<BandwidthHeader> read_bandwidth_header(std::string_view text)
     const auto access_bytes = whole_number_of<std::uint32_t>(bytes.substr(0, dash));
     header.widest = std::string(w.back());
     std::string instructions;
-    for (std::size_t i = 3; i + 4 < w.size(); ++i) {
+    for (std::size_t i = 3; i + 5 < w.size(); ++i) {
         instructions += (instructions.empty() ? "" : " ") + std::string(w[i]);
     }
     if (instructions.size() < 3 || instructions.front() != '(' || instructions.substr(instructions.size() - 2) != ");"
@@ -144,13 +148,12 @@ std::optional<BandwidthHeader> read_bandwidth_header(std::string_view text)
     header.instructions = instructions.substr(1, instructions.size() - 3);
     header.access_bytes = *access_bytes;
     const std::optional<double> gigahertz = decimal_of((*clock)[0]);
-    // clock: step N ns; each timed run at least M ms; R rounds: ...
+    // clock: step N ns; each timed run at least M ms; rounds per result: R (...)
     const std::vector<std::string_view>& t = *timing;
     const auto step = whole_number_of<std::uint64_t>(t[1]);
-    const std::optional<double> shortest = decimal_of(t[7]);
-    const std::string_view rounds_word = t[9];
-    const auto rounds = whole_number_of<std::uint32_t>(rounds_word);
-    if (!gigahertz || !step || !shortest || !rounds || t[0] != "step" || t[10].substr(0, 6) != "rounds") {
+    const std::optional<double> shortest = decimal_of(t[8]);
+    const auto rounds = whole_number_of<std::uint32_t>(t[13]);
+    if (!gigahertz || !step || !shortest || !rounds || t[0] != "step" || t[12] != "result:") {
         return std::nullopt;
     }
     header.core_gigahertz = *gigahertz;

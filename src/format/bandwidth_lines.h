@@ -10,8 +10,8 @@
 
 // The operations, as the lines name them. The non-temporal ones are named
 // as such and come only for blocks beyond the last-level cache.
-inline constexpr std::string_view bandwidth_operations[] = {"read", "write", "copy", "write-nontemporal",
-                                                            "copy-nontemporal"};
+inline constexpr std::string_view bandwidth_operations[]
+    = {"read", "write", "copy", "write-nontemporal", "copy-nontemporal"};
 
 // Bytes a rate counts per byte of the block: a copy's loads and its stores.
 std::uint32_t streams_counted(std::string_view operation);

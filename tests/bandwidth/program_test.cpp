@@ -83,8 +83,8 @@ TEST(BandwidthProgram, ATinyRunAtEveryWidthGivesEveryBlockAndOperation)
             EXPECT_GT(line.gigabytes_per_second, 0) << i;
             EXPECT_LE(line.lowest_gigabytes_per_second, line.gigabytes_per_second) << i;
             EXPECT_GE(line.highest_gigabytes_per_second, line.gigabytes_per_second) << i;
-            EXPECT_NEAR(line.mebibytes_per_second * bytes_per_mebibyte,
-                        line.gigabytes_per_second * bytes_per_gigabyte, 0.01 * bytes_per_gigabyte)
+            EXPECT_NEAR(line.mebibytes_per_second * bytes_per_mebibyte, line.gigabytes_per_second * bytes_per_gigabyte,
+                        0.01 * bytes_per_gigabyte)
                 << i;
             EXPECT_GE(line.spread_percent, 0) << i;
             EXPECT_GT(line.bytes_per_cycle, 0) << i;

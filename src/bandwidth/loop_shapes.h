@@ -19,6 +19,9 @@ inline constexpr std::size_t accesses_per_step = 8;
 //   load(const volatile Vector*)       one load of that width
 //   store(volatile Vector*, Vector)    one store of that width
 //   stream(Vector*, Vector)            one non-temporal store (where there is one)
+//   stream_pair(Vector*, Vector, Vector)   or one of two adjacent vectors,
+//                                      where the instruction set stores them in
+//                                      pairs (aarch64 stnp); then used instead
 //   fence()                            orders the non-temporal stores
 //   combine(Vector, Vector)            XOR
 //   zero()                             all zero bits
@@ -123,6 +126,13 @@ template <typename Lane>
 #define VANTREL_ONE_STEP_A_TURN
 #endif
 
+// Whether the lane's non-temporal stores take two vectors at once.
+template <typename Lane>
+inline constexpr bool stores_in_pairs = requires(typename Lane::Vector* p, typename Lane::Vector v)
+{
+    Lane::stream_pair(p, v, v);
+};
+
 // Non-temporal stores bypass the caches; the fence after the last pass
 // waits for them to be ordered, and its cost is part of the run.
 template <typename Lane>
@@ -137,11 +147,19 @@ template <typename Lane>
         Vector* p = block;
         VANTREL_ONE_STEP_A_TURN
         for (std::size_t step = 0; step < steps; ++step, p += accesses_per_step) {
-            [&]<std::size_t... k>(std::index_sequence<k...>)
-            {
-                (Lane::stream(p + k, value), ...);
+            if constexpr (stores_in_pairs<Lane>) {
+                [&]<std::size_t... k>(std::index_sequence<k...>)
+                {
+                    (Lane::stream_pair(p + 2 * k, value, value), ...);
+                }
+                (std::make_index_sequence<accesses_per_step / 2>{});
+            } else {
+                [&]<std::size_t... k>(std::index_sequence<k...>)
+                {
+                    (Lane::stream(p + k, value), ...);
+                }
+                (std::make_index_sequence<accesses_per_step>{});
             }
-            (std::make_index_sequence<accesses_per_step>{});
         }
     }
     Lane::fence();
@@ -161,11 +179,25 @@ template <typename Lane>
         Vector* to = to_block;
         VANTREL_ONE_STEP_A_TURN
         for (std::size_t step = 0; step < steps; ++step, from += accesses_per_step, to += accesses_per_step) {
-            [&]<std::size_t... k>(std::index_sequence<k...>)
-            {
-                (Lane::stream(to + k, Lane::load(from + k)), ...);
+            if constexpr (stores_in_pairs<Lane>) {
+                // Two loads, in order, then the store of the pair.
+                const auto pair = [from, to](std::size_t first) {
+                    const Vector low = Lane::load(from + first);
+                    const Vector high = Lane::load(from + first + 1);
+                    Lane::stream_pair(to + first, low, high);
+                };
+                [&]<std::size_t... k>(std::index_sequence<k...>)
+                {
+                    (pair(2 * k), ...);
+                }
+                (std::make_index_sequence<accesses_per_step / 2>{});
+            } else {
+                [&]<std::size_t... k>(std::index_sequence<k...>)
+                {
+                    (Lane::stream(to + k, Lane::load(from + k)), ...);
+                }
+                (std::make_index_sequence<accesses_per_step>{});
             }
-            (std::make_index_sequence<accesses_per_step>{});
         }
     }
     Lane::fence();

@@ -48,7 +48,8 @@ PREFETCH = {
     "riscv64": (r"\((\w+)\)", "prefetch.r\t64({0})"),
 }
 ORDINARY = {"x86-64": [(r"^vmovntdq(\s)", r"vmovdqa64\1"), (r"^vmovntps(\s)", r"vmovaps\1"), (r"^movntdq(\s)", r"movdqa\1"),
-                       (r"^movntps(\s)", r"movaps\1"), (r"^movnti(\s)", r"mov\1")]}
+                       (r"^movntps(\s)", r"movaps\1"), (r"^movnti(\s)", r"mov\1")],
+            "aarch64": [(r"^stnp\t", "stp\t")]}
 
 
 def step_accesses(isa, insns):
@@ -128,8 +129,8 @@ def cases(isa):
         (loops[f"wide_read_{widest}"], "a prefetch", prefetch(isa), ": prefetch "),
     ]
     if isa.NAME in ORDINARY:
-        for name in wide.WIDTHS[isa.NAME]:
-            for operation in ("write_nontemporal", "copy_nontemporal"):
+        for name, (_, nontemporal) in wide.WIDTHS[isa.NAME].items():
+            for operation in ("write_nontemporal", "copy_nontemporal") if nontemporal else ():
                 found.append((loops[f"wide_{operation}_{name}"], "an ordinary store", ordinary(isa),
                               "an ordinary store in a non-temporal loop"))
     return found

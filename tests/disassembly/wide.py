@@ -32,7 +32,7 @@ OPERATIONS = ("read", "write", "copy", "write_nontemporal", "copy_nontemporal")
 # whether each has non-temporal loops.
 WIDTHS = {
     "x86-64": {"avx512": (64, True), "avx2": (32, True), "sse2": (16, True), "scalar": (8, True)},
-    "aarch64": {"neon": (16, False), "scalar": (8, False)},
+    "aarch64": {"neon": (16, True), "scalar": (8, False)},
     "ppc64le": {"vsx": (16, False), "scalar": (8, False)},
     "s390x": {"zvector": (16, False), "scalar": (8, False)},
     "riscv64": {"scalar": (8, False)},
@@ -43,6 +43,7 @@ NONTEMPORAL_STORES = {
     "aarch64": {"stnp"},
 }
 FENCES = {"x86-64": {"sfence", "mfence"}, "aarch64": {"dmb", "dsb"}}
+
 PREFETCH = {
     "x86-64": re.compile(r"^prefetch"),
     "aarch64": re.compile(r"^prf(u)?m$"),

@@ -1,9 +1,10 @@
 // vantrel-bandwidth's command line and usage text. Pure: the refusal is
 // returned for the program to print.
-#include "format/bandwidth_options.h"
+#include "bandwidth/options.h"
 
 #include <optional>
 
+#include "support/long_options.h"
 #include "support/text.h"
 
 namespace {
@@ -30,22 +31,26 @@ BandwidthOptionReading read_bandwidth_options(const std::vector<std::string>& wo
             options.help = true;
             continue;
         }
-        std::string name = word;
+        std::string name;
         std::optional<std::string> value;
-        if (const std::size_t equals = word.find('='); word.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = word.substr(0, equals);
-            value = word.substr(equals + 1);
+        const bool last = i + 1 == words.size();
+        const std::string_view next = last ? std::string_view() : std::string_view(words[i + 1]);
+        for (const char* option : {"--max-mb", "--rounds", "--width"}) {
+            const LongOption found = long_option_with_value(word, last ? nullptr : &next, option);
+            if (found.matched) {
+                name = option;
+                value = found.value;
+                i += found.words - 1;
+                break;
+            }
         }
-        if (name != "--max-mb" && name != "--rounds" && name != "--width") {
-            reading.refusal = "unknown option " + word + " (try --help)";
+        if (name.empty()) {
+            reading.refusal = "unknown option " + word;
             return reading;
         }
         if (!value) {
-            if (i + 1 == words.size()) {
-                reading.refusal = name + " needs a value";
-                return reading;
-            }
-            value = words[++i];
+            reading.refusal = name + " needs a value";
+            return reading;
         }
         if (name == "--width") {
             if (value->empty()) {

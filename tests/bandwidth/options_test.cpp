@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "format/bandwidth_options.h"
+#include "bandwidth/options.h"
 
 namespace {
 
@@ -58,10 +58,10 @@ TEST(BandwidthOptions, BadCommandLinesAreRefusedWithTheirReason)
         {{"--max-mb"}, "--max-mb needs a value"},
         {{"--width"}, "--width needs a value"},
         {{"--width="}, "--width needs a width's name"},
-        {{"--cores", "2"}, "unknown option --cores (try --help)"},
-        {{"-m", "2"}, "unknown option -m (try --help)"},
-        {{"64"}, "unknown option 64 (try --help)"},
-        {{"--help=yes"}, "unknown option --help=yes (try --help)"},
+        {{"--cores", "2"}, "unknown option --cores"},
+        {{"-m", "2"}, "unknown option -m"},
+        {{"64"}, "unknown option 64"},
+        {{"--help=yes"}, "unknown option --help=yes"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read_bandwidth_options(c.words).refusal, c.refusal) << testing::PrintToString(c.words);

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 
+#include "format/bandwidth_lines.h"
 #include "format/latency_lines.h"
 #include "report/read/measurement.h"
 #include "report/read/text.h"
+#include "support/text.h"
 
 namespace {
 
 constexpr std::string_view latency_banner_start = "Vantrel latency v";
+constexpr std::string_view bandwidth_first_line_start = "# vantrel-bandwidth:";
 
 Result<CompanionRun> refused(const std::string& name, const std::string& message)
 {
@@ -43,6 +46,52 @@ Result<CompanionRun> read_latency_run(std::string_view text, const std::string& 
     return {std::move(run), {}};
 }
 
+// Every line is the header's ("# "), a result line or blank; a last line
+// without its line end was cut off as it was written and is left out.
+Result<CompanionRun> read_bandwidth_run(std::string_view text, const std::string& name)
+{
+    const std::optional<BandwidthHeader> header = read_bandwidth_header(text);
+    if (!header) {
+        return refused(name, "not vantrel-bandwidth output: its header is incomplete");
+    }
+    CompanionRun run;
+    run.program = Companion::bandwidth;
+    run.name = name;
+    run.width = header->width;
+    run.core_clock_ghz = header->core_gigahertz;
+    const std::size_t complete = text.rfind('\n');
+    text = complete == std::string_view::npos ? std::string_view() : text.substr(0, complete + 1);
+    std::size_t line_number = 0;
+    std::optional<std::string> refusal;
+    for_each_line(text, [&](std::string_view line) {
+        ++line_number;
+        if (refusal || line.empty() || line.starts_with("# ")) {
+            return;
+        }
+        const std::optional<BandwidthLine> result = read_bandwidth_line(line);
+        if (!result || result->block_kb > UINT32_MAX) {
+            refusal = concat({std::to_string(line_number), ": not vantrel-bandwidth output: \"",
+                              display_name(line.substr(0, 60)), line.size() > 60 ? "...\"" : "\""});
+            return;
+        }
+        CompanionPoint point;
+        point.kind = result->operation;
+        point.block_kb = static_cast<std::uint32_t>(result->block_kb);
+        point.value = result->mebibytes_per_second;
+        point.spread_percent = result->spread_percent;
+        point.per_cycle = result->bytes_per_cycle;
+        point.clock_percent = point.value > 0 ? (result->highest_mebibytes_per_second - result->lowest_mebibytes_per_second)
+                / 2 / point.value * 100
+                                              : 0;
+        set_band(point, result->lowest_mebibytes_per_second, result->highest_mebibytes_per_second);
+        run.points.push_back(point);
+    });
+    if (refusal) {
+        return {std::nullopt, {concat({input_label(name), ":", *refusal})}};
+    }
+    return {std::move(run), {}};
+}
+
 } // namespace
 
 const char* companion_program_name(Companion program)
@@ -54,6 +103,9 @@ std::optional<Companion> companion_of(std::string_view first_line)
 {
     if (first_line.starts_with(latency_banner_start)) {
         return Companion::latency;
+    }
+    if (first_line.starts_with(bandwidth_first_line_start)) {
+        return Companion::bandwidth;
     }
     return std::nullopt;
 }
@@ -69,7 +121,8 @@ void set_band(CompanionPoint& point, double clock_low, double clock_high)
 
 Result<CompanionRun> read_companion_run(Companion program, std::string_view text, const std::string& name)
 {
-    Result<CompanionRun> run = read_latency_run(text, name);
+    Result<CompanionRun> run
+        = program == Companion::latency ? read_latency_run(text, name) : read_bandwidth_run(text, name);
     if (run.value && run.value->points.empty()) {
         return refused(name, concat({"no result line: nothing of ", companion_program_name(program), " to compare"}));
     }

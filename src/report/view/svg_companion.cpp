@@ -24,6 +24,8 @@ constexpr double caption_row_height = 14;
 constexpr double line_width = 1.8;
 constexpr double level_line_width = 5;
 constexpr double point_radius = 2.5;
+// Room a cache's name takes right of its line.
+constexpr double cache_label_room = 90;
 // Most block labels on the axis; more are thinned to every second, fourth ...
 constexpr std::size_t most_block_labels = 12;
 // The kinds of one program drawn apart by their dashes.
@@ -124,8 +126,13 @@ void draw_caches(std::string& out, const CompanionComparison& comparison, const 
                    "<line class=\"cache\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#888888\" "
                    "stroke-dasharray=\"4 3\"/>\n",
                    x, plot_top, x, plot_top + plot_height);
-            append(out, "<text class=\"cache\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" fill=\"#555555\">%s</text>\n", x + 3,
-                   plot_top + 12 + mark_row_height * row, mark_font_size,
+            // Named to the right of its line, or to the left near the plot's end.
+            const bool near_end = x > plot_left + plot_width - cache_label_room;
+            append(out,
+                   "<text class=\"cache\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" fill=\"#555555\" "
+                   "text-anchor=\"%s\">%s</text>\n",
+                   near_end ? x - 3 : x + 3, plot_top + 12 + mark_row_height * row, mark_font_size,
+                   near_end ? "end" : "start",
                    xml_text(concat({span.name, " ", std::to_string(*span.size_kb), " KiB"})).c_str());
             row = 1 - row;
         }
@@ -180,10 +187,13 @@ void draw_series(std::string& out, const CompanionComparison& comparison, std::s
                "stroke-opacity=\"0.35\" stroke-width=\"%g\"><title>%s %s %s</title></line>\n",
                left - 4, y, right + 4, y, colour, level_line_width, xml_text(level.span.name).c_str(),
                xml_text(level.kind).c_str(), value_text(comparison.program, level.value).c_str());
+        // The first kind's figure is named, one row above the line per
+        // series so that two series' names never lie on each other.
         if (level.kind == comparison.kinds.front()) {
-            append(out, "<text class=\"level\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" fill=\"%s\">%s %s</text>\n",
-                   left, y - 6, mark_font_size, colour, xml_text(level.span.name).c_str(),
-                   value_text(comparison.program, level.value).c_str());
+            const std::string tag = comparison.series.size() > 1 ? series.tag + " " : "";
+            append(out, "<text class=\"level\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" fill=\"%s\">%s%s %s</text>\n",
+                   left, y - 6 - mark_row_height * static_cast<double>(index), mark_font_size, colour, tag.c_str(),
+                   xml_text(level.span.name).c_str(), value_text(comparison.program, level.value).c_str());
         }
     }
 }
@@ -259,16 +269,40 @@ std::pair<double, double> chart_size(const std::string& chart)
 
 LogTicks log_ticks(double lowest, double highest)
 {
+    // The 1-2-5 steps at or below the lowest figure and at or above the
+    // highest, so that the plot spends no decade on nothing.
+    const auto steps_around = [](double value, bool below) {
+        std::vector<double> steps;
+        const double decade = std::pow(10.0, std::floor(std::log10(value)));
+        for (const double step : {decade / 2, decade, 2 * decade, 5 * decade, 10 * decade, 20 * decade}) {
+            steps.push_back(step);
+        }
+        if (below) {
+            double chosen = steps.front();
+            for (const double step : steps) {
+                chosen = step <= value * (1 + 1e-12) ? step : chosen;
+            }
+            return chosen;
+        }
+        for (const double step : steps) {
+            if (step >= value * (1 - 1e-12)) {
+                return step;
+            }
+        }
+        return steps.back();
+    };
     LogTicks ticks;
-    ticks.bottom = std::pow(10.0, std::floor(std::log10(lowest)));
-    ticks.top = std::pow(10.0, std::ceil(std::log10(highest)));
+    ticks.bottom = steps_around(lowest, true);
+    ticks.top = steps_around(highest, false);
     if (!(ticks.top > ticks.bottom)) {
-        ticks.top = ticks.bottom * 10;
+        ticks.top = ticks.bottom * 2;
     }
-    for (double decade = ticks.bottom; decade < ticks.top * 1.001; decade *= 10) {
+    for (double decade = std::pow(10.0, std::floor(std::log10(ticks.bottom))); decade < ticks.top * 1.001;
+         decade *= 10) {
         for (const double step : {1.0, 2.0, 5.0}) {
-            if (decade * step <= ticks.top * 1.001) {
-                ticks.values.push_back(decade * step);
+            const double value = decade * step;
+            if (value >= ticks.bottom * 0.999 && value <= ticks.top * 1.001) {
+                ticks.values.push_back(value);
             }
         }
     }

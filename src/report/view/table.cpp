@@ -82,9 +82,9 @@ std::string gigabytes_per_second_text(double rate_mb_per_s)
 std::string span_text(const LevelSpan& span)
 {
     if (!span.size_kb) {
-        return concat({span.name, " from ", std::to_string(span.lowest_block_kb), " Kb"});
+        return concat({span.name, " from ", std::to_string(span.lowest_block_kb), " KiB"});
     }
-    std::string text = concat({span.name, " ", std::to_string(*span.size_kb), " Kb"});
+    std::string text = concat({span.name, " ", std::to_string(*span.size_kb), " KiB"});
     if (span.shared_by_cpus && *span.shared_by_cpus > 1) {
         text += concat({" (shared by ", std::to_string(*span.shared_by_cpus), " CPUs)"});
     }
@@ -116,28 +116,29 @@ std::string missed_level_text(const LevelSummary& level)
     if (level.megabytes_per_array_needed) {
         return text
             + concat({" (its block sizes start at ", std::to_string(*smallest_counted_block_kb(level.span)),
-                      " Kb); -m ", std::to_string(*level.megabytes_per_array_needed), " reaches it\n"});
+                      " KiB); -m ", std::to_string(*level.megabytes_per_array_needed), " reaches it\n"});
     }
     return text
         + concat({": no block size lies clearly inside it (above ", std::to_string(level.span.lowest_block_kb - 1),
-                  " and at most ", std::to_string(level.span.highest_block_kb.value_or(0)), " Kb)\n"});
+                  " and at most ", std::to_string(level.span.highest_block_kb.value_or(0)), " KiB)\n"});
 }
 
 std::vector<std::string> levels_heading(bool repeats)
 {
-    std::vector<std::string> heading{"level", "blocks Kb", "sweep", "writing Mb/s", "GB/s"};
+    std::vector<std::string> heading{"level", "blocks KiB", "sweep", "stores MiB/s", "GB/s"};
     if (repeats) {
         heading.push_back("spread %");
     }
-    heading.insert(heading.end(), {"reading Mb/s", "GB/s"});
+    heading.insert(heading.end(), {"loads MiB/s", "GB/s"});
     if (repeats) {
         heading.push_back("spread %");
     }
     return heading;
 }
 
-// A row per sweep benchmark that reached the level: its writing and reading
-// rates, the level's name and block sizes on the first.
+// A row per sweep benchmark that reached the level: the rates of its
+// stores (writing) and loads (reading), the level's name and block sizes on
+// the first.
 void add_level_rows(Cells& rows, const LevelSummary& level, bool repeats)
 {
     bool first = true;
@@ -195,12 +196,12 @@ std::string series_levels_text(const ComparedSeries& series)
 std::string step_text(const StepDown& step)
 {
     std::string text = concat({"steps down: falls ", fixed_text(step.fall_percent, 0), "% between ",
-                               std::to_string(step.after_block_kb), " and ", std::to_string(step.to_block_kb), " Kb"});
+                               std::to_string(step.after_block_kb), " and ", std::to_string(step.to_block_kb), " KiB"});
     if (!step.cache) {
         return text;
     }
     const LevelSpan& cache = *step.cache;
-    const std::string size = concat({std::to_string(*cache.size_kb), " Kb"});
+    const std::string size = concat({std::to_string(*cache.size_kb), " KiB"});
     const std::string shared = cache.shared_by_cpus && *cache.shared_by_cpus > 1
         ? concat({", shared by ", std::to_string(*cache.shared_by_cpus), " CPUs"})
         : "";
@@ -237,9 +238,13 @@ std::string levels_text(const Comparison& comparison)
     }
     const bool repeats = std::any_of(comparison.series.begin(), comparison.series.end(),
                                      [](const ComparedSeries& series) { return series.series.runs.size() > 1; });
-    std::string heading = "Rates per cache level: the median over the block sizes clearly inside each level\n"
-                          "(above twice the level below and at most half its own size; memory from four\n"
-                          "times the last level), in Mb/s and in GB/s of 10^9 bytes";
+    std::string heading = "One core's scalar stores and loads per cache level, one access at a time (FIXsweep\n"
+                          "stores and loads 4-byte integers, REALsweep loads 8-byte numbers and stores 4-byte\n"
+                          "zeros): the rate one core issues them, not the caches' own bandwidth, which\n"
+                          "vantrel-bandwidth measures with the widest accesses. The median over the block\n"
+                          "sizes clearly inside each level (above twice the level below and at most half\n"
+                          "its own size; memory from four times the last level), in MiB/s and in GB/s of\n"
+                          "10^9 bytes";
     heading += repeats ? ";\nspread: of each run's own median over those block sizes\n" : "\n";
     if (!unnamed.empty()) {
         text += concat({unnamed, ": no machine file beside ", unnamed.find(',') == std::string::npos ? "its" : "their",
@@ -263,7 +268,7 @@ std::string legend_text(const Comparison& comparison)
 std::string table_text(const Comparison& comparison, bool wide)
 {
     Cells rows;
-    std::vector<std::string> heading{"benchmark", "operation", "block Kb"};
+    std::vector<std::string> heading{"benchmark", "operation", "block KiB"};
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
         const std::string& tag = comparison.series[index].tag;
         if (comparison.repeats && wide) {
@@ -271,7 +276,7 @@ std::string table_text(const Comparison& comparison, bool wide)
         } else if (comparison.repeats) {
             heading.insert(heading.end(), {tag + " median", "spread %", "runs"});
         } else {
-            heading.insert(heading.end(), {tag + " Mb/s", "clock +/-%"});
+            heading.insert(heading.end(), {tag + " MiB/s", "clock +/-%"});
         }
         if (index != 0) {
             heading.push_back(concat({tag, "/", comparison.series.front().tag}));
@@ -379,7 +384,7 @@ std::string notes_text(const Comparison& comparison)
             text += concat({input.label, ": ", std::to_string(coarse.unrepeated_count),
                             coarse.unrepeated_count == 1 ? " sweep line" : " sweep lines", " of ",
                             std::to_string(coarse.first_unrepeated_block_kb),
-                            " Kb blocks and up: no repetition: the block is larger than -g ",
+                            " KiB blocks and up: no repetition: the block is larger than -g ",
                             std::to_string(coarse.unrepeated_gigabytes_per_pass),
                             " gigabytes, so their rates time nothing\n"});
         }
@@ -387,8 +392,8 @@ std::string notes_text(const Comparison& comparison)
             const KernelCacheWarning& warning = *input.kernel_warning;
             text += concat({input.label, ": warning: the kernels' three arrays of ",
                             std::to_string(warning.megabytes_per_array),
-                            " Mb are under four times the last-level cache (", std::to_string(warning.cache_kb),
-                            " Kb), so they partly time the cache; use -m ",
+                            " MiB are under four times the last-level cache (", std::to_string(warning.cache_kb),
+                            " KiB), so they partly time the cache; use -m ",
                             std::to_string(warning.megabytes_per_array_needed), " or more\n"});
         }
     }
@@ -404,7 +409,7 @@ std::string plateau_text(const Comparison& comparison)
             std::string rows;
             for (const Plateau& plateau : sweep.plateaus) {
                 char row[160];
-                std::snprintf(row, sizeof row, "  %7u .. %7u Kb  %10s Mb/s\n", plateau.first_block_kb,
+                std::snprintf(row, sizeof row, "  %7u .. %7u KiB  %10s MiB/s\n", plateau.first_block_kb,
                               plateau.last_block_kb, rate_text(plateau.median_mb_per_s).c_str());
                 rows += row;
             }

@@ -28,6 +28,7 @@
 #include "report/view/csv.h"
 #include "report/view/svg_companion.h"
 #include "report/view/fleet_table.h"
+#include "report/view/level_summary.h"
 #include "report/view/svg.h"
 #include "report/view/svg_draw.h"
 #include "report/view/svg_fleet.h"
@@ -431,23 +432,29 @@ int write_report(const ReportOptions& options, ReadInputs inputs)
     }
     std::string text;
     std::string chart;
+    std::optional<Comparison> vantrel;
     if (!inputs.vantrel.runs.empty()) {
         const std::vector<SavedRun>& runs = inputs.vantrel.runs;
         const std::vector<Series> series
             = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
-        const Comparison comparison
-            = build_comparison(runs, series, inputs.vantrel.machines, options.repeats, options.tolerance_percent);
-        text = options.csv ? csv_text(comparison) : report_text(comparison, options.wide);
-        chart = options.svg_path ? svg_chart(comparison) : "";
+        vantrel = build_comparison(runs, series, inputs.vantrel.machines, options.repeats, options.tolerance_percent);
+        text = options.csv ? csv_text(*vantrel) : report_text(*vantrel, options.wide);
+        chart = options.svg_path ? svg_chart(*vantrel) : "";
     }
     if (!companions.empty()) {
+        // With two programs' levels, each level's figures of all programs
+        // stand together once, in place of each companion's own.
+        const std::string levels = family_levels_text(vantrel ? &*vantrel : nullptr, companions);
         if (options.csv) {
             text = companion_csv_text(text, companions);
         }
         for (const CompanionComparison& companion : companions) {
             if (!options.csv) {
-                text += (text.empty() ? "" : "\n") + companion_report_text(companion, options.wide);
+                text += (text.empty() ? "" : "\n") + companion_report_text(companion, options.wide, levels.empty());
             }
+        }
+        if (!options.csv && !levels.empty()) {
+            text += "\n" + levels;
         }
         if (options.svg_path) {
             chart = svg_companion_chart(chart, companions);

@@ -216,12 +216,12 @@ std::string companion_levels_text(const CompanionComparison& comparison)
                    text});
 }
 
-std::string companion_report_text(const CompanionComparison& comparison, bool wide)
+std::string companion_report_text(const CompanionComparison& comparison, bool wide, bool with_levels)
 {
     std::string text = heading_text(comparison) + legend_of(comparison) + "\n" + rows_text(comparison, wide);
     const std::string verdicts = verdicts_of(comparison);
     text += verdicts.empty() ? "" : "\n" + verdicts;
-    const std::string levels = companion_levels_text(comparison);
+    const std::string levels = with_levels ? companion_levels_text(comparison) : "";
     return levels.empty() ? text : text + "\n" + levels;
 }
 

@@ -11,8 +11,8 @@
 // A heading that says what the figures are and which way is better, the
 // series, a row per block and kind (each series' figure, its clock and
 // spread, its ratio to the first marked "~" within the noise), the verdicts
-// and the per-level figures.
-std::string companion_report_text(const CompanionComparison& comparison, bool wide = false);
+// and, with `levels`, the per-level figures.
+std::string companion_report_text(const CompanionComparison& comparison, bool wide = false, bool levels = true);
 
 // Only the per-level summary, "" without a machine file.
 std::string companion_levels_text(const CompanionComparison& comparison);

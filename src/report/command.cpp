@@ -16,6 +16,7 @@
 
 #include "format/version.h"
 #include "report/model/companion_comparison.h"
+#include "report/model/companion_fleet.h"
 #include "report/model/comparison.h"
 #include "report/model/fleet.h"
 #include "report/model/fleet_levels.h"
@@ -24,6 +25,7 @@
 #include "report/read/machine_beside.h"
 #include "report/read/parse.h"
 #include "report/read/text.h"
+#include "report/view/companion_fleet_table.h"
 #include "report/view/companion_table.h"
 #include "report/view/csv.h"
 #include "report/view/svg_companion.h"
@@ -329,27 +331,6 @@ int write_outputs(const ReportOptions& options, const std::string& chart, const 
     return status;
 }
 
-// The fleet's table or CSV on standard output, and its chart: the exit
-// status, before standard output is checked.
-int write_fleet(const ReportOptions& options, std::vector<SavedRun> runs,
-                const std::vector<std::optional<MachineFacts>>& machines)
-{
-    // Each run compared alone, as its level rates are its own: the fleet
-    // groups the runs itself, and only one run's comparison is held at a time.
-    std::vector<FleetInput> inputs;
-    inputs.reserve(runs.size());
-    for (std::size_t index = 0; index < runs.size(); ++index) {
-        std::vector<SavedRun> run;
-        run.push_back(std::move(runs[index]));
-        const Comparison comparison
-            = build_comparison(run, make_series(1, 1), {machines[index]}, false, options.tolerance_percent);
-        inputs.push_back(std::move(fleet_inputs(comparison).front()));
-    }
-    const Fleet fleet = build_fleet(inputs, options.tolerance_percent);
-    return write_outputs(options, options.svg_path ? svg_fleet_chart(fleet) : "",
-                         options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet));
-}
-
 // The runs of one program with the machine file beside each.
 template <typename Run>
 struct ProgramRuns {
@@ -418,6 +399,62 @@ CompanionComparison companion_comparison(const ReportOptions& options, ProgramRu
     const std::vector<Series> series
         = make_series(runs.runs.size(), options.repeats ? options.repeats_per_series : 1);
     return build_companion_comparison(std::move(runs.runs), series, std::move(runs.machines), options.repeats);
+}
+
+// Where a run ran, as the fleet groups runs: its label, host and CPU.
+FleetInput place_of(const std::string& name, const std::optional<MachineFacts>& machine)
+{
+    FleetInput place;
+    place.label = input_label(name);
+    if (machine) {
+        place.host = machine->host;
+        place.cpu = machine->cpu;
+    }
+    return place;
+}
+
+// The fleet's table or CSV on standard output, and its chart: the exit
+// status, before standard output is checked. The companions' runs make a
+// fleet of their own, by latency and wide bandwidth, after the sweeps'.
+int write_fleet(const ReportOptions& options, ReadInputs inputs)
+{
+    // Each run compared alone, as its level rates are its own: the fleet
+    // groups the runs itself, and only one run's comparison is held at a time.
+    std::vector<FleetInput> sweep_inputs;
+    ProgramRuns<SavedRun>& vantrel = inputs.vantrel;
+    for (std::size_t index = 0; index < vantrel.runs.size(); ++index) {
+        std::vector<SavedRun> run;
+        run.push_back(std::move(vantrel.runs[index]));
+        const Comparison comparison
+            = build_comparison(run, make_series(1, 1), {vantrel.machines[index]}, false, options.tolerance_percent);
+        sweep_inputs.push_back(std::move(fleet_inputs(comparison).front()));
+    }
+    std::vector<CompanionFleetInput> companion_inputs;
+    for (ProgramRuns<CompanionRun>* runs : {&inputs.latency, &inputs.bandwidth}) {
+        for (std::size_t index = 0; index < runs->runs.size(); ++index) {
+            const FleetInput place = place_of(runs->runs[index].name, runs->machines[index]);
+            companion_inputs.push_back({place, build_companion_comparison({std::move(runs->runs[index])},
+                                                                          make_series(1, 1),
+                                                                          {runs->machines[index]}, false)});
+        }
+    }
+    const CompanionFleet companions = build_companion_fleet(companion_inputs, options.tolerance_percent);
+    std::string text;
+    std::string chart;
+    if (!sweep_inputs.empty()) {
+        const Fleet fleet = build_fleet(sweep_inputs, options.tolerance_percent);
+        text = options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet);
+        chart = options.svg_path ? svg_fleet_chart(fleet) : "";
+    }
+    if (!companion_inputs.empty()) {
+        if (options.csv) {
+            text = concat({text.empty() ? std::string(fleet_csv_header) + ",unit\n" : csv_with_fields(text, ",unit", ",MiB/s"),
+                           companion_fleet_csv_rows(companions)});
+        } else {
+            text += (text.empty() ? "" : "\n") + companion_fleet_text(companions);
+        }
+    }
+    return write_outputs(options, chart, text);
 }
 
 // The report of every program among the inputs: vantrel's first, then the
@@ -498,7 +535,7 @@ int run_report(int count, const char* const words[])
         return reported(program_name, *refusal);
     }
     if (options.fleet) {
-        return finish(write_fleet(options, std::move(inputs.vantrel.runs), inputs.vantrel.machines));
+        return finish(write_fleet(options, std::move(inputs)));
     }
     return finish(write_report(options, std::move(inputs)));
 }

@@ -260,23 +260,30 @@ std::string companion_csv_rows(const CompanionComparison& comparison)
     return text;
 }
 
-std::string companion_csv_text(const std::string& vantrel_csv, const std::vector<CompanionComparison>& companions)
+std::string csv_with_fields(const std::string& csv, const std::string& header_fields,
+                            const std::string& record_fields)
 {
-    std::string text = concat({csv_header, companion_csv_columns, "\n"});
-    const std::string fields = empty_companion_fields();
-    // vantrel's records after its header, each line end outside a quoted
-    // field (a name may hold one) ending a record.
+    // Each line end outside a quoted field (a name may hold one) ends a
+    // record; the first ends the header.
+    std::string text;
     bool header = true;
     bool quoted = false;
-    for (const char c : vantrel_csv) {
+    for (const char c : csv) {
         quoted = c == '"' ? !quoted : quoted;
         if (c == '\n' && !quoted) {
-            text += header ? "" : fields + "\n";
+            text += header ? header_fields : record_fields;
             header = false;
-        } else if (!header) {
-            text += c;
         }
+        text += c;
     }
+    return text;
+}
+
+std::string companion_csv_text(const std::string& vantrel_csv, const std::vector<CompanionComparison>& companions)
+{
+    std::string text = vantrel_csv.empty()
+        ? concat({csv_header, companion_csv_columns, "\n"})
+        : csv_with_fields(vantrel_csv, companion_csv_columns, empty_companion_fields());
     for (const CompanionComparison& companion : companions) {
         text += companion_csv_rows(companion);
     }

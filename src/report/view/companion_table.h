@@ -29,3 +29,8 @@ std::string empty_companion_fields();
 // input is vantrel's) each with the companion columns added, then every
 // companion's records.
 std::string companion_csv_text(const std::string& vantrel_csv, const std::vector<CompanionComparison>& companions);
+
+// `csv` with `header_fields` added at the end of its header and
+// `record_fields` at the end of each record.
+std::string csv_with_fields(const std::string& csv, const std::string& header_fields,
+                            const std::string& record_fields);

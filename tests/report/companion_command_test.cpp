@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/files.h"
+#include "report/read/text.h"
 #include "report_run.h"
 
 namespace {
@@ -130,6 +131,49 @@ TEST(CompanionInputs, StandardInputMayHoldACompanionsOutput)
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.out.find("[1] (standard input)\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\nread               1  "), std::string::npos) << run.out;
+}
+
+} // namespace
+
+namespace {
+
+TEST(CompanionInputs, TheFleetComparesEachHostsLatencyAndBandwidth)
+{
+    // The fixtures' runs on three hosts whose machine files give small
+    // caches, so that their blocks reach L3 (64 Kb) and memory (512 Kb up).
+    const ScratchDirectory directory;
+    std::vector<std::string> inputs;
+    for (const char* host : {"node1", "node2", "node3"}) {
+        for (const char* program : {"latency", "bandwidth"}) {
+            const std::string name = concat({directory.path, "/", host, "-", program, ".txt"});
+            write_file(name, read_file(fixture(concat({program, "-1.txt"}))));
+            write_file(name.substr(0, name.size() - 4) + ".machine",
+                       concat({"host: ", host,
+                               "\nl1d cache: 4 Kb, shared by 1 cpu\nl2 cache: 16 Kb, shared by 1 cpu\n"
+                               "l3 cache: 128 Kb, shared by 4 cpus\n"}));
+            inputs.push_back(name);
+        }
+    }
+    std::vector<std::string> arguments{"--fleet"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const ProgramRun run = run_report(arguments);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("host          runs  L3 latency ns   memory latency ns   L3 read MiB/s   memory read MiB/s"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nnode2            2          3.814 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("No host is slow by latency or wide bandwidth.\n"), std::string::npos) << run.out;
+
+    arguments.insert(arguments.begin(), "--csv");
+    const ProgramRun csv = run_report(arguments);
+    ASSERT_EQ(csv.exit_status, 0) << csv.err;
+    EXPECT_EQ(lines_of(csv.out).front(),
+              "host,runs,benchmark,level,operation,rate_mb_per_s,rate_low,rate_high,fleet_median_mb_per_s,"
+              "threshold_mb_per_s,slow,unit");
+    EXPECT_NE(csv.out.find("\nnode1,2,vantrel-latency,memory,base,"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",no,ns\n"), std::string::npos);
+    EXPECT_NE(csv.out.find(",no,MiB/s\n"), std::string::npos);
 }
 
 } // namespace

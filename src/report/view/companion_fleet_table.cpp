@@ -13,6 +13,13 @@ std::string figure_text(const CompanionFleetColumn& column, double value)
     return fixed_text(value, column.program == Companion::latency ? 3 : 1);
 }
 
+// "10", "2.5": a percentage without a needless decimal.
+std::string percent_text(double percent)
+{
+    std::string text = fixed_text(percent, 1);
+    return text.ends_with(".0") ? text.substr(0, text.size() - 2) : text;
+}
+
 } // namespace
 
 std::string companion_fleet_text(const CompanionFleet& fleet)
@@ -52,15 +59,14 @@ std::string companion_fleet_text(const CompanionFleet& fleet)
         }
         rows.push_back(row);
     }
-    std::string text = concat(
-        {"Latency and wide bandwidth: a ", fleet.member_kind,
-         " is slow (marked <) when its latency is above the fleet's median, or its\n"
-         "bandwidth below it, by more than the larger of ",
-         fixed_text(fleet.tolerance_percent, 0), "% and ", fixed_text(fleet_spread_deviations, 0), " x ",
-         fixed_text(deviation_per_mad, 4),
-         " x the median absolute deviation (the threshold),\nwith its whole band (its rounds, "
-         "clock and runs) beyond the threshold too. A latency is in ns\nof one load, base pages; a bandwidth in "
-         "MiB/s of one core's widest accesses.\n"});
+    std::string text = concat({"Latency and wide bandwidth: a ", fleet.member_kind,
+                               " is slow (marked <) when its latency is above the fleet's\n"
+                               "median, or its bandwidth below it, by more than the larger of ",
+                               percent_text(fleet.tolerance_percent), "% and ",
+                               percent_text(fleet_spread_deviations), " x ", fixed_text(deviation_per_mad, 4),
+                               " x\nthe median absolute deviation (the threshold), with its whole band (its "
+                               "rounds, clock\nand runs) beyond the threshold too. A latency is in ns of one "
+                               "load, base pages; a\nbandwidth in MiB/s of one core's widest accesses.\n"});
     text += aligned_text(rows, 1);
     return text + (marked.empty() ? concat({"No ", fleet.member_kind, " is slow by latency or wide bandwidth.\n"})
                                   : marked);

@@ -28,10 +28,10 @@
 #include "report/view/companion_fleet_table.h"
 #include "report/view/companion_table.h"
 #include "report/view/csv.h"
-#include "report/view/svg_companion.h"
 #include "report/view/fleet_table.h"
 #include "report/view/level_summary.h"
 #include "report/view/svg.h"
+#include "report/view/svg_companion.h"
 #include "report/view/svg_draw.h"
 #include "report/view/svg_fleet.h"
 #include "report/view/table.h"
@@ -381,14 +381,14 @@ ReadInputs read_inputs(const std::vector<std::string>& names)
 Outcome repeats_refusal(const ReportOptions& options, const ReadInputs& inputs)
 {
     const std::size_t size = options.repeats_per_series;
-    for (const auto& [count, program] : {std::pair{inputs.vantrel.runs.size(), "vantrel"},
-                                         std::pair{inputs.latency.runs.size(), "vantrel-latency"},
-                                         std::pair{inputs.bandwidth.runs.size(), "vantrel-bandwidth"}}) {
+    for (const auto& [count, program] :
+         {std::pair{inputs.vantrel.runs.size(), "vantrel"}, std::pair{inputs.latency.runs.size(), "vantrel-latency"},
+          std::pair{inputs.bandwidth.runs.size(), "vantrel-bandwidth"}}) {
         if (size != 0 && count % size != 0) {
-            return Failure{concat({"--repeats=", std::to_string(size), " groups each program's inputs by ",
-                                   std::to_string(size), ", but ", std::to_string(count), " inputs are ", program,
-                                   "'s"}),
-                           usage_error_status};
+            return Failure{
+                concat({"--repeats=", std::to_string(size), " groups each program's inputs by ", std::to_string(size),
+                        ", but ", std::to_string(count), " inputs are ", program, "'s"}),
+                usage_error_status};
         }
     }
     return std::nullopt;
@@ -396,8 +396,7 @@ Outcome repeats_refusal(const ReportOptions& options, const ReadInputs& inputs)
 
 CompanionComparison companion_comparison(const ReportOptions& options, ProgramRuns<CompanionRun> runs)
 {
-    const std::vector<Series> series
-        = make_series(runs.runs.size(), options.repeats ? options.repeats_per_series : 1);
+    const std::vector<Series> series = make_series(runs.runs.size(), options.repeats ? options.repeats_per_series : 1);
     return build_companion_comparison(std::move(runs.runs), series, std::move(runs.machines), options.repeats);
 }
 
@@ -433,9 +432,9 @@ int write_fleet(const ReportOptions& options, ReadInputs inputs)
     for (ProgramRuns<CompanionRun>* runs : {&inputs.latency, &inputs.bandwidth}) {
         for (std::size_t index = 0; index < runs->runs.size(); ++index) {
             const FleetInput place = place_of(runs->runs[index].name, runs->machines[index]);
-            companion_inputs.push_back({place, build_companion_comparison({std::move(runs->runs[index])},
-                                                                          make_series(1, 1),
-                                                                          {runs->machines[index]}, false)});
+            companion_inputs.push_back({place,
+                                        build_companion_comparison({std::move(runs->runs[index])}, make_series(1, 1),
+                                                                   {runs->machines[index]}, false)});
         }
     }
     const CompanionFleet companions = build_companion_fleet(companion_inputs, options.tolerance_percent);
@@ -448,8 +447,9 @@ int write_fleet(const ReportOptions& options, ReadInputs inputs)
     }
     if (!companion_inputs.empty()) {
         if (options.csv) {
-            text = concat({text.empty() ? std::string(fleet_csv_header) + ",unit\n" : csv_with_fields(text, ",unit", ",MiB/s"),
-                           companion_fleet_csv_rows(companions)});
+            text = concat(
+                {text.empty() ? std::string(fleet_csv_header) + ",unit\n" : csv_with_fields(text, ",unit", ",MiB/s"),
+                 companion_fleet_csv_rows(companions)});
         } else {
             text += (text.empty() ? "" : "\n") + companion_fleet_text(companions);
         }
@@ -472,8 +472,7 @@ int write_report(const ReportOptions& options, ReadInputs inputs)
     std::optional<Comparison> vantrel;
     if (!inputs.vantrel.runs.empty()) {
         const std::vector<SavedRun>& runs = inputs.vantrel.runs;
-        const std::vector<Series> series
-            = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
+        const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
         vantrel = build_comparison(runs, series, inputs.vantrel.machines, options.repeats, options.tolerance_percent);
         text = options.csv ? csv_text(*vantrel) : report_text(*vantrel, options.wide);
         chart = options.svg_path ? svg_chart(*vantrel) : "";

@@ -104,16 +104,18 @@ TEST(CompanionInputs, RefusalsNameTheInput)
         std::string err;
     } cases[] = {
         {{cut}, 1, "vantrel-report: " + cut + ": no result line: nothing of vantrel-latency to compare\n"},
-        {{foreign}, 1,
+        {{foreign},
+         1,
          "vantrel-report: " + foreign
              + ":39: not vantrel-bandwidth output: \"INTEGER | WRITING      1 Kb block: 1.00 Mb/s\"\n"},
         {{"--repeats=2", fixture("latency-1.txt"), fixture("latency-2.txt"), fixture("bandwidth-1.txt"),
           fixture("bandwidth-2.txt"), fixture("gcc-1.txt"), fixture("gcc-2.txt"), fixture("gcc-3.txt"),
           fixture("clang-1.txt")},
-         0, ""},
-        {{"--repeats=2", fixture("latency-1.txt"), fixture("gcc-1.txt"), fixture("gcc-2.txt"),
-          fixture("gcc-3.txt")},
-         2, "vantrel-report: --repeats=2 groups each program's inputs by 2, but 3 inputs are vantrel's\n"},
+         0,
+         ""},
+        {{"--repeats=2", fixture("latency-1.txt"), fixture("gcc-1.txt"), fixture("gcc-2.txt"), fixture("gcc-3.txt")},
+         2,
+         "vantrel-report: --repeats=2 groups each program's inputs by 2, but 3 inputs are vantrel's\n"},
     };
     for (const auto& one : cases) {
         const ProgramRun run = run_report(one.arguments);

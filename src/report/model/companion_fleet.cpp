@@ -84,6 +84,7 @@ CompanionFleet build_companion_fleet(const std::vector<CompanionFleetInput>& inp
     CompanionFleet fleet;
     fleet.tolerance_percent = tolerance_percent;
     std::vector<FleetInput> places;
+    places.reserve(inputs.size());
     for (const CompanionFleetInput& input : inputs) {
         places.push_back(input.place);
     }

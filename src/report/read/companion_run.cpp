@@ -80,9 +80,9 @@ Result<CompanionRun> read_bandwidth_run(std::string_view text, const std::string
         point.value = result->mebibytes_per_second;
         point.spread_percent = result->spread_percent;
         point.per_cycle = result->bytes_per_cycle;
-        point.clock_percent = point.value > 0 ? (result->highest_mebibytes_per_second - result->lowest_mebibytes_per_second)
-                / 2 / point.value * 100
-                                              : 0;
+        point.clock_percent = point.value > 0
+            ? (result->highest_mebibytes_per_second - result->lowest_mebibytes_per_second) / 2 / point.value * 100
+            : 0;
         set_band(point, result->lowest_mebibytes_per_second, result->highest_mebibytes_per_second);
         run.points.push_back(point);
     });

@@ -59,17 +59,17 @@ std::string companion_fleet_text(const CompanionFleet& fleet)
         }
         rows.push_back(row);
     }
-    std::string text = concat({"Latency and wide bandwidth: a ", fleet.member_kind,
-                               " is slow (marked <) when its latency is above the fleet's\n"
-                               "median, or its bandwidth below it, by more than the larger of ",
-                               percent_text(fleet.tolerance_percent), "% and ",
-                               percent_text(fleet_spread_deviations), " x ", fixed_text(deviation_per_mad, 4),
-                               " x\nthe median absolute deviation (the threshold), with its whole band (its "
-                               "rounds, clock\nand runs) beyond the threshold too. A latency is in ns of one "
-                               "load, base pages; a\nbandwidth in MiB/s of one core's widest accesses.\n"});
+    constexpr std::string_view which_way = " is slow (marked <) when its latency is above the fleet's\n"
+                                           "median, or its bandwidth below it, by more than the larger of ";
+    constexpr std::string_view band = " x\nthe median absolute deviation (the threshold), with its whole band (its "
+                                      "rounds, clock\nand runs) beyond the threshold too. A latency is in ns of "
+                                      "one load, base pages; a\nbandwidth in MiB/s of one core's widest accesses.\n";
+    std::string text
+        = concat({"Latency and wide bandwidth: a ", fleet.member_kind, which_way, percent_text(fleet.tolerance_percent),
+                  "% and ", percent_text(fleet_spread_deviations), " x ", fixed_text(deviation_per_mad, 4), band});
     text += aligned_text(rows, 1);
-    return text + (marked.empty() ? concat({"No ", fleet.member_kind, " is slow by latency or wide bandwidth.\n"})
-                                  : marked);
+    return text
+        + (marked.empty() ? concat({"No ", fleet.member_kind, " is slow by latency or wide bandwidth.\n"}) : marked);
 }
 
 std::string companion_fleet_csv_rows(const CompanionFleet& fleet)
@@ -82,12 +82,30 @@ std::string companion_fleet_csv_rows(const CompanionFleet& fleet)
             if (!figure) {
                 continue;
             }
-            text += concat({csv_field(member.name), ",", std::to_string(member.runs.size()), ",",
-                            companion_program_name(column.program), ",", column.level, ",", column.kind, ",",
-                            figure_text(column, figure->value), ",", figure_text(column, figure->low), ",",
-                            figure_text(column, figure->high), ",", figure_text(column, column.median), ",",
-                            figure_text(column, column.threshold), ",", figure->slow ? "yes" : "no", ",",
-                            column.program == Companion::latency ? "ns" : "MiB/s", "\n"});
+            text += concat({csv_field(member.name),
+                            ",",
+                            std::to_string(member.runs.size()),
+                            ",",
+                            companion_program_name(column.program),
+                            ",",
+                            column.level,
+                            ",",
+                            column.kind,
+                            ",",
+                            figure_text(column, figure->value),
+                            ",",
+                            figure_text(column, figure->low),
+                            ",",
+                            figure_text(column, figure->high),
+                            ",",
+                            figure_text(column, column.median),
+                            ",",
+                            figure_text(column, column.threshold),
+                            ",",
+                            figure->slow ? "yes" : "no",
+                            ",",
+                            column.program == Companion::latency ? "ns" : "MiB/s",
+                            "\n"});
         }
     }
     return text;

@@ -127,12 +127,12 @@ std::string verdicts_of(const CompanionComparison& comparison)
     if (comparison.series.size() < 2) {
         return "";
     }
-    std::string text = concat(
-        {within_noise_mark,
-         comparison.repeats ? " after a ratio: within the noise, the bands of the two groups' runs (each run's\n"
-                              "rounds and clock interval) meet\n"
-                            : " after a ratio: within the noise, the two runs' bands (their rounds and clock\n"
-                              "intervals) meet\n"});
+    std::string text = concat({within_noise_mark,
+                               comparison.repeats
+                                   ? " after a ratio: within the noise, the bands of the two groups' runs (each run's\n"
+                                     "rounds and clock interval) meet\n"
+                                   : " after a ratio: within the noise, the two runs' bands (their rounds and clock\n"
+                                     "intervals) meet\n"});
     if (comparison.program == Companion::latency) {
         text += "A latency is a time: a ratio above 1 is slower, below 1 faster.\n";
     }
@@ -246,8 +246,9 @@ std::string companion_csv_rows(const CompanionComparison& comparison)
                             std::to_string(point.block_kb), ","});
             // The bandwidth's MiB/s and its clock interval stand in vantrel's
             // rate columns; a latency's ns in columns of their own.
-            text += latency ? ",,,," : concat({fixed_text(point.value, 1), ",,", fixed_text(point.clock_low, 1), ",",
-                                              fixed_text(point.clock_high, 1), ","});
+            text += latency ? ",,,,"
+                            : concat({fixed_text(point.value, 1), ",,", fixed_text(point.clock_low, 1), ",",
+                                      fixed_text(point.clock_high, 1), ","});
             text += machine_fields + ",";
             text += latency ? concat({fixed_text(point.value, 3), ",", fixed_text(point.clock_low, 3), ",",
                                       fixed_text(point.clock_high, 3), ",", fixed_text(point.per_cycle, 2), ",,"})
@@ -260,8 +261,7 @@ std::string companion_csv_rows(const CompanionComparison& comparison)
     return text;
 }
 
-std::string csv_with_fields(const std::string& csv, const std::string& header_fields,
-                            const std::string& record_fields)
+std::string csv_with_fields(const std::string& csv, const std::string& header_fields, const std::string& record_fields)
 {
     // Each line end outside a quoted field (a name may hold one) ends a
     // record; the first ends the header.

@@ -32,5 +32,4 @@ std::string companion_csv_text(const std::string& vantrel_csv, const std::vector
 
 // `csv` with `header_fields` added at the end of its header and
 // `record_fields` at the end of each record.
-std::string csv_with_fields(const std::string& csv, const std::string& header_fields,
-                            const std::string& record_fields);
+std::string csv_with_fields(const std::string& csv, const std::string& header_fields, const std::string& record_fields);

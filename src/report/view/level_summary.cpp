@@ -115,8 +115,9 @@ std::string series_text(const std::string& tag, const std::vector<LevelRow>& row
 
 std::string family_levels_text(const Comparison* vantrel, const std::vector<CompanionComparison>& companions)
 {
-    std::size_t programs = vantrel && std::any_of(vantrel->series.begin(), vantrel->series.end(),
-                                                  [](const ComparedSeries& one) { return !one.levels.empty(); })
+    std::size_t programs = vantrel
+            && std::any_of(vantrel->series.begin(), vantrel->series.end(),
+                           [](const ComparedSeries& one) { return !one.levels.empty(); })
         ? 1
         : 0;
     std::size_t series_count = vantrel ? vantrel->series.size() : 0;

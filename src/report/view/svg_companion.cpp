@@ -38,7 +38,8 @@ const char* dashes_of(std::size_t kind)
 
 double log_y(const LogTicks& ticks, double value)
 {
-    const double share = (std::log10(value) - std::log10(ticks.bottom)) / (std::log10(ticks.top) - std::log10(ticks.bottom));
+    const double share
+        = (std::log10(value) - std::log10(ticks.bottom)) / (std::log10(ticks.top) - std::log10(ticks.bottom));
     return plot_top + plot_height * (1 - share);
 }
 
@@ -85,7 +86,8 @@ void draw_block_axis(std::string& out, const BlockAxis& axis, std::uint32_t firs
                    plot_top + plot_height + 14, tick_font_size, static_cast<unsigned long long>(block));
         }
     }
-    append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">block size (KiB, base-2 axis)</text>\n",
+    append(out,
+           "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">block size (KiB, base-2 axis)</text>\n",
            plot_left + plot_width / 2, plot_top + plot_height + 32);
 }
 
@@ -96,21 +98,22 @@ void draw_value_axis(std::string& out, const LogTicks& ticks, const std::string&
         const bool decade = std::abs(std::log10(value) - std::round(std::log10(value))) < 1e-9;
         append(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n", plot_left, y,
                plot_left + plot_width, y, decade ? "#cccccc" : "#eeeeee");
-        append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"end\">%s</text>\n", plot_left - 6, y + 3,
-               tick_font_size, tick_text(value).c_str());
+        append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"end\">%s</text>\n", plot_left - 6,
+               y + 3, tick_font_size, tick_text(value).c_str());
     }
     append(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#333333\"/>\n",
            plot_left, plot_top, plot_width, plot_height);
     append(out,
-           "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\" transform=\"rotate(-90 %.1f %.1f)\">%s</text>\n",
+           "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\" transform=\"rotate(-90 %.1f "
+           "%.1f)\">%s</text>\n",
            plot_left - 52, plot_top + plot_height / 2, plot_left - 52, plot_top + plot_height / 2,
            xml_text(title).c_str());
 }
 
 // Each cache of the first machine file among the series, as a dashed line
 // at its size with its name.
-void draw_caches(std::string& out, const CompanionComparison& comparison, const BlockAxis& axis,
-                 std::uint32_t first_kb, std::uint32_t last_kb)
+void draw_caches(std::string& out, const CompanionComparison& comparison, const BlockAxis& axis, std::uint32_t first_kb,
+                 std::uint32_t last_kb)
 {
     for (const CompanionSeries& series : comparison.series) {
         if (!series.machine) {
@@ -156,15 +159,16 @@ void draw_series(std::string& out, const CompanionComparison& comparison, std::s
         std::string dots;
         for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
             const CompanionFigure& figure = series.figures[row];
-            if (comparison.rows[row].kind != comparison.kinds[kind] || figure.present_count == 0
-                || !(figure.median > 0) || !std::isfinite(figure.median)) {
+            if (comparison.rows[row].kind != comparison.kinds[kind] || figure.present_count == 0 || !(figure.median > 0)
+                || !std::isfinite(figure.median)) {
                 continue;
             }
             const double x = block_x(axis, comparison.rows[row].block_kb);
             const double y = log_y(ticks, figure.median);
             append(points, "%.1f,%.1f ", x, y);
-            append(dots, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%g\" fill=\"%s\"><title>%s %s %u KiB: %s</title></circle>\n",
-                   x, y, point_radius, colour, series.tag.c_str(), xml_text(comparison.kinds[kind]).c_str(),
+            append(dots,
+                   "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%g\" fill=\"%s\"><title>%s %s %u KiB: %s</title></circle>\n", x,
+                   y, point_radius, colour, series.tag.c_str(), xml_text(comparison.kinds[kind]).c_str(),
                    comparison.rows[row].block_kb, value_text(comparison.program, figure.median).c_str());
         }
         if (points.empty()) {
@@ -297,10 +301,13 @@ LogTicks log_ticks(double lowest, double highest)
     if (!(ticks.top > ticks.bottom)) {
         ticks.top = ticks.bottom * 2;
     }
-    for (double decade = std::pow(10.0, std::floor(std::log10(ticks.bottom))); decade < ticks.top * 1.001;
-         decade *= 10) {
+    // Decades counted by their exponent, so that no rounding of a product
+    // can add or lose one.
+    const int lowest_exponent = static_cast<int>(std::floor(std::log10(ticks.bottom)));
+    const int highest_exponent = static_cast<int>(std::ceil(std::log10(ticks.top)));
+    for (int exponent = lowest_exponent; exponent <= highest_exponent; ++exponent) {
         for (const double step : {1.0, 2.0, 5.0}) {
-            const double value = decade * step;
+            const double value = std::pow(10.0, exponent) * step;
             if (value >= ticks.bottom * 0.999 && value <= ticks.top * 1.001) {
                 ticks.values.push_back(value);
             }

@@ -96,9 +96,8 @@ TEST(CompanionComparison, ALevelTakesTheMedianOfTheBlocksInsideItAndRepeatsTheir
     std::vector<CompanionRun> runs{run_of(Companion::latency, "a", points(1)),
                                    run_of(Companion::latency, "b", points(1.1)),
                                    run_of(Companion::latency, "c", points(1.2))};
-    const CompanionComparison comparison
-        = build_companion_comparison(runs, make_series(3, 3), {machine_of_two_levels(), std::nullopt, std::nullopt},
-                                     true);
+    const CompanionComparison comparison = build_companion_comparison(
+        runs, make_series(3, 3), {machine_of_two_levels(), std::nullopt, std::nullopt}, true);
     const std::vector<CompanionLevel>& levels = comparison.series[0].levels;
     ASSERT_EQ(levels.size(), 2u) << "memory is not reached: it starts at 4096 Kb";
     EXPECT_EQ(levels[0].span.name, "L1d");

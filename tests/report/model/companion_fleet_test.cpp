@@ -65,8 +65,8 @@ TEST(CompanionFleet, MarksAHigherLatencyAndALowerBandwidthButNeverABetterHost)
     for (const CompanionFleetColumn& column : fleet.columns) {
         names.push_back(companion_column_name(column));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"L3 latency ns", "memory latency ns", "L3 read MiB/s",
-                                               "memory read MiB/s"}))
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"L3 latency ns", "memory latency ns", "L3 read MiB/s", "memory read MiB/s"}))
         << "no write was measured";
     EXPECT_DOUBLE_EQ(fleet.columns[1].median, 81);
     // The latency's threshold lies above the median: 81 + max(8.1, 3 x 1.4826 x 1).
@@ -87,8 +87,8 @@ TEST(CompanionFleet, AHostWhoseBandReachesTheThresholdIsNotMarked)
     // node4's memory latency of 92 ns is past the threshold 81 + 8.1, but
     // its rounds spread 40 % and reach below it.
     std::vector<CompanionFleetInput> inputs;
-    for (const auto& [host, memory] : {std::pair{"node1", 80.0}, std::pair{"node2", 82.0}, std::pair{"node3", 81.0},
-                                       std::pair{"node4", 92.0}}) {
+    for (const auto& [host, memory] :
+         {std::pair{"node1", 80.0}, std::pair{"node2", 82.0}, std::pair{"node3", 81.0}, std::pair{"node4", 92.0}}) {
         inputs.push_back(input_of(Companion::latency, host, "base", 10, memory));
     }
     for (CompanionPoint& point : inputs[3].run.runs.front().points) {

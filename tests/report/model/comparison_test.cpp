@@ -223,9 +223,9 @@ TEST(RealRuns, TwoBuildsDifferOnlyWhereTheRangesOfTheirRunsPart)
     EXPECT_EQ(clang.slower_rows, 0u);
     EXPECT_EQ(clang.within_noise_rows, 80u);
     const std::string table = table_text(comparison);
-    EXPECT_NE(
-        table.find("FIXflow    copy                    18872.71      22.2   3/3    13678.39      67.1   3/3    0.72~\n"),
-        std::string::npos)
+    EXPECT_NE(table.find(
+                  "FIXflow    copy                    18872.71      22.2   3/3    13678.39      67.1   3/3    0.72~\n"),
+              std::string::npos)
         << table;
     EXPECT_NE(verdict_text(comparison).find("[2] against [1]: faster in 2 rows, slower in 0, within the noise in 80\n"),
               std::string::npos);

@@ -133,7 +133,8 @@ TEST(MachineFile, ACacheBeyondAnyMachineIsRefused)
 {
     const ScratchDirectory dir;
     const std::string run = copied_run(dir);
-    const std::string advice = "warning: the kernels' three arrays of 128 MiB are under four times the last-level cache";
+    const std::string advice
+        = "warning: the kernels' three arrays of 128 MiB are under four times the last-level cache";
     const struct {
         std::string cache_line;
         bool advised;

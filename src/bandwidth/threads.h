@@ -1,0 +1,56 @@
+// Running one timed pass on many threads at once, each pinned to its own
+// CPU before it takes its block, all released together by one barrier.
+// Generic over the work; nothing runs between a thread's two clock readings
+// but its pass.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "support/failure.h"
+
+// One thread's pass in one round, in a cache line of its own so that no
+// thread writes where another's result lies while the others still run.
+struct alignas(64) ThreadPass {
+    std::uint32_t cpu = 0;
+    std::uint64_t start_ns = 0; // the thread's own readings of CLOCK_MONOTONIC
+    std::uint64_t end_ns = 0;
+    std::uint64_t bytes = 0; // what the pass moved
+};
+
+// One round: the moment the barrier released every thread, and each
+// thread's pass, by thread.
+struct ThreadRound {
+    std::uint64_t common_start_ns = 0;
+    std::vector<ThreadPass> passes;
+};
+
+// What a thread does, each called on the thread itself with its index:
+// prepare once it is pinned (take its block and first-touch it, so that the
+// pages lie on the thread's own node); pass once a round, between its clock
+// readings, giving the bytes it moved; finish after the last round of every
+// thread (give the block back), for each thread whose prepare went well.
+using PrepareThread = std::function<Outcome(std::uint32_t thread)>;
+using PassThread = std::function<std::uint64_t(std::uint32_t thread)>;
+using FinishThread = std::function<void(std::uint32_t thread)>;
+
+// `rounds` rounds of one thread on each of `cpus`. Nothing is timed when a
+// thread cannot be started, pinned or prepared: the failure of the first
+// that could not.
+Result<std::vector<ThreadRound>> run_pinned_threads(const std::vector<std::uint32_t>& cpus, std::uint32_t rounds,
+                                                    const PrepareThread& prepare, const PassThread& pass,
+                                                    const FinishThread& finish);
+
+// Every thread's bytes in the round.
+std::uint64_t round_bytes(const ThreadRound& round);
+
+// From the common start to the end of the last thread's pass: the time in
+// which the round moved its bytes.
+std::uint64_t round_span_ns(const ThreadRound& round);
+
+// One thread's own time.
+inline std::uint64_t pass_ns(const ThreadPass& pass)
+{
+    return pass.end_ns - pass.start_ns;
+}

@@ -52,7 +52,8 @@ Result<PageNodes> page_nodes(const void* block, std::size_t bytes)
                 nodes.unsupported = true;
                 return {nodes, {}};
             }
-            return {std::nullopt, Failure{format("cannot ask where the pages lie (move_pages: %s)", std::strerror(errno))}};
+            return {std::nullopt,
+                    Failure{format("cannot ask where the pages lie (move_pages: %s)", std::strerror(errno))}};
         }
         for (const int node : status) {
             if (node >= 0) {

@@ -68,9 +68,11 @@ std::uint32_t cache_domain_of(const std::string& cpu_path, std::uint32_t cpu)
 std::map<std::uint32_t, std::uint32_t> node_of_cpus(const std::string& node_dir)
 {
     std::map<std::uint32_t, std::uint32_t> nodes;
-    const CpuSet node_numbers = list_in(node_dir + "/online").value_or(list_in(node_dir + "/possible").value_or(CpuSet{}));
+    const CpuSet node_numbers
+        = list_in(node_dir + "/online").value_or(list_in(node_dir + "/possible").value_or(CpuSet{}));
     for (const std::uint32_t node : node_numbers) {
-        for (const std::uint32_t cpu : list_in(node_dir + "/node" + std::to_string(node) + "/cpulist").value_or(CpuSet{})) {
+        for (const std::uint32_t cpu :
+             list_in(node_dir + "/node" + std::to_string(node) + "/cpulist").value_or(CpuSet{})) {
             nodes.emplace(cpu, node);
         }
     }
@@ -150,9 +152,8 @@ std::optional<CpuSet> read_cpuset(const SystemRoots& roots)
     // nearest ancestor's effective set holds for it.
     for (const ControlGroupLevel& level : control_group_levels(*proc_cgroup, *mountinfo, "cpuset")) {
         const std::string files = under_roots(roots, level.directory) + "/cpuset.";
-        const std::vector<std::string> names = level.unified
-            ? std::vector<std::string>{"cpus.effective"}
-            : std::vector<std::string>{"effective_cpus", "cpus"};
+        const std::vector<std::string> names = level.unified ? std::vector<std::string>{"cpus.effective"}
+                                                             : std::vector<std::string>{"effective_cpus", "cpus"};
         for (const std::string& name : names) {
             if (std::optional<CpuSet> cpus = list_in(files + name)) {
                 return cpus;
@@ -256,15 +257,16 @@ std::vector<std::uint32_t> cpu_order(const Topology& topology)
 
 std::uint32_t physical_cores(const Topology& topology)
 {
-    return static_cast<std::uint32_t>(
-        std::count_if(topology.cpus.begin(), topology.cpus.end(), [](const CpuPlace& place) { return place.sibling == 0; }));
+    return static_cast<std::uint32_t>(std::count_if(topology.cpus.begin(), topology.cpus.end(),
+                                                    [](const CpuPlace& place) { return place.sibling == 0; }));
 }
 
 Result<std::vector<std::uint32_t>> cores_choice(std::string_view text, const Topology& topology)
 {
     const std::vector<std::uint32_t> order = cpu_order(topology);
     const CpuSet usable = usable_cpus(topology);
-    const std::string usable_text = format("this process may use %zu (%s)", usable.size(), cpu_list_text(usable).c_str());
+    const std::string usable_text
+        = format("this process may use %zu (%s)", usable.size(), cpu_list_text(usable).c_str());
     if (text == "all") {
         return {order, {}};
     }

@@ -35,7 +35,10 @@ struct Seen {
     std::atomic<std::uint32_t> passes_done = 0;
     std::atomic<bool> early = false; // a pass before its round could start
     explicit Seen(std::size_t threads)
-        : blocks(threads), cpu_at_prepare(threads, -1), passes(threads), finished(threads)
+        : blocks(threads)
+        , cpu_at_prepare(threads, -1)
+        , passes(threads)
+        , finished(threads)
     { }
 };
 
@@ -123,7 +126,9 @@ TEST(PinnedThreads, NothingIsTimedWhenAThreadCannotBePinnedOrPrepared)
     const Result<std::vector<ThreadRound>> run
         = run_pinned_threads(unpinnable, rounds, prepare_block(seen), sum_block(seen, threads), give_back(seen));
     ASSERT_FALSE(run.value);
-    EXPECT_EQ(run.failure.message.rfind("cannot run a thread on CPU " + std::to_string(impossible) + " (sched_setaffinity: ", 0), 0U)
+    EXPECT_EQ(run.failure.message.rfind(
+                  "cannot run a thread on CPU " + std::to_string(impossible) + " (sched_setaffinity: ", 0),
+              0U)
         << run.failure.message;
     EXPECT_EQ(seen.passes_done, 0U);
     EXPECT_EQ(seen.prepared, cpus.size()); // the others prepared, and gave their blocks back

@@ -15,10 +15,7 @@ constexpr std::size_t block_pages = 64;
 struct MappedBlock {
     std::size_t bytes = block_pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ~MappedBlock()
-    {
-        munmap(block, bytes);
-    }
+    ~MappedBlock() { munmap(block, bytes); }
 };
 
 TEST(PageNodes, ABoundBlockLiesOnItsNodeOnceTouched)

@@ -248,8 +248,8 @@ TEST_F(TopologyTree, TheNodeMatrixPairsEveryCpuNodeWithEveryMemoryNode)
     for (std::size_t at = 0; at < cells.size(); ++at) {
         EXPECT_EQ(cells[at].cpu_node, pairs[at].first) << at;
         EXPECT_EQ(cells[at].memory_node, pairs[at].second) << at;
-        EXPECT_EQ(cells[at].cpus, (cells[at].cpu_node == 0 ? std::vector<std::uint32_t>{0, 2}
-                                                            : std::vector<std::uint32_t>{8, 10}))
+        EXPECT_EQ(cells[at].cpus,
+                  (cells[at].cpu_node == 0 ? std::vector<std::uint32_t>{0, 2} : std::vector<std::uint32_t>{8, 10}))
             << at;
     }
     // CPUs of one node give one row.
@@ -296,9 +296,10 @@ TEST_F(TopologyTree, CoresChoices)
         {"99999999999", "--cores 99999999999: more threads than the CPUs " + usable},
         {"0", "--cores 0: at least one thread is needed"},
         {"0-2,4", "--cores 0-2,4: CPU 4 is outside the control group's cpuset; " + usable},
-        {"3,30-31", "--cores 3,30-31: CPU 31 is not online; CPU 30 is outside the control group's cpuset; CPU 3 is "
-                    "outside this process's affinity; "
-                        + usable},
+        {"3,30-31",
+         "--cores 3,30-31: CPU 31 is not online; CPU 30 is outside the control group's cpuset; CPU 3 is "
+         "outside this process's affinity; "
+             + usable},
     };
     for (const auto& refusal : refusals) {
         const Result<std::vector<std::uint32_t>> chosen = cores_choice(refusal.text, fenced);

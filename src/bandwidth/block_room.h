@@ -9,8 +9,8 @@
 #include "support/failure.h"
 #include "system/memory.h"
 
-// The refusal (exit status 1, as the family refuses a working set too
-// large) of `threads` threads holding `bytes_per_thread` each, counted in
+// The refusal (exit status 2, as vantrel-bandwidth refuses a block too
+// large for the room) of `threads` threads holding `bytes_per_thread` each, counted in
 // whole megabytes per thread, when together they need more than the room;
 // none when they fit, or when nothing bounds the memory.
 Outcome threads_memory_shortfall(std::uint32_t threads, std::uint64_t bytes_per_thread,

@@ -52,7 +52,7 @@ TEST(ThreadsMemory, BlocksThatFitAndBlocksThatDoNot)
                                                            room_of(refusal.bound, refusal.room_megabytes));
         ASSERT_TRUE(shortfall) << refusal.message;
         EXPECT_EQ(shortfall->message, refusal.message);
-        EXPECT_EQ(shortfall->exit_status, 1);
+        EXPECT_EQ(shortfall->exit_status, usage_error_status);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "bandwidth/threads.h"
 
 #include <algorithm>
-#include <atomic>
 #include <barrier>
 #include <cerrno>
 #include <cstring>
@@ -38,68 +37,59 @@ Outcome pin_to(std::uint32_t cpu)
     return std::nullopt;
 }
 
-// What the barrier's completion does between phases: after the first
-// (every thread prepared) it stops the run if one failed; before each
-// round it reads the common start, once, while every thread waits.
-struct Phases {
-    std::vector<ThreadRound>* rounds = nullptr;
-    std::atomic<bool>* failed = nullptr;
-    bool* stopped = nullptr;
-    std::uint32_t next = 0;
+// What the threads and the driving thread share. The barrier's completion
+// reads the common start, once, when the last of them arrives to start a
+// round, before any is released; between rounds, `pass` and `stop` change
+// only while every thread waits at the barrier.
+struct Shared {
+    std::vector<ThreadPass> slots;
+    std::uint64_t common_start_ns = 0;
+    const PassThread* pass = nullptr; // null: no more rounds
+    std::uint64_t phase = 0;
 };
 
 } // namespace
 
-Result<std::vector<ThreadRound>> run_pinned_threads(const std::vector<std::uint32_t>& cpus, std::uint32_t rounds,
-                                                    const PrepareThread& prepare, const PassThread& pass,
-                                                    const FinishThread& finish)
+Outcome run_pinned_threads(const std::vector<std::uint32_t>& cpus, const PrepareThread& prepare,
+                           const DriveRounds& drive, const FinishThread& finish)
 {
     const auto threads = static_cast<std::uint32_t>(cpus.size());
+    Shared shared;
     // Every slot exists before a thread starts: no thread allocates while
     // another is timed.
-    std::vector<ThreadRound> results(rounds);
-    for (ThreadRound& round : results) {
-        round.passes.resize(threads);
-    }
+    shared.slots.resize(threads);
     std::vector<Outcome> failures(threads);
-    std::atomic<bool> failed = false;
-    bool stopped = false;
 
-    // Phases: 0 after prepare, 1..rounds each before a round, then one after
-    // the last round so that no block is given back while another thread
-    // is timed.
-    Phases phases{&results, &failed, &stopped, 0};
-    const auto between_phases = [&phases, rounds]() noexcept {
-        const std::uint32_t phase = phases.next++;
-        if (phase == 0) {
-            *phases.stopped = phases.failed->load();
-        } else if (phase <= rounds) {
-            (*phases.rounds)[phase - 1].common_start_ns = monotonic_ns();
+    // The phases: 0, every thread prepared; then for each round its start
+    // (odd) and its end (even); last a start with no pass, which stops the
+    // threads. The driving thread takes part in all.
+    const auto between_phases = [&shared]() noexcept {
+        if (shared.phase++ % 2 == 1 && shared.pass != nullptr) {
+            shared.common_start_ns = monotonic_ns();
         }
     };
-    std::barrier barrier(static_cast<std::ptrdiff_t>(threads), between_phases);
+    std::barrier barrier(static_cast<std::ptrdiff_t>(threads) + 1, between_phases);
 
     const auto run_thread = [&](std::uint32_t thread) {
         Outcome failure = pin_to(cpus[thread]);
         if (!failure) {
             failure = prepare(thread);
         }
-        if (failure) {
-            failures[thread] = failure;
-            failed = true;
-        }
-        barrier.arrive_and_wait();
-        if (!stopped) {
-            for (std::uint32_t round = 0; round < rounds; ++round) {
-                ThreadPass& slot = results[round].passes[thread];
-                barrier.arrive_and_wait();
-                const std::uint64_t start_ns = monotonic_ns();
-                const std::uint64_t bytes = pass(thread);
-                const std::uint64_t end_ns = monotonic_ns();
-                slot = {cpus[thread], start_ns, end_ns, bytes};
+        failures[thread] = failure;
+        barrier.arrive_and_wait(); // prepared
+        for (;;) {
+            barrier.arrive_and_wait(); // the round starts, or there is none
+            if (shared.pass == nullptr) {
+                break;
             }
-            barrier.arrive_and_wait();
+            const std::uint64_t start_ns = monotonic_ns();
+            const std::uint64_t bytes = (*shared.pass)(thread);
+            const std::uint64_t end_ns = monotonic_ns();
+            shared.slots[thread] = {cpus[thread], start_ns, end_ns, bytes};
+            barrier.arrive_and_wait(); // the round has ended everywhere
         }
+        // Blocks go back only when every thread has stopped, so that no
+        // unmapping disturbs a thread still timed.
         if (!failure) {
             finish(thread);
         }
@@ -107,29 +97,41 @@ Result<std::vector<ThreadRound>> run_pinned_threads(const std::vector<std::uint3
 
     std::vector<std::thread> running;
     running.reserve(threads);
+    Outcome start_failure;
     for (std::uint32_t thread = 0; thread < threads; ++thread) {
         try {
             running.emplace_back(run_thread, thread);
         } catch (const std::system_error& error) {
             // The threads started wait for this one and those after it: each
-            // arrives, failed, in its own place and leaves the barrier.
-            failures[thread] = Failure{format("cannot start thread %u of %u: %s", thread + 1, threads, error.what())};
-            failed = true;
+            // takes its place at the barrier and leaves it.
+            start_failure = Failure{format("cannot start thread %u of %u: %s", thread + 1, threads, error.what())};
             for (std::uint32_t left = thread; left < threads; ++left) {
                 barrier.arrive_and_drop();
             }
             break;
         }
     }
+
+    barrier.arrive_and_wait(); // every thread started is prepared
+    Outcome failure = start_failure;
+    for (const Outcome& thread_failure : failures) {
+        failure = failure ? failure : thread_failure;
+    }
+    if (!failure) {
+        const RunRound run_round = [&](const PassThread& pass) {
+            shared.pass = &pass;
+            barrier.arrive_and_wait(); // release the round
+            barrier.arrive_and_wait(); // every pass has ended
+            return ThreadRound{shared.common_start_ns, shared.slots};
+        };
+        failure = drive(run_round);
+    }
+    shared.pass = nullptr;
+    barrier.arrive_and_wait(); // no more rounds
     for (std::thread& thread : running) {
         thread.join();
     }
-    for (const Outcome& failure : failures) {
-        if (failure) {
-            return {std::nullopt, *failure};
-        }
-    }
-    return {results, {}};
+    return failure;
 }
 
 std::uint64_t round_bytes(const ThreadRound& round)

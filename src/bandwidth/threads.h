@@ -1,7 +1,7 @@
-// Running one timed pass on many threads at once, each pinned to its own
-// CPU before it takes its block, all released together by one barrier.
-// Generic over the work; nothing runs between a thread's two clock readings
-// but its pass.
+// Running timed passes on many threads at once, each pinned to its own CPU
+// before it takes its block, every round released together by a barrier.
+// Generic over the work; nothing runs between a thread's two clock
+// readings but its pass.
 #pragma once
 
 #include <cstdint>
@@ -28,19 +28,29 @@ struct ThreadRound {
 
 // What a thread does, each called on the thread itself with its index:
 // prepare once it is pinned (take its block and first-touch it, so that the
-// pages lie on the thread's own node); pass once a round, between its clock
-// readings, giving the bytes it moved; finish after the last round of every
-// thread (give the block back), for each thread whose prepare went well.
+// pages lie on the thread's own node); a pass once a round, between its
+// clock readings, giving the bytes it moved; finish after the last round
+// of every thread (give the block back), for each thread whose prepare
+// went well.
 using PrepareThread = std::function<Outcome(std::uint32_t thread)>;
 using PassThread = std::function<std::uint64_t(std::uint32_t thread)>;
 using FinishThread = std::function<void(std::uint32_t thread)>;
 
-// `rounds` rounds of one thread on each of `cpus`. Nothing is timed when a
-// thread cannot be started, pinned or prepared: the failure of the first
-// that could not.
-Result<std::vector<ThreadRound>> run_pinned_threads(const std::vector<std::uint32_t>& cpus, std::uint32_t rounds,
-                                                    const PrepareThread& prepare, const PassThread& pass,
-                                                    const FinishThread& finish);
+// Runs one round: every thread's pass, started together, and back when the
+// last has ended.
+using RunRound = std::function<ThreadRound(const PassThread& pass)>;
+
+// What the caller does once every thread is prepared: as many rounds as it
+// wants, each pass of its choosing (a run to find how many repetitions
+// make a pass long enough, then the timed rounds), on the same blocks.
+using DriveRounds = std::function<Outcome(const RunRound& run_round)>;
+
+// One thread on each of `cpus`, prepared, then driven by `drive` (on the
+// calling thread, while the threads wait), then finished. Nothing is run
+// when a thread cannot be started, pinned or prepared: the failure of the
+// first that could not; else the failure `drive` gives, if any.
+Outcome run_pinned_threads(const std::vector<std::uint32_t>& cpus, const PrepareThread& prepare,
+                           const DriveRounds& drive, const FinishThread& finish);
 
 // Every thread's bytes in the round.
 std::uint64_t round_bytes(const ThreadRound& round);

@@ -1,8 +1,8 @@
 // The pinned-thread runner with a trivial pass: every thread on its own
 // CPU before it prepares, every pass of a round after every thread has
 // prepared and after every pass of the round before, each result its own,
-// and nothing timed when a thread cannot be pinned or prepared. No test
-// here depends on how long anything takes.
+// and nothing run when a thread cannot be pinned or prepared. No test here
+// depends on how long anything takes.
 #include <atomic>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -29,6 +29,7 @@ std::vector<std::uint32_t> some_cpus()
 struct Seen {
     std::vector<std::vector<std::uint64_t>> blocks;
     std::vector<int> cpu_at_prepare;
+    std::vector<int> cpu_at_pass;
     std::vector<std::uint32_t> passes;
     std::vector<std::uint32_t> finished;
     std::atomic<std::uint32_t> prepared = 0;
@@ -37,6 +38,7 @@ struct Seen {
     explicit Seen(std::size_t threads)
         : blocks(threads)
         , cpu_at_prepare(threads, -1)
+        , cpu_at_pass(threads, -1)
         , passes(threads)
         , finished(threads)
     { }
@@ -52,6 +54,7 @@ PrepareThread prepare_block(Seen& seen)
     };
 }
 
+// Sums the block; gives the bytes it read, if it read every word.
 PassThread sum_block(Seen& seen, std::uint32_t threads)
 {
     return [&seen, threads](std::uint32_t thread) -> std::uint64_t {
@@ -59,10 +62,11 @@ PassThread sum_block(Seen& seen, std::uint32_t threads)
         if (seen.prepared < threads || seen.passes_done < round * threads) {
             seen.early = true;
         }
+        seen.cpu_at_pass[thread] = sched_getcpu();
         const std::vector<std::uint64_t>& block = seen.blocks[thread];
         const std::uint64_t sum = std::accumulate(block.begin(), block.end(), std::uint64_t{0});
         ++seen.passes_done;
-        return sum / (thread + 1) * sizeof(std::uint64_t); // the bytes read, if every word was read
+        return sum / (thread + 1) * sizeof(std::uint64_t);
     };
 }
 
@@ -74,45 +78,58 @@ FinishThread give_back(Seen& seen)
     };
 }
 
+// Runs `rounds` rounds of the pass and keeps them.
+DriveRounds drive_rounds(const PassThread& pass, std::vector<ThreadRound>& kept)
+{
+    return [&pass, &kept](const RunRound& run_round) -> Outcome {
+        for (std::uint32_t round = 0; round < rounds; ++round) {
+            kept.push_back(run_round(pass));
+        }
+        return std::nullopt;
+    };
+}
+
 TEST(PinnedThreads, EveryThreadRunsOnItsCpuAndEveryRoundStartsTogether)
 {
     const std::vector<std::uint32_t> cpus = some_cpus();
     ASSERT_FALSE(cpus.empty());
     const auto threads = static_cast<std::uint32_t>(cpus.size());
     Seen seen(threads);
-    const Result<std::vector<ThreadRound>> run
-        = run_pinned_threads(cpus, rounds, prepare_block(seen), sum_block(seen, threads), give_back(seen));
-    ASSERT_TRUE(run.value) << run.failure.message;
-    ASSERT_EQ(run.value->size(), rounds);
+    const PassThread pass = sum_block(seen, threads);
+    std::vector<ThreadRound> kept;
+    const Outcome failure = run_pinned_threads(cpus, prepare_block(seen), drive_rounds(pass, kept), give_back(seen));
+    ASSERT_FALSE(failure) << failure->message;
+    ASSERT_EQ(kept.size(), rounds);
     EXPECT_FALSE(seen.early);
     for (std::uint32_t thread = 0; thread < threads; ++thread) {
         EXPECT_EQ(seen.cpu_at_prepare[thread], static_cast<int>(cpus[thread])) << thread;
+        EXPECT_EQ(seen.cpu_at_pass[thread], static_cast<int>(cpus[thread])) << thread;
         EXPECT_EQ(seen.passes[thread], rounds) << thread;
         EXPECT_EQ(seen.finished[thread], 1U) << thread;
     }
-    for (const ThreadRound& round : *run.value) {
+    for (const ThreadRound& round : kept) {
         ASSERT_EQ(round.passes.size(), threads);
         for (std::uint32_t thread = 0; thread < threads; ++thread) {
-            const ThreadPass& pass = round.passes[thread];
-            EXPECT_EQ(pass.cpu, cpus[thread]);
-            EXPECT_EQ(pass.bytes, words_per_block * sizeof(std::uint64_t));
-            EXPECT_GE(pass.start_ns, round.common_start_ns);
-            EXPECT_GE(pass.end_ns, pass.start_ns);
-            EXPECT_LE(pass.end_ns - round.common_start_ns, round_span_ns(round));
+            const ThreadPass& pass_seen = round.passes[thread];
+            EXPECT_EQ(pass_seen.cpu, cpus[thread]);
+            EXPECT_EQ(pass_seen.bytes, words_per_block * sizeof(std::uint64_t));
+            EXPECT_GE(pass_seen.start_ns, round.common_start_ns);
+            EXPECT_GE(pass_seen.end_ns, pass_seen.start_ns);
+            EXPECT_LE(pass_seen.end_ns - round.common_start_ns, round_span_ns(round));
         }
         EXPECT_EQ(round_bytes(round), threads * words_per_block * sizeof(std::uint64_t));
     }
     // Each round starts after the one before has ended everywhere.
     for (std::uint32_t round = 1; round < rounds; ++round) {
-        const ThreadRound& before = (*run.value)[round - 1];
-        EXPECT_GE((*run.value)[round].common_start_ns, before.common_start_ns + round_span_ns(before));
+        const ThreadRound& before = kept[round - 1];
+        EXPECT_GE(kept[round].common_start_ns, before.common_start_ns + round_span_ns(before));
     }
     // Each thread's result fills a cache line of its own.
     EXPECT_EQ(alignof(ThreadPass), 64U);
     EXPECT_EQ(sizeof(ThreadPass), 64U);
 }
 
-TEST(PinnedThreads, NothingIsTimedWhenAThreadCannotBePinnedOrPrepared)
+TEST(PinnedThreads, NothingRunsWhenAThreadCannotBePinnedOrPrepared)
 {
     const std::vector<std::uint32_t> cpus = some_cpus();
     ASSERT_FALSE(cpus.empty());
@@ -121,15 +138,18 @@ TEST(PinnedThreads, NothingIsTimedWhenAThreadCannotBePinnedOrPrepared)
 
     std::vector<std::uint32_t> unpinnable = cpus;
     unpinnable.push_back(impossible);
-    Seen seen(unpinnable.size());
     const auto threads = static_cast<std::uint32_t>(unpinnable.size());
-    const Result<std::vector<ThreadRound>> run
-        = run_pinned_threads(unpinnable, rounds, prepare_block(seen), sum_block(seen, threads), give_back(seen));
-    ASSERT_FALSE(run.value);
-    EXPECT_EQ(run.failure.message.rfind(
-                  "cannot run a thread on CPU " + std::to_string(impossible) + " (sched_setaffinity: ", 0),
-              0U)
-        << run.failure.message;
+    Seen seen(threads);
+    const PassThread pass = sum_block(seen, threads);
+    std::vector<ThreadRound> kept;
+    const Outcome failure
+        = run_pinned_threads(unpinnable, prepare_block(seen), drive_rounds(pass, kept), give_back(seen));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(
+        failure->message.rfind("cannot run a thread on CPU " + std::to_string(impossible) + " (sched_setaffinity: ", 0),
+        0U)
+        << failure->message;
+    EXPECT_TRUE(kept.empty());
     EXPECT_EQ(seen.passes_done, 0U);
     EXPECT_EQ(seen.prepared, cpus.size()); // the others prepared, and gave their blocks back
     for (std::size_t thread = 0; thread < cpus.size(); ++thread) {
@@ -137,7 +157,7 @@ TEST(PinnedThreads, NothingIsTimedWhenAThreadCannotBePinnedOrPrepared)
     }
     EXPECT_EQ(seen.finished.back(), 0U);
 
-    // A prepare that fails: its failure, no pass, no finish for it.
+    // A prepare that fails: its failure, no round, no finish for it.
     Seen refused(cpus.size());
     const PrepareThread prepare_all_but_last = [&](std::uint32_t thread) -> Outcome {
         if (thread + 1 == cpus.size()) {
@@ -145,12 +165,33 @@ TEST(PinnedThreads, NothingIsTimedWhenAThreadCannotBePinnedOrPrepared)
         }
         return prepare_block(refused)(thread);
     };
-    const Result<std::vector<ThreadRound>> short_of_memory
-        = run_pinned_threads(cpus, rounds, prepare_all_but_last, sum_block(refused, threads), give_back(refused));
-    ASSERT_FALSE(short_of_memory.value);
-    EXPECT_EQ(short_of_memory.failure.message, "no memory for the last block");
-    EXPECT_EQ(refused.passes_done, 0U);
+    const PassThread refused_pass = sum_block(refused, threads);
+    const Outcome short_of_memory
+        = run_pinned_threads(cpus, prepare_all_but_last, drive_rounds(refused_pass, kept), give_back(refused));
+    ASSERT_TRUE(short_of_memory);
+    EXPECT_EQ(short_of_memory->message, "no memory for the last block");
+    EXPECT_TRUE(kept.empty());
     EXPECT_EQ(refused.finished.back(), 0U);
+}
+
+TEST(PinnedThreads, TheDriverChoosesEachRoundsPassAndItsFailureIsTheRunsOwn)
+{
+    const std::vector<std::uint32_t> cpus = some_cpus();
+    ASSERT_FALSE(cpus.empty());
+    Seen seen(cpus.size());
+    std::vector<std::uint64_t> bytes_seen;
+    const DriveRounds drive = [&](const RunRound& run_round) -> Outcome {
+        for (std::uint64_t bytes = 1; bytes <= 4; bytes *= 2) {
+            bytes_seen.push_back(round_bytes(run_round([bytes](std::uint32_t) { return bytes; })));
+        }
+        return Failure{"the driver stopped"};
+    };
+    const Outcome failure = run_pinned_threads(cpus, prepare_block(seen), drive, give_back(seen));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "the driver stopped");
+    const std::uint64_t threads = cpus.size();
+    EXPECT_EQ(bytes_seen, (std::vector<std::uint64_t>{threads, 2 * threads, 4 * threads}));
+    EXPECT_EQ(seen.finished, std::vector<std::uint32_t>(cpus.size(), 1));
 }
 
 TEST(ThreadRounds, TheRoundRunsFromTheCommonStartToTheLastEnd)

@@ -62,7 +62,8 @@ std::vector<CacheShare> cache_shares(const std::vector<CpuCache>& caches, const 
     for (const auto& [level, cache] : by_level) {
         CacheShare share{level, cache.size_kb, 1};
         if (level == by_level.rbegin()->first) {
-            share.threads_sharing = most_in_one(topology, chosen, [](const CpuPlace& place) { return place.cache_domain; });
+            share.threads_sharing
+                = most_in_one(topology, chosen, [](const CpuPlace& place) { return place.cache_domain; });
         } else if (cache.shared_by_cpus <= siblings_per_core(topology)) {
             share.threads_sharing = most_in_one(topology, chosen, [](const CpuPlace& place) { return place.core; });
         } else {

@@ -102,10 +102,7 @@ TEST(Scaling, SaturationAndSpread)
         std::optional<std::size_t> saturated;
     } cases[] = {
         {{10, 19, 30, 31, 30.5}, 2}, // 30 is within 5 % of 31
-        {{10, 19, 29, 31, 30.5}, 3},
-        {{40, 30}, 0},
-        {{5}, 0},
-        {{}, std::nullopt},
+        {{10, 19, 29, 31, 30.5}, 3}, {{40, 30}, 0}, {{5}, 0}, {{}, std::nullopt},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(saturation_index(each.aggregates), each.saturated) << each.aggregates.size();

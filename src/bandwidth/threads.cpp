@@ -83,9 +83,9 @@ Outcome run_pinned_threads(const std::vector<std::uint32_t>& cpus, const Prepare
                 break;
             }
             const std::uint64_t start_ns = monotonic_ns();
-            const std::uint64_t bytes = (*shared.pass)(thread);
+            const PassDone done = (*shared.pass)(thread);
             const std::uint64_t end_ns = monotonic_ns();
-            shared.slots[thread] = {cpus[thread], start_ns, end_ns, bytes};
+            shared.slots[thread] = {cpus[thread], start_ns, end_ns, done.bytes, done.folded};
             barrier.arrive_and_wait(); // the round has ended everywhere
         }
         // Blocks go back only when every thread has stopped, so that no

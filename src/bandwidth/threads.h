@@ -17,6 +17,7 @@ struct alignas(64) ThreadPass {
     std::uint64_t start_ns = 0; // the thread's own readings of CLOCK_MONOTONIC
     std::uint64_t end_ns = 0;
     std::uint64_t bytes = 0; // what the pass moved
+    std::uint64_t folded = 0; // what a read folded its loads into, kept once the clock has stopped
 };
 
 // One round: the moment the barrier released every thread, and each
@@ -26,14 +27,19 @@ struct ThreadRound {
     std::vector<ThreadPass> passes;
 };
 
+// What one pass gives back: the bytes it moved and a read's folded loads.
+struct PassDone {
+    std::uint64_t bytes = 0;
+    std::uint64_t folded = 0;
+};
+
 // What a thread does, each called on the thread itself with its index:
 // prepare once it is pinned (take its block and first-touch it, so that the
 // pages lie on the thread's own node); a pass once a round, between its
-// clock readings, giving the bytes it moved; finish after the last round
-// of every thread (give the block back), for each thread whose prepare
-// went well.
+// clock readings; finish after the last round of every thread (give the
+// block back), for each thread whose prepare went well.
 using PrepareThread = std::function<Outcome(std::uint32_t thread)>;
-using PassThread = std::function<std::uint64_t(std::uint32_t thread)>;
+using PassThread = std::function<PassDone(std::uint32_t thread)>;
 using FinishThread = std::function<void(std::uint32_t thread)>;
 
 // Runs one round: every thread's pass, started together, and back when the

@@ -51,12 +51,17 @@ bool read_rate(const std::vector<std::string_view>& words, CoresLine& line)
     }
     const std::size_t dash = words[16].find('-');
     const std::optional<std::uint64_t> block_kb = whole_number_of<std::uint64_t>(words[1]);
-    const std::optional<double> numbers[] = {
-        decimal_of(words[4]),  bracketed(words[6], "[", ""),  bracketed(words[7], "", "]"),
-        decimal_of(words[8]),  bracketed(words[10], "[", ""), bracketed(words[11], "", "]"),
-        decimal_of(words[13]), decimal_of(words[16].substr(0, dash)),
-        dash == std::string_view::npos ? std::nullopt : decimal_of(words[16].substr(dash + 1)),
-        decimal_of(words[19])};
+    const std::optional<double> numbers[]
+        = {decimal_of(words[4]),
+           bracketed(words[6], "[", ""),
+           bracketed(words[7], "", "]"),
+           decimal_of(words[8]),
+           bracketed(words[10], "[", ""),
+           bracketed(words[11], "", "]"),
+           decimal_of(words[13]),
+           decimal_of(words[16].substr(0, dash)),
+           dash == std::string_view::npos ? std::nullopt : decimal_of(words[16].substr(dash + 1)),
+           decimal_of(words[19])};
     if (!block_kb || words[0].empty() || words[3].empty()) {
         return false;
     }
@@ -95,7 +100,7 @@ std::string cores_line_text(const CoresLine& line)
 {
     if (line.matrix) {
         return format("matrix node %u memory %u cores %3u  ", line.cpu_node, line.memory_node, line.threads)
-               + rate_text(line);
+            + rate_text(line);
     }
     return format("cores %3u  %-7s ", line.threads, line.level.c_str()) + rate_text(line);
 }
@@ -125,8 +130,8 @@ std::optional<CoresLine> read_cores_line(std::string_view text)
     }
     const std::optional<std::uint32_t> threads = whole_number_of<std::uint32_t>(words[line.matrix ? 6 : 1]);
     if (!threads || *threads == 0
-        || !read_rate(std::vector<std::string_view>(words.begin() + static_cast<std::ptrdiff_t>(rate_from), words.end()),
-                      line)) {
+        || !read_rate(
+            std::vector<std::string_view>(words.begin() + static_cast<std::ptrdiff_t>(rate_from), words.end()), line)) {
         return std::nullopt;
     }
     line.threads = *threads;
@@ -158,8 +163,9 @@ std::optional<SaturationLine> read_saturation_line(std::string_view text)
     if (!cores || !rate || !largest_cores || !largest_rate) {
         return std::nullopt;
     }
-    return SaturationLine{std::string(words[1]), std::string(words[2].substr(0, words[2].size() - 1)), *cores, *rate,
-                          *largest_cores, *largest_rate};
+    return SaturationLine{
+        std::string(words[1]), std::string(words[2].substr(0, words[2].size() - 1)), *cores, *rate, *largest_cores,
+        *largest_rate};
 }
 
 std::string cores_header_text(const CoresHeader& header)

@@ -57,7 +57,7 @@ PrepareThread prepare_block(Seen& seen)
 // Sums the block; gives the bytes it read, if it read every word.
 PassThread sum_block(Seen& seen, std::uint32_t threads)
 {
-    return [&seen, threads](std::uint32_t thread) -> std::uint64_t {
+    return [&seen, threads](std::uint32_t thread) -> PassDone {
         const std::uint32_t round = seen.passes[thread]++;
         if (seen.prepared < threads || seen.passes_done < round * threads) {
             seen.early = true;
@@ -66,7 +66,7 @@ PassThread sum_block(Seen& seen, std::uint32_t threads)
         const std::vector<std::uint64_t>& block = seen.blocks[thread];
         const std::uint64_t sum = std::accumulate(block.begin(), block.end(), std::uint64_t{0});
         ++seen.passes_done;
-        return sum / (thread + 1) * sizeof(std::uint64_t);
+        return {sum / (thread + 1) * sizeof(std::uint64_t), sum};
     };
 }
 
@@ -113,6 +113,7 @@ TEST(PinnedThreads, EveryThreadRunsOnItsCpuAndEveryRoundStartsTogether)
             const ThreadPass& pass_seen = round.passes[thread];
             EXPECT_EQ(pass_seen.cpu, cpus[thread]);
             EXPECT_EQ(pass_seen.bytes, words_per_block * sizeof(std::uint64_t));
+            EXPECT_EQ(pass_seen.folded, words_per_block * (thread + 1));
             EXPECT_GE(pass_seen.start_ns, round.common_start_ns);
             EXPECT_GE(pass_seen.end_ns, pass_seen.start_ns);
             EXPECT_LE(pass_seen.end_ns - round.common_start_ns, round_span_ns(round));
@@ -182,7 +183,7 @@ TEST(PinnedThreads, TheDriverChoosesEachRoundsPassAndItsFailureIsTheRunsOwn)
     std::vector<std::uint64_t> bytes_seen;
     const DriveRounds drive = [&](const RunRound& run_round) -> Outcome {
         for (std::uint64_t bytes = 1; bytes <= 4; bytes *= 2) {
-            bytes_seen.push_back(round_bytes(run_round([bytes](std::uint32_t) { return bytes; })));
+            bytes_seen.push_back(round_bytes(run_round([bytes](std::uint32_t) { return PassDone{bytes, 0}; })));
         }
         return Failure{"the driver stopped"};
     };
@@ -201,9 +202,9 @@ TEST(ThreadRounds, TheRoundRunsFromTheCommonStartToTheLastEnd)
     ThreadRound round;
     round.common_start_ns = 1000;
     round.passes.resize(3);
-    round.passes[0] = {0, 1010, 1500, 4000};
-    round.passes[1] = {1, 1400, 2600, 4000};
-    round.passes[2] = {2, 1005, 2200, 2000};
+    round.passes[0] = {0, 1010, 1500, 4000, 0};
+    round.passes[1] = {1, 1400, 2600, 4000, 0};
+    round.passes[2] = {2, 1005, 2200, 2000, 0};
     EXPECT_EQ(round_bytes(round), 10000U);
     EXPECT_EQ(round_span_ns(round), 1600U);
     EXPECT_EQ(pass_ns(round.passes[1]), 1200U);

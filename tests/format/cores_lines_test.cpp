@@ -38,16 +38,11 @@ void expect_same(const CoresLine& read, const CoresLine& written)
     EXPECT_EQ(read.operation, written.operation);
     EXPECT_EQ(read.block_kb, written.block_kb);
     EXPECT_EQ(read.width, written.width);
-    const double read_figures[] = {read.gigabytes_per_second,
-                                   read.lowest_gigabytes_per_second,
-                                   read.highest_gigabytes_per_second,
-                                   read.mebibytes_per_second,
-                                   read.lowest_mebibytes_per_second,
-                                   read.highest_mebibytes_per_second,
-                                   read.spread_percent,
-                                   read.slowest_thread_gigabytes_per_second,
-                                   read.fastest_thread_gigabytes_per_second,
-                                   read.fairness_percent};
+    const double read_figures[] = {
+        read.gigabytes_per_second, read.lowest_gigabytes_per_second,         read.highest_gigabytes_per_second,
+        read.mebibytes_per_second, read.lowest_mebibytes_per_second,         read.highest_mebibytes_per_second,
+        read.spread_percent,       read.slowest_thread_gigabytes_per_second, read.fastest_thread_gigabytes_per_second,
+        read.fairness_percent};
     const double written_figures[] = {written.gigabytes_per_second,
                                       written.lowest_gigabytes_per_second,
                                       written.highest_gigabytes_per_second,
@@ -67,8 +62,9 @@ TEST(CoresLines, ScalingAndMatrixLinesRoundTrip)
 {
     const CoresLine scaling = memory_read();
     const std::string text = cores_line_text(scaling);
-    EXPECT_EQ(text, "cores   4  memory  read                  9216 Kb  avx512      70.12 GB/s [70.05 70.19]      "
-                    "66872.1 MiB/s [66805.4 66939.0]  spread 0.81 %  threads 17.40-17.61 GB/s  fairness 1.20 %");
+    EXPECT_EQ(text,
+              "cores   4  memory  read                  9216 Kb  avx512      70.12 GB/s [70.05 70.19]      "
+              "66872.1 MiB/s [66805.4 66939.0]  spread 0.81 %  threads 17.40-17.61 GB/s  fairness 1.20 %");
     const std::optional<CoresLine> read = read_cores_line(text);
     ASSERT_TRUE(read);
     expect_same(*read, scaling);
@@ -79,15 +75,15 @@ TEST(CoresLines, ScalingAndMatrixLinesRoundTrip)
     matrix.memory_node = 0;
     matrix.operation = "copy-nontemporal";
     const std::string matrix_text = cores_line_text(matrix);
-    EXPECT_TRUE(matrix_text.starts_with("matrix node 1 memory 0 cores   4  copy-nontemporal      9216 Kb")) << matrix_text;
+    EXPECT_TRUE(matrix_text.starts_with("matrix node 1 memory 0 cores   4  copy-nontemporal      9216 Kb"))
+        << matrix_text;
     const std::optional<CoresLine> matrix_read = read_cores_line(matrix_text);
     ASSERT_TRUE(matrix_read);
     expect_same(*matrix_read, matrix);
 
-    for (const std::string& bad :
-         {std::string("# cores: 1 CPU 0 (1 physical core, 1 node, 1 last-level cache)"), text.substr(0, 60),
-          "cores   0" + text.substr(9), "cores   x" + text.substr(9), text + " more",
-          "matrix node a memory 0 cores   4  " + text.substr(19)}) {
+    for (const std::string& bad : {std::string("# cores: 1 CPU 0 (1 physical core, 1 node, 1 last-level cache)"),
+                                   text.substr(0, 60), "cores   0" + text.substr(9), "cores   x" + text.substr(9),
+                                   text + " more", "matrix node a memory 0 cores   4  " + text.substr(19)}) {
         EXPECT_EQ(read_cores_line(bad), std::nullopt) << bad;
     }
 }

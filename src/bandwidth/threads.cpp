@@ -3,6 +3,7 @@
 #include "bandwidth/threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <cerrno>
 #include <cstring>
@@ -37,16 +38,37 @@ Outcome pin_to(std::uint32_t cpu)
     return std::nullopt;
 }
 
-// What the threads and the driving thread share. The barrier's completion
-// reads the common start, once, when the last of them arrives to start a
-// round, before any is released; between rounds, `pass` and `stop` change
-// only while every thread waits at the barrier.
+// Polls of the round counter before a waiting thread sleeps: enough to
+// span the driving thread's work between two rounds, so that a thread
+// starts its pass the moment the round is released, not when the system
+// gets round to waking it.
+constexpr std::uint32_t polls_before_sleeping = 1U << 22;
+
+// What the threads and the driving thread share. The driving thread reads
+// the common start and then releases a round by counting it; a thread sees
+// the new count (it polls, sleeping only after a long wait), runs its pass
+// and counts itself out of `running`. `pass` changes only while no thread
+// is in a round.
 struct Shared {
     std::vector<ThreadPass> slots;
     std::uint64_t common_start_ns = 0;
     const PassThread* pass = nullptr; // null: no more rounds
-    std::uint64_t phase = 0;
+    alignas(64) std::atomic<std::uint64_t> round{0};
+    alignas(64) std::atomic<std::uint32_t> running{0};
 };
+
+// Waits until the round count differs from `seen`; gives the new count.
+std::uint64_t next_round(const std::atomic<std::uint64_t>& round, std::uint64_t seen)
+{
+    for (std::uint32_t poll = 0; poll < polls_before_sleeping; ++poll) {
+        const std::uint64_t now = round.load(std::memory_order_acquire);
+        if (now != seen) {
+            return now;
+        }
+    }
+    round.wait(seen, std::memory_order_acquire);
+    return round.load(std::memory_order_acquire);
+}
 
 } // namespace
 
@@ -59,16 +81,8 @@ Outcome run_pinned_threads(const std::vector<std::uint32_t>& cpus, const Prepare
     // another is timed.
     shared.slots.resize(threads);
     std::vector<Outcome> failures(threads);
-
-    // The phases: 0, every thread prepared; then for each round its start
-    // (odd) and its end (even); last a start with no pass, which stops the
-    // threads. The driving thread takes part in all.
-    const auto between_phases = [&shared]() noexcept {
-        if (shared.phase++ % 2 == 1 && shared.pass != nullptr) {
-            shared.common_start_ns = monotonic_ns();
-        }
-    };
-    std::barrier barrier(static_cast<std::ptrdiff_t>(threads) + 1, between_phases);
+    // Every thread and the driving thread meet once, when all are prepared.
+    std::barrier prepared(static_cast<std::ptrdiff_t>(threads) + 1);
 
     const auto run_thread = [&](std::uint32_t thread) {
         Outcome failure = pin_to(cpus[thread]);
@@ -76,9 +90,9 @@ Outcome run_pinned_threads(const std::vector<std::uint32_t>& cpus, const Prepare
             failure = prepare(thread);
         }
         failures[thread] = failure;
-        barrier.arrive_and_wait(); // prepared
-        for (;;) {
-            barrier.arrive_and_wait(); // the round starts, or there is none
+        prepared.arrive_and_wait();
+        for (std::uint64_t seen = 0;;) {
+            seen = next_round(shared.round, seen);
             if (shared.pass == nullptr) {
                 break;
             }
@@ -86,13 +100,24 @@ Outcome run_pinned_threads(const std::vector<std::uint32_t>& cpus, const Prepare
             const PassDone done = (*shared.pass)(thread);
             const std::uint64_t end_ns = monotonic_ns();
             shared.slots[thread] = {cpus[thread], start_ns, end_ns, done.bytes, done.folded};
-            barrier.arrive_and_wait(); // the round has ended everywhere
+            if (shared.running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                shared.running.notify_one();
+            }
         }
         // Blocks go back only when every thread has stopped, so that no
         // unmapping disturbs a thread still timed.
         if (!failure) {
             finish(thread);
         }
+    };
+
+    // Releases the threads into a round (or, with no pass, out of the last).
+    const auto release = [&](const PassThread* pass) {
+        shared.pass = pass;
+        shared.running.store(threads, std::memory_order_relaxed);
+        shared.common_start_ns = monotonic_ns();
+        shared.round.fetch_add(1, std::memory_order_release);
+        shared.round.notify_all();
     };
 
     std::vector<std::thread> running;
@@ -106,28 +131,28 @@ Outcome run_pinned_threads(const std::vector<std::uint32_t>& cpus, const Prepare
             // takes its place at the barrier and leaves it.
             start_failure = Failure{format("cannot start thread %u of %u: %s", thread + 1, threads, error.what())};
             for (std::uint32_t left = thread; left < threads; ++left) {
-                barrier.arrive_and_drop();
+                prepared.arrive_and_drop();
             }
             break;
         }
     }
 
-    barrier.arrive_and_wait(); // every thread started is prepared
+    prepared.arrive_and_wait(); // every thread started is prepared
     Outcome failure = start_failure;
     for (const Outcome& thread_failure : failures) {
         failure = failure ? failure : thread_failure;
     }
     if (!failure) {
         const RunRound run_round = [&](const PassThread& pass) {
-            shared.pass = &pass;
-            barrier.arrive_and_wait(); // release the round
-            barrier.arrive_and_wait(); // every pass has ended
+            release(&pass);
+            for (std::uint32_t left = threads; left != 0; left = shared.running.load(std::memory_order_acquire)) {
+                shared.running.wait(left, std::memory_order_acquire);
+            }
             return ThreadRound{shared.common_start_ns, shared.slots};
         };
         failure = drive(run_round);
     }
-    shared.pass = nullptr;
-    barrier.arrive_and_wait(); // no more rounds
+    release(nullptr); // no more rounds
     for (std::thread& thread : running) {
         thread.join();
     }

@@ -1,7 +1,7 @@
 // Running timed passes on many threads at once, each pinned to its own CPU
-// before it takes its block, every round released together by a barrier.
-// Generic over the work; nothing runs between a thread's two clock
-// readings but its pass.
+// before it takes its block; a barrier once all are prepared, then every
+// round released to all at one moment. Generic over the work; nothing runs
+// between a thread's two clock readings but its pass.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,8 @@ struct alignas(64) ThreadPass {
     std::uint64_t folded = 0; // what a read folded its loads into, kept once the clock has stopped
 };
 
-// One round: the moment the barrier released every thread, and each
-// thread's pass, by thread.
+// One round: the moment every thread was released, and each thread's
+// pass, by thread.
 struct ThreadRound {
     std::uint64_t common_start_ns = 0;
     std::vector<ThreadPass> passes;

@@ -47,9 +47,8 @@ Outcome threads_memory_shortfall(std::uint32_t threads, std::uint64_t bytes_per_
     if (needed_megabytes <= room->megabytes) {
         return std::nullopt;
     }
-    return Failure{format("%u threads need %s%" PRIu64 " megabytes (%u x %" PRIu64 "), more than the %" PRIu64
-                          " megabytes %s",
-                          threads, too_many ? "more than " : "", needed_megabytes, threads, megabytes_per_thread,
-                          room->megabytes, bound_text(*room).c_str()),
+    return Failure{format("%u %s %s%" PRIu64 " megabytes (%u x %" PRIu64 "), more than the %" PRIu64 " megabytes %s",
+                          threads, threads == 1 ? "thread needs" : "threads need", too_many ? "more than " : "",
+                          needed_megabytes, threads, megabytes_per_thread, room->megabytes, bound_text(*room).c_str()),
                    usage_error_status};
 }

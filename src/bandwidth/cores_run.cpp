@@ -73,7 +73,8 @@ Outcome prepare_blocks(ThreadBlocks& blocks, std::size_t bytes, std::optional<st
     blocks.source = page_block(bytes);
     blocks.destination = page_block(bytes);
     if (blocks.source == nullptr || blocks.destination == nullptr) {
-        return Failure{format("cannot allocate two blocks of %zu bytes for a thread: %s", bytes, std::strerror(ENOMEM))};
+        return Failure{
+            format("cannot allocate two blocks of %zu bytes for a thread: %s", bytes, std::strerror(ENOMEM))};
     }
     if (bind_node) {
         for (void* block : {blocks.source, blocks.destination}) {
@@ -159,7 +160,7 @@ CoresLine measure(const RunRound& run_round, const std::vector<ThreadBlocks>& bl
         }
         if (span >= timing.shortest_ns / scale_from_fraction) {
             const double scaled = static_cast<double>(passes) * scaling_margin * static_cast<double>(timing.shortest_ns)
-                                  / static_cast<double>(span);
+                / static_cast<double>(span);
             passes = std::max(passes + 1, static_cast<std::uint64_t>(scaled));
             break;
         }
@@ -260,8 +261,8 @@ CoresHeader header_of(const Topology& topology, const std::vector<std::uint32_t>
             domains.insert(place.cache_domain);
         }
     }
-    return {chosen, static_cast<std::uint32_t>(cores.size()), static_cast<std::uint32_t>(nodes_of(topology, chosen).size()),
-            static_cast<std::uint32_t>(domains.size())};
+    return {chosen, static_cast<std::uint32_t>(cores.size()),
+            static_cast<std::uint32_t>(nodes_of(topology, chosen).size()), static_cast<std::uint32_t>(domains.size())};
 }
 
 // Every last-level cache of the machine together, in Kb: the size of one
@@ -343,7 +344,8 @@ int run_cores(const BandwidthOptions& options, const WidthLoops& width, Bandwidt
     end_output_on_signals();
     print("%s%s", bandwidth_header_text(header).c_str(), cores_header_text(header_of(topology, chosen)).c_str());
 
-    std::vector<std::string_view> cache_operations(std::begin(bandwidth_operations), std::begin(bandwidth_operations) + 3);
+    std::vector<std::string_view> cache_operations(std::begin(bandwidth_operations),
+                                                   std::begin(bandwidth_operations) + 3);
     std::vector<std::string_view> memory_operations = cache_operations;
     if (width.write_nontemporal != nullptr && width.copy_nontemporal != nullptr) {
         memory_operations.push_back(bandwidth_operations[3]);
@@ -358,21 +360,22 @@ int run_cores(const BandwidthOptions& options, const WidthLoops& width, Bandwidt
         PageCount page_count;
         for (const std::uint32_t threads : counts) {
             std::size_t operation = 0;
-            const Outcome failure = run_threads(
-                first_of(chosen, threads), topology, memory ? memory_kb(threads) : level.working_set_kb, std::nullopt,
-                operations, width, timing, page_count, [&](CoresLine line) {
-                    line.level = level.name;
-                    print("%s\n", cores_line_text(line).c_str());
-                    by_operation[operation++].push_back(line);
-                });
+            const Outcome failure
+                = run_threads(first_of(chosen, threads), topology, memory ? memory_kb(threads) : level.working_set_kb,
+                              std::nullopt, operations, width, timing, page_count, [&](CoresLine line) {
+                                  line.level = level.name;
+                                  print("%s\n", cores_line_text(line).c_str());
+                                  by_operation[operation++].push_back(line);
+                              });
             if (failure) {
                 return failed(*failure);
             }
         }
         if (memory) {
-            print("%s", pages_header_text(page_count.unknown ? std::nullopt : std::optional(page_count.on_own_node),
-                                          page_count.pages)
-                            .c_str());
+            print("%s",
+                  pages_header_text(page_count.unknown ? std::nullopt : std::optional(page_count.on_own_node),
+                                    page_count.pages)
+                      .c_str());
         }
         for (std::size_t operation = 0; operation < operations.size(); ++operation) {
             const std::vector<CoresLine>& lines = by_operation[operation];
@@ -384,12 +387,13 @@ int run_cores(const BandwidthOptions& options, const WidthLoops& width, Bandwidt
             if (!saturated) {
                 continue;
             }
-            const auto largest = static_cast<std::size_t>(
-                std::max_element(aggregates.begin(), aggregates.end()) - aggregates.begin());
-            print("%s\n", saturation_line_text({level.name, std::string(operations[operation]), lines[*saturated].threads,
-                                                lines[*saturated].gigabytes_per_second, lines[largest].threads,
-                                                lines[largest].gigabytes_per_second})
-                              .c_str());
+            const auto largest
+                = static_cast<std::size_t>(std::max_element(aggregates.begin(), aggregates.end()) - aggregates.begin());
+            print("%s\n",
+                  saturation_line_text({level.name, std::string(operations[operation]), lines[*saturated].threads,
+                                        lines[*saturated].gigabytes_per_second, lines[largest].threads,
+                                        lines[largest].gigabytes_per_second})
+                      .c_str());
         }
     }
 
@@ -399,14 +403,15 @@ int run_cores(const BandwidthOptions& options, const WidthLoops& width, Bandwidt
         PageCount page_count;
         for (const NodeCell& cell : matrix) {
             const auto threads = static_cast<std::uint32_t>(cell.cpus.size());
-            const Outcome failure = run_threads(cell.cpus, topology, memory_kb(threads), cell.memory_node,
-                                                {bandwidth_operations[0]}, width, timing, page_count, [&](CoresLine line) {
-                                                    line.level = "memory";
-                                                    line.matrix = true;
-                                                    line.cpu_node = cell.cpu_node;
-                                                    line.memory_node = cell.memory_node;
-                                                    print("%s\n", cores_line_text(line).c_str());
-                                                });
+            const Outcome failure
+                = run_threads(cell.cpus, topology, memory_kb(threads), cell.memory_node, {bandwidth_operations[0]},
+                              width, timing, page_count, [&](CoresLine line) {
+                                  line.level = "memory";
+                                  line.matrix = true;
+                                  line.cpu_node = cell.cpu_node;
+                                  line.memory_node = cell.memory_node;
+                                  print("%s\n", cores_line_text(line).c_str());
+                              });
             if (failure) {
                 return failed(*failure);
             }

@@ -29,8 +29,8 @@ struct GuardedBlock {
     std::size_t bytes;
 
     explicit GuardedBlock(std::size_t block_bytes)
-        : memory(static_cast<unsigned char*>(std::aligned_alloc(guard_bytes, block_bytes + 2 * guard_bytes))),
-          bytes(block_bytes)
+        : memory(static_cast<unsigned char*>(std::aligned_alloc(guard_bytes, block_bytes + 2 * guard_bytes)))
+        , bytes(block_bytes)
     {
         std::memset(memory.get(), guard_byte, bytes + 2 * guard_bytes);
     }
@@ -80,7 +80,7 @@ std::uint64_t xor_of_source(std::size_t bytes)
 // that is no power of two.
 const std::size_t block_sizes[] = {1024, 4096, 3 * 1024};
 
-class WidthTest : public testing::TestWithParam<WidthLoops> {};
+class WidthTest : public testing::TestWithParam<WidthLoops> { };
 
 TEST_P(WidthTest, ReadGivesTheXorOfEveryWordAndStoresNothing)
 {

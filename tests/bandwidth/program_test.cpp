@@ -83,8 +83,8 @@ TEST(BandwidthProgram, ATinyRunAtEveryWidthGivesEveryBlockAndOperation)
             EXPECT_GT(line.gigabytes_per_second, 0) << i;
             EXPECT_LE(line.lowest_gigabytes_per_second, line.gigabytes_per_second) << i;
             EXPECT_GE(line.highest_gigabytes_per_second, line.gigabytes_per_second) << i;
-            EXPECT_NEAR(line.mebibytes_per_second * bytes_per_mebibyte,
-                        line.gigabytes_per_second * bytes_per_gigabyte, 0.01 * bytes_per_gigabyte)
+            EXPECT_NEAR(line.mebibytes_per_second * bytes_per_mebibyte, line.gigabytes_per_second * bytes_per_gigabyte,
+                        0.01 * bytes_per_gigabyte)
                 << i;
             EXPECT_GE(line.spread_percent, 0) << i;
             EXPECT_GT(line.bytes_per_cycle, 0) << i;
@@ -123,7 +123,8 @@ TEST(BandwidthProgram, BadCommandLinesExitWithStatusTwoAndOneMessage)
         {{"--rounds", "many"}, "--rounds many: not a whole number from 1 to 1000"},
         {{"--width"}, "--width needs a value"},
         {{"--width", "wide", "--max-mb", "1"}, "--width wide: not a width of this program (it has: "},
-        {{"--cores", "all"}, "unknown option --cores (try --help)"},
+        {{"--cores", "0"}, "--cores 0: at least one thread is needed"},
+        {{"--cores", "x"}, "--cores x: not a count, all, or a list of CPUs such as 0-3,8"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = run_bandwidth_program(c.arguments);

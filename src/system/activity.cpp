@@ -1,9 +1,9 @@
-// Reading the load average and a CPU's times from /proc. The parsers are
-// pure; the readers only open files under the roots.
+// Reading the load average and the CPUs' times from /proc, and what the other
+// CPUs did over a run. The parsers are pure; the readers only open files.
 #include "system/activity.h"
 
+#include <algorithm>
 #include <unistd.h>
-#include <vector>
 
 #include "support/files.h"
 #include "support/text.h"
@@ -27,6 +27,49 @@ constexpr std::size_t fields_before_steal = steal_field;
 bool is_number(std::string_view word)
 {
     return whole_number_of<std::uint64_t>(word).has_value();
+}
+
+// The CPU a line of /proc/stat is about: N of "cpuN"; nothing for the
+// summary line "cpu" and for every other line.
+constexpr std::string_view cpu_line_prefix = "cpu";
+
+std::optional<std::uint32_t> cpu_of_line(const std::vector<std::string_view>& words)
+{
+    if (words.empty() || !words[0].starts_with(cpu_line_prefix)) {
+        return std::nullopt;
+    }
+    return whole_number_of<std::uint32_t>(words[0].substr(cpu_line_prefix.size()));
+}
+
+// The times of a "cpuN" line split in words; nothing when a field is not a
+// number or the line stops before softirq.
+std::optional<CpuTimes> times_of_line(const std::vector<std::string_view>& words)
+{
+    if (words.size() < 1 + fields_before_steal) {
+        return std::nullopt;
+    }
+    std::vector<std::uint64_t> ticks;
+    for (std::size_t at = 1; at < words.size(); ++at) {
+        const std::optional<std::uint64_t> number = whole_number_of<std::uint64_t>(words[at]);
+        if (!number) {
+            return std::nullopt;
+        }
+        ticks.push_back(*number);
+    }
+    CpuTimes times;
+    times.busy_ticks
+        = ticks[user_field] + ticks[nice_field] + ticks[system_field] + ticks[irq_field] + ticks[softirq_field];
+    times.idle_ticks = ticks[idle_field] + ticks[iowait_field];
+    if (ticks.size() > fields_before_steal) {
+        times.steal_ticks = ticks[steal_field];
+    }
+    return times;
+}
+
+// The ticks from `from` to `to`, none when the count went backwards.
+std::uint64_t ticks_since(std::uint64_t from, std::uint64_t to)
+{
+    return to >= from ? to - from : 0;
 }
 
 } // namespace
@@ -60,29 +103,12 @@ std::string read_load_average(const SystemRoots& roots)
 
 std::optional<CpuTimes> cpu_times_from_stat(std::string_view stat, std::uint32_t cpu)
 {
-    const std::string name = "cpu" + std::to_string(cpu);
     std::optional<CpuTimes> found;
     for_each_line(stat, [&](std::string_view line) {
         const std::vector<std::string_view> words = words_of(line);
-        if (found || words.empty() || words[0] != name || words.size() < 1 + fields_before_steal) {
-            return;
+        if (!found && cpu_of_line(words) == cpu) {
+            found = times_of_line(words);
         }
-        std::vector<std::uint64_t> ticks;
-        for (std::size_t at = 1; at < words.size(); ++at) {
-            const std::optional<std::uint64_t> number = whole_number_of<std::uint64_t>(words[at]);
-            if (!number) {
-                return;
-            }
-            ticks.push_back(*number);
-        }
-        CpuTimes times;
-        times.busy_ticks
-            = ticks[user_field] + ticks[nice_field] + ticks[system_field] + ticks[irq_field] + ticks[softirq_field];
-        times.idle_ticks = ticks[idle_field] + ticks[iowait_field];
-        if (ticks.size() > fields_before_steal) {
-            times.steal_ticks = ticks[steal_field];
-        }
-        found = times;
     });
     return found;
 }
@@ -97,4 +123,77 @@ double clock_ticks_per_second()
 {
     const long ticks = sysconf(_SC_CLK_TCK);
     return ticks > 0 ? static_cast<double>(ticks) : 100.0;
+}
+
+std::optional<std::vector<NumberedCpuTimes>> other_cpu_times_from_stat(std::string_view stat, std::uint32_t own_cpu)
+{
+    std::vector<NumberedCpuTimes> others;
+    bool any_cpu = false;
+    for_each_line(stat, [&](std::string_view line) {
+        const std::vector<std::string_view> words = words_of(line);
+        const std::optional<std::uint32_t> cpu = cpu_of_line(words);
+        const std::optional<CpuTimes> times = cpu ? times_of_line(words) : std::nullopt;
+        if (!times) {
+            return;
+        }
+        any_cpu = true;
+        const bool seen = std::any_of(others.begin(), others.end(),
+                                      [&](const NumberedCpuTimes& other) { return other.cpu == *cpu; });
+        if (*cpu != own_cpu && !seen) {
+            others.push_back({*cpu, *times});
+        }
+    });
+    return any_cpu ? std::optional(others) : std::nullopt;
+}
+
+std::optional<std::vector<NumberedCpuTimes>> read_other_cpu_times(const SystemRoots& roots, std::uint32_t own_cpu)
+{
+    const Result<std::string> stat = read_whole_file(roots.proc_dir + "/stat");
+    return stat.value ? other_cpu_times_from_stat(*stat.value, own_cpu) : std::nullopt;
+}
+
+std::optional<OtherCpusActivity> other_cpus_between(const std::optional<std::vector<NumberedCpuTimes>>& before,
+                                                    const std::optional<std::vector<NumberedCpuTimes>>& after,
+                                                    double ticks_per_second)
+{
+    if (!before || !after || !(ticks_per_second > 0)) {
+        return std::nullopt;
+    }
+    OtherCpusActivity activity;
+    std::uint64_t busy_ticks = 0;
+    std::uint64_t accounted_ticks = 0;
+    std::uint64_t steal_ticks = 0;
+    bool every_steal = true;
+    for (const NumberedCpuTimes& end : *after) {
+        const auto start = std::find_if(before->begin(), before->end(),
+                                        [&](const NumberedCpuTimes& other) { return other.cpu == end.cpu; });
+        if (start == before->end()) {
+            continue;
+        }
+        const CpuTimes& from = start->times;
+        const CpuTimes& to = end.times;
+        ++activity.cpu_count;
+        const std::uint64_t busy = ticks_since(from.busy_ticks, to.busy_ticks);
+        busy_ticks += busy;
+        accounted_ticks += busy + ticks_since(from.idle_ticks, to.idle_ticks);
+        if (from.steal_ticks && to.steal_ticks) {
+            const std::uint64_t steal = ticks_since(*from.steal_ticks, *to.steal_ticks);
+            steal_ticks += steal;
+            accounted_ticks += steal;
+        } else {
+            every_steal = false;
+        }
+    }
+    const auto seconds = [&](std::uint64_t ticks) { return static_cast<double>(ticks) / ticks_per_second; };
+    activity.busy_seconds = seconds(busy_ticks);
+    activity.accounted_seconds = seconds(accounted_ticks);
+    if (every_steal && activity.cpu_count > 0) {
+        activity.steal_seconds = seconds(steal_ticks);
+    }
+    return activity;
+}
+
+double busy_share(const OtherCpusActivity& activity)
+{
+    return activity.accounted_seconds > 0 ? activity.busy_seconds / activity.accounted_seconds : 0;
 }

@@ -1,11 +1,12 @@
-// How busy the machine is: its load average and the time each CPU spent
-// on work, idle and stolen. Reads /proc under the roots; changes nothing.
+// How busy the machine is: its load average, the time each CPU spent on work,
+// idle and stolen, and the other CPUs' over a run. Reads /proc; changes nothing.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/roots.h"
 
@@ -34,3 +35,51 @@ std::optional<CpuTimes> read_cpu_times(const SystemRoots& roots, std::uint32_t c
 
 // The kernel's clock ticks per second, in which /proc/stat counts.
 double clock_ticks_per_second();
+
+// One CPU's times, named by its number.
+struct NumberedCpuTimes {
+    std::uint32_t cpu = 0;
+    CpuTimes times;
+};
+
+// The times of every CPU but `own_cpu` from the "cpuN" lines of a /proc/stat
+// text, in the order written (the summary line "cpu" is not read: it counts
+// the run's own CPU too). Nothing when the text holds no readable CPU line at
+// all; an empty list on a machine whose only CPU is `own_cpu`. A line that
+// cannot be read is left out, as is a CPU that is offline.
+std::optional<std::vector<NumberedCpuTimes>> other_cpu_times_from_stat(std::string_view stat, std::uint32_t own_cpu);
+
+// The times of every CPU but `own_cpu` from PROC/stat.
+std::optional<std::vector<NumberedCpuTimes>> read_other_cpu_times(const SystemRoots& roots, std::uint32_t own_cpu);
+
+// What the other CPUs did between two samples: "other cpus busy: 312.4 s of
+// 4410.0 s (7.1 %)" is busy_seconds of accounted_seconds. Only CPUs read in
+// both samples count, so a CPU taken offline or brought online during the
+// run neither adds a CPU's whole life nor goes negative.
+struct OtherCpusActivity {
+    std::uint32_t cpu_count = 0; // the CPUs read before and after
+    double busy_seconds = 0; // their user, nice, system, irq and softirq time
+    double accounted_seconds = 0; // their busy, idle and stolen time: about cpu_count x the run
+    std::optional<double> steal_seconds; // when every one of them reports steal
+};
+
+// The other CPUs' activity between `before` and `after`, with /proc/stat
+// counting `ticks_per_second`; a count that went backwards (iowait may, on
+// some kernels) counts as none. Nothing when a sample is missing or the
+// tick rate is not positive. Pure.
+std::optional<OtherCpusActivity> other_cpus_between(const std::optional<std::vector<NumberedCpuTimes>>& before,
+                                                    const std::optional<std::vector<NumberedCpuTimes>>& after,
+                                                    double ticks_per_second);
+
+// The share of the other CPUs' time they were busy, from 0 to 1; 0 when no
+// time was accounted.
+double busy_share(const OtherCpusActivity& activity);
+
+// What these counts can and cannot show of the noise a memory benchmark
+// meets, for a machine file to say beside its noise lines: the kernel counts
+// time, not traffic.
+inline constexpr std::string_view noise_seen
+    = "the run's cpu's other work and stolen time, the other cpus' busy and stolen time, the load average";
+inline constexpr std::string_view noise_unseen
+    = "the host's other tenants beyond the time they steal, and the other cpus' cache and memory traffic"
+      " beyond their busy time";

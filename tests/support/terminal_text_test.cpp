@@ -64,6 +64,40 @@ TEST(TerminalText, WritesEveryHostileSequenceOutAsEscapes)
     }
 }
 
+TEST(TerminalText, EscapesEveryCharacterThatReordersTextAndNoNeighbour)
+{
+    // Each character that sets or ends a direction: the Arabic letter mark,
+    // the left-to-right and right-to-left marks, the embeddings and
+    // overrides with their pop, and the isolates with theirs. Each is
+    // written out byte by byte wherever it stands, while the characters on
+    // either side of each range stay as given.
+    const std::pair<const char*, const char*> reordering[] = {
+        {"\xd8\x9c", "\\330\\234"}, // U+061C
+        {"\xe2\x80\x8e", "\\342\\200\\216"}, // U+200E
+        {"\xe2\x80\x8f", "\\342\\200\\217"}, // U+200F
+        {"\xe2\x80\xaa", "\\342\\200\\252"}, // U+202A
+        {"\xe2\x80\xab", "\\342\\200\\253"}, // U+202B
+        {"\xe2\x80\xac", "\\342\\200\\254"}, // U+202C
+        {"\xe2\x80\xad", "\\342\\200\\255"}, // U+202D
+        {"\xe2\x80\xae", "\\342\\200\\256"}, // U+202E
+        {"\xe2\x81\xa6", "\\342\\201\\246"}, // U+2066
+        {"\xe2\x81\xa7", "\\342\\201\\247"}, // U+2067
+        {"\xe2\x81\xa8", "\\342\\201\\250"}, // U+2068
+        {"\xe2\x81\xa9", "\\342\\201\\251"}, // U+2069
+    };
+    for (const auto& [character, shown] : reordering) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(display_name(character), shown);
+        EXPECT_EQ(display_name(std::string("run") + character + "txt.exe"), std::string("run") + shown + "txt.exe");
+        EXPECT_EQ(display_name(display_name(character)), shown);
+    }
+    // U+061B, U+061D, U+200D, U+2010, U+2029, U+202F, U+2065, U+206A.
+    for (const char* neighbour : {"\xd8\x9b", "\xd8\x9d", "\xe2\x80\x8d", "\xe2\x80\x90", "\xe2\x80\xa9",
+                                  "\xe2\x80\xaf", "\xe2\x81\xa5", "\xe2\x81\xaa"}) {
+        EXPECT_EQ(display_name(neighbour), neighbour);
+    }
+}
+
 TEST(TerminalText, KeepsOrdinaryTextAndIsStableWhenAppliedTwice)
 {
     for (const std::string text : {"runs/box-1.txt", "caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80", "back\\slash \\033",

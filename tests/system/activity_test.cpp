@@ -48,4 +48,101 @@ TEST(Activity, CpuTimes)
     EXPECT_FALSE(read_cpu_times(fixture_roots, 9));
 }
 
+TEST(Activity, OtherCpusTimes)
+{
+    // Every CPU of the fixture but the run's own, each with its own times;
+    // the summary line "cpu" would count the run's CPU too.
+    const std::optional<std::vector<NumberedCpuTimes>> others = read_other_cpu_times(fixture_roots, 2);
+    ASSERT_TRUE(others);
+    ASSERT_EQ(others->size(), 3U);
+    EXPECT_EQ((*others)[0].cpu, 0U);
+    EXPECT_EQ((*others)[0].times.busy_ticks, 50521U + 3 + 7402 + 0 + 1650);
+    EXPECT_EQ((*others)[1].cpu, 1U);
+    EXPECT_EQ((*others)[2].cpu, 3U);
+    EXPECT_EQ((*others)[2].times.idle_ticks, 130826U + 60);
+    EXPECT_EQ((*others)[2].times.steal_ticks, 0U);
+
+    const std::pair<const char*, std::optional<std::vector<std::uint32_t>>> texts[] = {
+        // An unreadable line and a CPU listed twice are left out, and
+        // "cpu12" is another CPU than the run's "cpu1".
+        {"cpu 9 9 9 9 9 9 9 9\ncpu0 1 2 3 4 5 6 7 8\ncpu1 1 2 3 4 5 6 7 8\ncpu3 1 x 3 4 5 6 7 8\n"
+         "cpu12 1 2 3 4 5 6 7\ncpu0 9 9 9 9 9 9 9 9\n",
+         std::vector<std::uint32_t>{0, 12}},
+        {"cpu 1 2 3 4 5 6 7 8\ncpu1 1 2 3 4 5 6 7 8\n", std::vector<std::uint32_t>{}}, // only the run's CPU
+        {"cpu 1 2 3 4 5 6 7 8\nintr 5\n", std::nullopt}, // no CPU line: nothing was read
+        {"cpuX 1 2 3 4 5 6 7 8\ncpu0 1 2\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, cpus] : texts) {
+        SCOPED_TRACE(text);
+        const std::optional<std::vector<NumberedCpuTimes>> read = other_cpu_times_from_stat(text, 1);
+        ASSERT_EQ(read.has_value(), cpus.has_value());
+        if (read) {
+            std::vector<std::uint32_t> numbers;
+            for (const NumberedCpuTimes& other : *read) {
+                numbers.push_back(other.cpu);
+            }
+            EXPECT_EQ(numbers, *cpus);
+        }
+    }
+    EXPECT_EQ(other_cpu_times_from_stat("cpu0 9 9 9 9 9 9 9 9\ncpu1 1 2 3 4 5 6 7 8\ncpu0 1 1 1 1 1 1 1 1\n", 1)
+                  ->front()
+                  .times.busy_ticks,
+              9U * 5);
+    EXPECT_FALSE(read_other_cpu_times({"/nonexistent", "/nonexistent"}, 0));
+}
+
+TEST(Activity, OtherCpusBetweenTwoSamples)
+{
+    // The run is on CPU 1. Over it CPU 0 was busy for 300 ticks (user 100,
+    // nice 10, system 50, irq 40, softirq 100), idle 650 (iowait 50 of
+    // them) and stolen 50; CPU 2 was busy 100 and idle 900. CPU 3 went
+    // offline and CPU 4 came online during the run: neither counts, nor
+    // does the run's own CPU, however busy.
+    const std::string before = "cpu  1 1 1 1 1 1 1 1 0 0\n"
+                               "cpu0 1000 20 500 8000 100 30 60 7 0 0\n"
+                               "cpu1 5000 0 0 0 0 0 0 0 0 0\n"
+                               "cpu2 400 0 100 9000 0 0 0 0 0 0\n"
+                               "cpu3 100 0 0 100 0 0 0 0 0 0\n";
+    const std::string after = "cpu  2 2 2 2 2 2 2 2 0 0\n"
+                              "cpu0 1100 30 550 8600 150 70 160 57 0 0\n"
+                              "cpu1 90000 0 0 0 0 0 0 0 0 0\n"
+                              "cpu2 480 0 120 9900 0 0 0 0 0 0\n"
+                              "cpu4 900000 0 0 100 0 0 0 0 0 0\n";
+    const auto activity
+        = other_cpus_between(other_cpu_times_from_stat(before, 1), other_cpu_times_from_stat(after, 1), 100);
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->cpu_count, 2U);
+    EXPECT_DOUBLE_EQ(activity->busy_seconds, (300 + 100) / 100.0);
+    EXPECT_DOUBLE_EQ(activity->accounted_seconds, (300 + 650 + 50 + 100 + 900) / 100.0);
+    ASSERT_TRUE(activity->steal_seconds);
+    EXPECT_DOUBLE_EQ(*activity->steal_seconds, 0.5);
+    EXPECT_DOUBLE_EQ(busy_share(*activity), 400.0 / 2000);
+
+    // A count that went backwards (iowait may) counts as none, never as a
+    // huge number of ticks; a CPU that writes no steal leaves the other
+    // CPUs' steal unknown rather than low.
+    const auto odd
+        = other_cpus_between(other_cpu_times_from_stat("cpu0 10 0 0 500 90 0 0 5\ncpu2 10 0 0 500 0 0 0\n", 1),
+                             other_cpu_times_from_stat("cpu0 20 0 0 520 10 0 0 5\ncpu2 30 0 0 510 0 0 0\n", 1), 100);
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->cpu_count, 2U);
+    EXPECT_DOUBLE_EQ(odd->busy_seconds, 0.3);
+    EXPECT_DOUBLE_EQ(odd->accounted_seconds, (10 + 0 + 20 + 10) / 100.0);
+    EXPECT_EQ(odd->steal_seconds, std::nullopt);
+
+    // A machine with one CPU: nothing else ran, and nothing is shared.
+    const auto alone = other_cpus_between(other_cpu_times_from_stat("cpu1 5 0 0 5 0 0 0 0\n", 1),
+                                          other_cpu_times_from_stat("cpu1 9 0 0 9 0 0 0 0\n", 1), 100);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->cpu_count, 0U);
+    EXPECT_EQ(alone->steal_seconds, std::nullopt);
+    EXPECT_EQ(busy_share(*alone), 0);
+
+    // A sample that could not be read, or no tick rate: nothing to say.
+    EXPECT_FALSE(other_cpus_between(std::nullopt, other_cpu_times_from_stat(after, 1), 100));
+    EXPECT_FALSE(other_cpus_between(other_cpu_times_from_stat(before, 1), std::nullopt, 100));
+    EXPECT_FALSE(other_cpus_between(other_cpu_times_from_stat(before, 1), other_cpu_times_from_stat(after, 1), 0));
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "bandwidth/loops.h"
+
 // Each step moves this many accesses of the lane's width, written out as
 // straight-line code; a block (a multiple of 1024 bytes) holds a whole
 // number of steps at every width up to 64 bytes.
@@ -17,12 +19,21 @@ inline constexpr std::size_t accesses_per_step = 8;
 //   load(const volatile Vector*)       one load of that width
 //   store(volatile Vector*, Vector)    one store of that width
 //   stream(Vector*, Vector)            one non-temporal store (where there is one)
+//   stream_pair(Vector*, Vector, Vector)   or one of two adjacent vectors,
+//                                      where the instruction set stores them in
+//                                      pairs (aarch64 stnp); then used instead
 //   fence()                            orders the non-temporal stores
 //   combine(Vector, Vector)            XOR
-//   zero(), filled()                   all zero bits; written_word in every word
+//   zero()                             all zero bits
+//   filled(std::uint64_t word)         `word` in every 8-byte word
 //   fold(Vector)                       the XOR of its 8-byte words
 // Every Lane is declared in an unnamed namespace of its unit, so that each
 // instantiation below is that unit's own, built with that unit's flags.
+
+// The word every write stores, read once before its passes from a volatile
+// object: a value the compiler cannot know stays in a register, where a
+// constant may be fetched anew from the program's image at every step.
+inline volatile std::uint64_t written_word_source = written_word;
 
 // Every loop reads the block's address from a volatile object at each
 // pass: the compiler cannot tell one pass's block from the next, so it can
@@ -68,7 +79,7 @@ template <typename Lane>
     using Vector = typename Lane::Vector;
     const std::size_t steps = block_bytes / (accesses_per_step * sizeof(Vector));
     volatile Vector* volatile block = static_cast<volatile Vector*>(destination);
-    const Vector value = Lane::filled();
+    const Vector value = Lane::filled(written_word_source);
     for (std::uint64_t pass = 0; pass < passes; ++pass) {
         volatile Vector* p = block;
         for (std::size_t step = 0; step < steps; ++step, p += accesses_per_step) {
@@ -106,6 +117,22 @@ template <typename Lane>
     return 0;
 }
 
+// The non-temporal stores are no volatile accesses, and clang++ would
+// unroll their steps by two and finish with a step outside the loop; one
+// step a turn keeps every store inside the loop the proof reads.
+#if defined(__clang__)
+#define VANTREL_ONE_STEP_A_TURN _Pragma("clang loop unroll(disable)")
+#else
+#define VANTREL_ONE_STEP_A_TURN
+#endif
+
+// Whether the lane's non-temporal stores take two vectors at once.
+template <typename Lane>
+inline constexpr bool stores_in_pairs = requires(typename Lane::Vector* p, typename Lane::Vector v)
+{
+    Lane::stream_pair(p, v, v);
+};
+
 // Non-temporal stores bypass the caches; the fence after the last pass
 // waits for them to be ordered, and its cost is part of the run.
 template <typename Lane>
@@ -115,15 +142,24 @@ template <typename Lane>
     using Vector = typename Lane::Vector;
     const std::size_t steps = block_bytes / (accesses_per_step * sizeof(Vector));
     Vector* volatile block = static_cast<Vector*>(destination);
-    const Vector value = Lane::filled();
+    const Vector value = Lane::filled(written_word_source);
     for (std::uint64_t pass = 0; pass < passes; ++pass) {
         Vector* p = block;
+        VANTREL_ONE_STEP_A_TURN
         for (std::size_t step = 0; step < steps; ++step, p += accesses_per_step) {
-            [&]<std::size_t... k>(std::index_sequence<k...>)
-            {
-                (Lane::stream(p + k, value), ...);
+            if constexpr (stores_in_pairs<Lane>) {
+                [&]<std::size_t... k>(std::index_sequence<k...>)
+                {
+                    (Lane::stream_pair(p + 2 * k, value, value), ...);
+                }
+                (std::make_index_sequence<accesses_per_step / 2>{});
+            } else {
+                [&]<std::size_t... k>(std::index_sequence<k...>)
+                {
+                    (Lane::stream(p + k, value), ...);
+                }
+                (std::make_index_sequence<accesses_per_step>{});
             }
-            (std::make_index_sequence<accesses_per_step>{});
         }
     }
     Lane::fence();
@@ -141,12 +177,27 @@ template <typename Lane>
     for (std::uint64_t pass = 0; pass < passes; ++pass) {
         const volatile Vector* from = from_block;
         Vector* to = to_block;
+        VANTREL_ONE_STEP_A_TURN
         for (std::size_t step = 0; step < steps; ++step, from += accesses_per_step, to += accesses_per_step) {
-            [&]<std::size_t... k>(std::index_sequence<k...>)
-            {
-                (Lane::stream(to + k, Lane::load(from + k)), ...);
+            if constexpr (stores_in_pairs<Lane>) {
+                // Two loads, in order, then the store of the pair.
+                const auto pair = [from, to](std::size_t first) {
+                    const Vector low = Lane::load(from + first);
+                    const Vector high = Lane::load(from + first + 1);
+                    Lane::stream_pair(to + first, low, high);
+                };
+                [&]<std::size_t... k>(std::index_sequence<k...>)
+                {
+                    (pair(2 * k), ...);
+                }
+                (std::make_index_sequence<accesses_per_step / 2>{});
+            } else {
+                [&]<std::size_t... k>(std::index_sequence<k...>)
+                {
+                    (Lane::stream(to + k, Lane::load(from + k)), ...);
+                }
+                (std::make_index_sequence<accesses_per_step>{});
             }
-            (std::make_index_sequence<accesses_per_step>{});
         }
     }
     Lane::fence();

@@ -11,7 +11,7 @@ inline constexpr std::uint64_t smallest_block_kb = 1;
 // The default top reaches main memory: this many times the last-level cache.
 inline constexpr std::uint64_t cache_multiple_for_memory = 4;
 // The top when the system does not say how large its last-level cache is.
-inline constexpr std::uint64_t unknown_cache_top_kb = 256 * 1024;
+inline constexpr std::uint64_t unknown_cache_top_kb = std::uint64_t{256} * 1024;
 
 struct PlannedBlock {
     std::uint64_t block_kb = 0;

@@ -78,7 +78,8 @@ using Block = std::unique_ptr<void, FreeBlock>;
 // whose XOR the tests know, the destination with zeros.
 Block touched_block(std::size_t bytes, bool pattern)
 {
-    Block block(std::aligned_alloc(block_alignment, bytes));
+    // aligned_alloc takes a whole number of alignments.
+    Block block(std::aligned_alloc(block_alignment, (bytes + block_alignment - 1) / block_alignment * block_alignment));
     if (block) {
         auto* words = static_cast<std::uint64_t*>(block.get());
         for (std::size_t i = 0; i < bytes / sizeof(std::uint64_t); ++i) {

@@ -18,7 +18,7 @@ struct Avx2 {
     static void fence() { _mm_sfence(); }
     static Vector combine(Vector sum, Vector value) { return _mm256_xor_si256(sum, value); }
     static Vector zero() { return _mm256_set1_epi64x(0); }
-    static Vector filled() { return _mm256_set1_epi64x(static_cast<long long>(written_word)); }
+    static Vector filled(std::uint64_t word) { return _mm256_set1_epi64x(static_cast<long long>(word)); }
     static std::uint64_t fold(Vector value)
     {
         std::uint64_t words[sizeof(Vector) / sizeof(std::uint64_t)];

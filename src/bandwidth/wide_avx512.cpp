@@ -18,7 +18,7 @@ struct Avx512 {
     static void fence() { _mm_sfence(); }
     static Vector combine(Vector sum, Vector value) { return _mm512_xor_si512(sum, value); }
     static Vector zero() { return _mm512_set1_epi64(0); }
-    static Vector filled() { return _mm512_set1_epi64(static_cast<long long>(written_word)); }
+    static Vector filled(std::uint64_t word) { return _mm512_set1_epi64(static_cast<long long>(word)); }
     static std::uint64_t fold(Vector value)
     {
         std::uint64_t words[sizeof(Vector) / sizeof(std::uint64_t)];

@@ -1,5 +1,7 @@
-// The neon loops: 16-byte loads and stores of Advanced SIMD registers (ldr q, str q).
-// Every aarch64 CPU has Advanced SIMD: built with the program's own flags.
+// The neon loops: 16-byte loads and stores of Advanced SIMD registers (ldr q, str q),
+// stnp for the non-temporal ones. Every aarch64 CPU has Advanced SIMD: built with the program's own flags.
+#include <arm_neon.h>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,17 +11,24 @@
 
 namespace {
 
-// The compiler's 16-byte vector type: one vector register, loaded and
-// stored by one 16-byte instruction.
-using Words = std::uint64_t __attribute__((vector_size(16)));
-
 struct Neon {
-    using Vector = Words;
+    using Vector = uint64x2_t;
     static Vector load(const volatile Vector* p) { return *p; }
     static void store(volatile Vector* p, Vector value) { *p = value; }
-    static Vector combine(Vector sum, Vector value) { return sum ^ value; }
-    static Vector zero() { return Vector{0, 0}; }
-    static Vector filled() { return Vector{written_word, written_word}; }
+    // stnp: the one non-temporal store of aarch64, of a pair of registers.
+    // Neither compiler has an intrinsic for it (clang++'s nontemporal
+    // builtin splits a vector into two 8-byte halves), hence the one asm
+    // statement of the loops; it stores the 32 bytes at p, and its memory
+    // clobber keeps every access of the step in program order around it.
+    static void stream_pair(Vector* p, Vector low, Vector high)
+    {
+        asm volatile("stnp %q1, %q2, [%0]" : : "r"(p), "w"(low), "w"(high) : "memory");
+    }
+    // dmb ish: the non-temporal stores are ordered before what follows.
+    static void fence() { std::atomic_thread_fence(std::memory_order_seq_cst); }
+    static Vector combine(Vector sum, Vector value) { return veorq_u64(sum, value); }
+    static Vector zero() { return vdupq_n_u64(0); }
+    static Vector filled(std::uint64_t word) { return vdupq_n_u64(word); }
     static std::uint64_t fold(Vector value)
     {
         std::uint64_t words[sizeof(Vector) / sizeof(std::uint64_t)];
@@ -52,8 +61,20 @@ extern "C" std::uint64_t wide_copy_neon(void* destination, const void* source, s
     return copy_passes<Neon>(destination, source, block_bytes, passes);
 }
 
+extern "C" std::uint64_t wide_write_nontemporal_neon(void* destination, const void* /*source*/, std::size_t block_bytes,
+                                                     std::uint64_t passes)
+{
+    return write_nontemporal_passes<Neon>(destination, block_bytes, passes);
+}
+
+extern "C" std::uint64_t wide_copy_nontemporal_neon(void* destination, const void* source, std::size_t block_bytes,
+                                                    std::uint64_t passes)
+{
+    return copy_nontemporal_passes<Neon>(destination, source, block_bytes, passes);
+}
+
 WidthLoops neon_loops()
 {
-    return {"neon",  "Advanced SIMD", sizeof(Neon::Vector), wide_read_neon, wide_write_neon, wide_copy_neon,
-            nullptr, nullptr};
+    return {"neon",          "Advanced SIMD", sizeof(Neon::Vector),        wide_read_neon,
+            wide_write_neon, wide_copy_neon,  wide_write_nontemporal_neon, wide_copy_nontemporal_neon};
 }

@@ -36,9 +36,9 @@ struct Scalar {
     {
         return 0;
     }
-    static Vector filled()
+    static Vector filled(std::uint64_t word)
     {
-        return written_word;
+        return word;
     }
     static std::uint64_t fold(Vector value)
     {

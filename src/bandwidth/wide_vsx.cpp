@@ -19,7 +19,7 @@ struct Vsx {
     static void store(volatile Vector* p, Vector value) { *p = value; }
     static Vector combine(Vector sum, Vector value) { return sum ^ value; }
     static Vector zero() { return Vector{0, 0}; }
-    static Vector filled() { return Vector{written_word, written_word}; }
+    static Vector filled(std::uint64_t word) { return Vector{word, word}; }
     static std::uint64_t fold(Vector value)
     {
         std::uint64_t words[sizeof(Vector) / sizeof(std::uint64_t)];

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,16 @@ std::uint64_t xor_of_source(std::size_t bytes)
 // One block of a whole step at the widest width, one of several steps, one
 // that is no power of two.
 const std::size_t block_sizes[] = {1024, 4096, 3 * 1024};
+
+} // namespace
+
+// Test names and messages give a width by its name.
+void PrintTo(const WidthLoops& width, std::ostream* out)
+{
+    *out << width.name;
+}
+
+namespace {
 
 class WidthTest : public testing::TestWithParam<WidthLoops> { };
 

@@ -155,15 +155,22 @@ TEST(BandwidthProgram, AWidthTheCpuLacksIsRefused)
 }
 
 // Two blocks of 4 Gb cannot be taken within an address space of 512 Mb: the
-// run is refused before anything is allocated or printed.
+// run is refused before anything is allocated or printed. Under qemu the
+// limit is the emulator's own (-R), which the program cannot read: there
+// the allocation itself is refused, before anything is printed too.
 TEST(BandwidthProgram, BlocksBeyondTheMemoryAllowedAreRefusedFirst)
 {
     RunSetup limited;
     limited.address_space_megabytes = 512;
     const ProgramRun run = run_bandwidth_program({"--max-mb", "4096"}, limited);
-    EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("vantrel-bandwidth: the largest copy needs 8192 megabytes"), std::string::npos) << run.err;
+    if (!emulator_words().empty()) {
+        EXPECT_EQ(run.exit_status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("vantrel-bandwidth: cannot allocate two blocks of 4294967296 bytes", 0), 0U) << run.err;
+        return;
+    }
+    EXPECT_EQ(run.exit_status, 2) << run.err;
+    EXPECT_EQ(run.err.rfind("vantrel-bandwidth: the largest copy needs 8192 megabytes", 0), 0U) << run.err;
     EXPECT_NE(run.err.find("address-space limit"), std::string::npos) << run.err;
 }
 

@@ -182,6 +182,7 @@ CoresLine measure(const RunRound& run_round, const std::vector<ThreadBlocks>& bl
     const double thread_bytes = static_cast<double>(block_bytes * streams * passes);
     const RoundsSummary all = summarise_rounds(thread_bytes * threads, spans, timing.step_ns);
     std::vector<double> thread_rates;
+    thread_rates.reserve(own_ns.size());
     for (const std::vector<std::uint64_t>& elapsed : own_ns) {
         thread_rates.push_back(summarise_rounds(thread_bytes, elapsed, timing.step_ns).median_bytes_per_second
                                / bytes_per_gigabyte);
@@ -236,7 +237,7 @@ Outcome run_threads(const std::vector<std::uint32_t>& cpus, const Topology& topo
         return std::nullopt;
     };
     const FinishThread finish = [&](std::uint32_t thread) { free_blocks(blocks[thread]); };
-    const Outcome failure = run_pinned_threads(cpus, prepare, drive, finish);
+    Outcome failure = run_pinned_threads(cpus, prepare, drive, finish);
     for (const ThreadBlocks& own : blocks) {
         page_count.pages += own.pages;
         page_count.on_own_node += own.pages_on_own_node;
@@ -380,6 +381,7 @@ int run_cores(const BandwidthOptions& options, const WidthLoops& width, Bandwidt
         for (std::size_t operation = 0; operation < operations.size(); ++operation) {
             const std::vector<CoresLine>& lines = by_operation[operation];
             std::vector<double> aggregates;
+            aggregates.reserve(lines.size());
             for (const CoresLine& line : lines) {
                 aggregates.push_back(line.gigabytes_per_second);
             }

@@ -48,13 +48,14 @@ constexpr std::uint32_t polls_before_sleeping = 1U << 22;
 // the common start and then releases a round by counting it; a thread sees
 // the new count (it polls, sleeping only after a long wait), runs its pass
 // and counts itself out of `running`. `pass` changes only while no thread
-// is in a round.
+// is in a round. No timed pass touches any of it: a pass reads and writes
+// only its own blocks, and its result goes to its own slot afterwards.
 struct Shared {
     std::vector<ThreadPass> slots;
     std::uint64_t common_start_ns = 0;
     const PassThread* pass = nullptr; // null: no more rounds
-    alignas(64) std::atomic<std::uint64_t> round{0};
-    alignas(64) std::atomic<std::uint32_t> running{0};
+    std::atomic<std::uint64_t> round{0};
+    std::atomic<std::uint32_t> running{0};
 };
 
 // Waits until the round count differs from `seen`; gives the new count.

@@ -297,7 +297,9 @@ int run_cores(const BandwidthOptions& options, const WidthLoops& width, Bandwidt
         return reported(program_name, choice.failure);
     }
     const std::vector<std::uint32_t>& chosen = *choice.value;
-    const std::vector<std::uint32_t> counts = scaling_counts(static_cast<std::uint32_t>(chosen.size()));
+    const CoresHeader spanned = header_of(topology, chosen);
+    const std::vector<std::uint32_t> counts
+        = scaling_counts(static_cast<std::uint32_t>(chosen.size()), spanned.physical_cores);
     const std::vector<CacheShare> shares = cache_shares(read_cpu_caches(roots, chosen.front()), topology, chosen);
     const std::vector<ScalingLevel> cache_runs = cache_levels(shares);
     const std::uint64_t caches_kb = every_last_level_cache_kb(shares, topology);
@@ -343,7 +345,7 @@ int run_cores(const BandwidthOptions& options, const WidthLoops& width, Bandwidt
     header.run = "pinned threads at once, 1, 2, 4, ... of them, at each cache level and in main memory";
     start_output();
     end_output_on_signals();
-    print("%s%s", bandwidth_header_text(header).c_str(), cores_header_text(header_of(topology, chosen)).c_str());
+    print("%s%s", bandwidth_header_text(header).c_str(), cores_header_text(spanned).c_str());
 
     std::vector<std::string_view> cache_operations(std::begin(bandwidth_operations),
                                                    std::begin(bandwidth_operations) + 3);

@@ -36,7 +36,7 @@ std::uint32_t siblings_per_core(const Topology& topology)
 
 } // namespace
 
-std::vector<std::uint32_t> scaling_counts(std::uint32_t most)
+std::vector<std::uint32_t> scaling_counts(std::uint32_t most, std::uint32_t cores)
 {
     std::vector<std::uint32_t> counts;
     for (std::uint32_t count = 1; count < most; count *= 2) {
@@ -44,6 +44,9 @@ std::vector<std::uint32_t> scaling_counts(std::uint32_t most)
     }
     if (most > 0) {
         counts.push_back(most);
+    }
+    if (cores > 0 && cores < most && std::find(counts.begin(), counts.end(), cores) == counts.end()) {
+        counts.insert(std::upper_bound(counts.begin(), counts.end(), cores), cores);
     }
     return counts;
 }

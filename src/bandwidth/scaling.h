@@ -13,8 +13,10 @@
 #include "system/machine.h"
 #include "system/topology.h"
 
-// 1, 2, 4, ... doubling below `most`, then `most` itself.
-std::vector<std::uint32_t> scaling_counts(std::uint32_t most);
+// 1, 2, 4, ... doubling below `most`, then `most` itself; with `cores`
+// (the physical cores among `most` CPUs) below `most`, that count too, so
+// that a run on SMT siblings shows every core once before their siblings.
+std::vector<std::uint32_t> scaling_counts(std::uint32_t most, std::uint32_t cores = 0);
 
 // A data or unified cache level, and how many of the chosen threads share
 // one of its instances when all of them run.

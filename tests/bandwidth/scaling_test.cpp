@@ -43,6 +43,10 @@ TEST(Scaling, CountsDoubleToTheLast)
     EXPECT_EQ(scaling_counts(2), (std::vector<std::uint32_t>{1, 2}));
     EXPECT_EQ(scaling_counts(15), (std::vector<std::uint32_t>{1, 2, 4, 8, 15}));
     EXPECT_EQ(scaling_counts(16), (std::vector<std::uint32_t>{1, 2, 4, 8, 16}));
+    // Fifteen cores with two threads each: every core once, then all.
+    EXPECT_EQ(scaling_counts(30, 15), (std::vector<std::uint32_t>{1, 2, 4, 8, 15, 16, 30}));
+    EXPECT_EQ(scaling_counts(32, 16), (std::vector<std::uint32_t>{1, 2, 4, 8, 16, 32}));
+    EXPECT_EQ(scaling_counts(15, 15), (std::vector<std::uint32_t>{1, 2, 4, 8, 15}));
 }
 
 TEST(Scaling, EachLevelsWorkingSetSpillsFromTheLevelBelowAndFitsItsShare)

@@ -87,11 +87,14 @@ def stress_rate(cpus):
 
 
 def sysbench_rate(cpus, block_kb):
-    out = run(["taskset", "-c", ",".join(map(str, cpus)), "sysbench", "memory", "--threads=%d" % len(cpus),
-               "--memory-block-size=%dK" % block_kb, "--memory-total-size=100000G", "--memory-oper=read",
-               "--time=%d" % SYSBENCH_SECONDS, "run"])
-    mib = float(re.search(r"\(([0-9.]+) MiB/sec\)", out).group(1))
-    return mib * BYTES_PER_MEBIBYTE / BYTES_PER_GIGABYTE
+    """sysbench takes blocks of a power of two: the first at least `block_kb`."""
+    power_kb = 1 << (block_kb - 1).bit_length()
+    out = subprocess.run(["taskset", "-c", ",".join(map(str, cpus)), "sysbench", "memory",
+                          "--threads=%d" % len(cpus), "--memory-block-size=%dK" % power_kb,
+                          "--memory-total-size=100000G", "--memory-oper=read", "--time=%d" % SYSBENCH_SECONDS,
+                          "run"], capture_output=True, text=True, check=False)
+    found = re.search(r"\(([0-9.]+) MiB/sec\)", out.stdout)
+    return float(found.group(1)) * BYTES_PER_MEBIBYTE / BYTES_PER_GIGABYTE if found else None
 
 
 def summary(values):

@@ -64,6 +64,15 @@ void* page_block(std::size_t bytes)
     return std::aligned_alloc(page, (bytes + page - 1) / page * page);
 }
 
+// Gives the blocks back; what was learnt of their pages stays.
+void free_blocks(ThreadBlocks& blocks)
+{
+    std::free(blocks.source);
+    std::free(blocks.destination);
+    blocks.source = nullptr;
+    blocks.destination = nullptr;
+}
+
 // Takes and first-touches a thread's blocks on the thread itself (after
 // binding them to `bind_node`, when there is one): the source holds each
 // word's index, the destination zeros. Then asks where their pages lie.
@@ -73,12 +82,14 @@ Outcome prepare_blocks(ThreadBlocks& blocks, std::size_t bytes, std::optional<st
     blocks.source = page_block(bytes);
     blocks.destination = page_block(bytes);
     if (blocks.source == nullptr || blocks.destination == nullptr) {
+        free_blocks(blocks);
         return Failure{
             format("cannot allocate two blocks of %zu bytes for a thread: %s", bytes, std::strerror(ENOMEM))};
     }
     if (bind_node) {
         for (void* block : {blocks.source, blocks.destination}) {
             if (Outcome failure = bind_to_node(block, bytes, *bind_node)) {
+                free_blocks(blocks);
                 return failure;
             }
         }
@@ -93,6 +104,7 @@ Outcome prepare_blocks(ThreadBlocks& blocks, std::size_t bytes, std::optional<st
     for (const void* block : {blocks.source, blocks.destination}) {
         const Result<PageNodes> nodes = page_nodes(block, bytes);
         if (!nodes.value) {
+            free_blocks(blocks);
             return nodes.failure;
         }
         std::uint64_t pages = nodes.value->pages_absent;
@@ -110,15 +122,6 @@ Outcome prepare_blocks(ThreadBlocks& blocks, std::size_t bytes, std::optional<st
         blocks.placement_unknown = blocks.placement_unknown || unknown;
     }
     return std::nullopt;
-}
-
-// Gives the blocks back; what was learnt of their pages stays.
-void free_blocks(ThreadBlocks& blocks)
-{
-    std::free(blocks.source);
-    std::free(blocks.destination);
-    blocks.source = nullptr;
-    blocks.destination = nullptr;
 }
 
 // What every measurement of a run shares.

@@ -106,11 +106,13 @@ def main():
                         likwid_rate(args.c, name, size, args.o, f"likwid-{name}-{size}-{round_number}-{n}.txt"))
         print(f"round {round_number + 1} of {args.n} done", file=sys.stderr)
 
-    print(f"CPU {args.c}, {args.n} rounds; rates in GB/s (10^9 bytes per second): median [lowest highest]")
+    print(f"CPU {args.c}, {args.n} rounds; rates in GB/s (10^9 bytes per second): median [lowest highest];"
+          " ratio: of the medians; paired: the median [lowest highest] of each run's ratio to the likwid-bench run"
+          " right after it")
     for n, program in enumerate(args.programs):
         print(f"\n{program}")
         print(f"{'set':>6} {'likwid-bench kernel':<20} {'vantrel-bandwidth':>27} {'likwid-bench':>27} {'ratio':>6}"
-              f" {'bytes/cycle':>11}")
+              f" {'paired':>21} {'bytes/cycle':>11}")
         for size, kb in WORKING_SETS:
             for kernel, operation, blocks, memory_only in KERNELS:
                 if memory_only and kb < MAIN_MEMORY_KB:
@@ -124,8 +126,13 @@ def main():
                     print(f"{size:>6} {name:<20} no line of {operation} at {kb // blocks} Kb")
                     continue
                 ratio = statistics.median(rates) / statistics.median(reference)
+                # likwid-bench's runs come in the order of the rounds, and in
+                # each round one after each program
+                paired = [lines[key][0] / reference[r * len(args.programs) + n]
+                          for r, lines in enumerate(ours[program]) if key in lines]
+                paired_text = f"{statistics.median(paired):.3f} [{min(paired):.3f} {max(paired):.3f}]"
                 print(f"{size:>6} {name:<20} {spread(rates):>27} {spread(reference):>27} {ratio:6.3f}"
-                      f" {statistics.median(cycles):11.2f}")
+                      f" {paired_text:>21} {statistics.median(cycles):11.2f}")
     return 0
 
 

@@ -5,7 +5,7 @@
 
 #include "bandwidth/loops.h"
 #include "format/bandwidth_lines.h"
-#include "format/bandwidth_options.h"
+#include "bandwidth/options.h"
 
 // The run on many cores the options ask for (their `cores` is not empty),
 // with the loops of `width`; `header` is the single-core program's header,

@@ -8,15 +8,17 @@
 #include <cstring>
 #include <memory>
 #include <sched.h>
+#include <unistd.h>
 
 #include "bandwidth/cores_run.h"
 #include "bandwidth/measure.h"
+#include "bandwidth/options.h"
 #include "bandwidth/plan.h"
 #include "bandwidth/widths.h"
 #include "format/bandwidth_lines.h"
-#include "format/bandwidth_options.h"
 #include "runtime/output.h"
 #include "support/failure.h"
+#include "support/files.h"
 #include "support/text.h"
 #include "system/cpus.h"
 #include "system/machine.h"
@@ -96,6 +98,7 @@ int run_bandwidth(const std::vector<std::string>& words)
     const BandwidthOptionReading reading = read_bandwidth_options(words);
     if (!reading.refusal.empty()) {
         report_error(program_name, reading.refusal);
+        (void)write_all(STDERR_FILENO, try_help_line(program_name));
         return usage_error_status;
     }
     const BandwidthOptions& options = reading.options;
@@ -108,7 +111,9 @@ int run_bandwidth(const std::vector<std::string>& words)
     const std::vector<WidthLoops> usable = usable_widths();
     const Result<WidthLoops> chosen = choose_width(usable, built_widths(), options.width);
     if (!chosen.value) {
-        return reported(program_name, chosen.failure);
+        report_error(program_name, chosen.failure.message);
+        (void)write_all(STDERR_FILENO, try_help_line(program_name));
+        return chosen.failure.exit_status;
     }
     const WidthLoops& width = *chosen.value;
     BandwidthHeader header;

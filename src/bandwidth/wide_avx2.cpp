@@ -1,5 +1,8 @@
 // The avx2 loops: 32-byte loads and stores of AVX registers, with vmovntdq for the non-temporal ones.
 // Built with -mavx2 on this file alone; called only when the CPU has it.
+// The build compiles this unit for x86-64 alone; for any other target (a
+// static check of every source, say) it is empty.
+#if defined(__x86_64__)
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,3 +71,5 @@ WidthLoops avx2_loops()
     return {"avx2",          "AVX2",         sizeof(Avx2::Vector),        wide_read_avx2,
             wide_write_avx2, wide_copy_avx2, wide_write_nontemporal_avx2, wide_copy_nontemporal_avx2};
 }
+
+#endif // __x86_64__

@@ -1,5 +1,8 @@
 // The avx512 loops: 64-byte loads and stores of AVX-512 registers, with vmovntdq for the non-temporal ones.
 // Built with -mavx512f on this file alone; called only when the CPU has it.
+// The build compiles this unit for x86-64 alone; for any other target (a
+// static check of every source, say) it is empty.
+#if defined(__x86_64__)
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,3 +71,5 @@ WidthLoops avx512_loops()
     return {"avx512",          "AVX-512",        sizeof(Avx512::Vector),        wide_read_avx512,
             wide_write_avx512, wide_copy_avx512, wide_write_nontemporal_avx512, wide_copy_nontemporal_avx512};
 }
+
+#endif // __x86_64__

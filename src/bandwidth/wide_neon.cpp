@@ -1,5 +1,8 @@
 // The neon loops: 16-byte loads and stores of Advanced SIMD registers (ldr q, str q),
 // stnp for the non-temporal ones. Every aarch64 CPU has Advanced SIMD: built with the program's own flags.
+// The build compiles this unit for aarch64 alone; for any other target (a
+// static check of every source, say) it is empty.
+#if defined(__aarch64__)
 #include <arm_neon.h>
 #include <atomic>
 #include <cstddef>
@@ -78,3 +81,5 @@ WidthLoops neon_loops()
     return {"neon",          "Advanced SIMD", sizeof(Neon::Vector),        wide_read_neon,
             wide_write_neon, wide_copy_neon,  wide_write_nontemporal_neon, wide_copy_nontemporal_neon};
 }
+
+#endif // __aarch64__

@@ -1,5 +1,8 @@
 // The sse2 loops: 16-byte loads and stores of SSE2 registers, with movntdq for the non-temporal ones.
 // Built with the program's own flags: every x86-64 CPU has SSE2.
+// The build compiles this unit for x86-64 alone; for any other target (a
+// static check of every source, say) it is empty.
+#if defined(__x86_64__)
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,3 +71,5 @@ WidthLoops sse2_loops()
     return {"sse2",          "SSE2",         sizeof(Sse2::Vector),        wide_read_sse2,
             wide_write_sse2, wide_copy_sse2, wide_write_nontemporal_sse2, wide_copy_nontemporal_sse2};
 }
+
+#endif // __x86_64__

@@ -1,5 +1,8 @@
 // The vsx loops: 16-byte loads and stores of VSX registers.
 // Every ppc64le CPU has VSX: built with the program's own flags, called when the CPU says so.
+// The build compiles this unit for ppc64le alone; for any other target (a
+// static check of every source, say) it is empty.
+#if defined(__powerpc64__)
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,3 +59,5 @@ WidthLoops vsx_loops()
 {
     return {"vsx", "VSX", sizeof(Vsx::Vector), wide_read_vsx, wide_write_vsx, wide_copy_vsx, nullptr, nullptr};
 }
+
+#endif // __powerpc64__

@@ -1,5 +1,8 @@
 // The zvector loops: 16-byte loads and stores of vector-facility registers (vl, vst).
 // Built with -march=z13 on this file alone; called only when the CPU has the vector facility.
+// The build compiles this unit for s390x alone; for any other target (a
+// static check of every source, say) it is empty.
+#if defined(__s390x__)
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,3 +66,5 @@ WidthLoops zvector_loops()
             nullptr,
             nullptr};
 }
+
+#endif // __s390x__

@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "bandwidth/options.h"
 #include "bandwidth/widths.h"
 #include "common/child.h"
 #include "format/bandwidth_lines.h"
-#include "format/bandwidth_options.h"
+#include "support/failure.h"
 
 namespace {
 
@@ -130,9 +131,12 @@ TEST(BandwidthProgram, BadCommandLinesExitWithStatusTwoAndOneMessage)
         const ProgramRun run = run_bandwidth_program(c.arguments);
         EXPECT_EQ(run.exit_status, 2) << c.message;
         EXPECT_EQ(run.out, "") << c.message;
+        // The message on one line, then the companions' pointer to the usage.
         EXPECT_EQ(run.err.rfind("vantrel-bandwidth: " + c.message, 0), 0U) << run.err;
-        EXPECT_EQ(run.err.back(), '\n');
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        const std::string try_help = try_help_line("vantrel-bandwidth");
+        ASSERT_GT(run.err.size(), try_help.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - try_help.size()), try_help) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - try_help.size() - 1) << run.err;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "format/cores_lines.h"
 #include "runtime/output.h"
 #include "support/failure.h"
+#include "support/files.h"
 #include "support/text.h"
 #include "system/machine.h"
 #include "system/memory.h"
@@ -297,7 +298,9 @@ int run_cores(const BandwidthOptions& options, const WidthLoops& width, Bandwidt
     const Topology topology = read_topology(roots);
     const Result<std::vector<std::uint32_t>> choice = cores_choice(options.cores, topology);
     if (!choice.value) {
-        return reported(program_name, choice.failure);
+        report_error(program_name, choice.failure.message);
+        (void)write_all(STDERR_FILENO, try_help_line(program_name));
+        return choice.failure.exit_status;
     }
     const std::vector<std::uint32_t>& chosen = *choice.value;
     const CoresHeader spanned = header_of(topology, chosen);

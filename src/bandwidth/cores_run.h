@@ -4,8 +4,8 @@
 #pragma once
 
 #include "bandwidth/loops.h"
-#include "format/bandwidth_lines.h"
 #include "bandwidth/options.h"
+#include "format/bandwidth_lines.h"
 
 // The run on many cores the options ask for (their `cores` is not empty),
 // with the loops of `width`; `header` is the single-core program's header,

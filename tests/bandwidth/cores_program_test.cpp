@@ -173,7 +173,8 @@ TEST(CoresProgram, CpusItMayNotUseAndMemoryItMayNotTakeAreRefusedFirst)
         const ProgramRun run = run_cores_program(c.arguments, pinned);
         EXPECT_EQ(run.exit_status, 2) << c.message;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "vantrel-bandwidth: " + c.message + "\n");
+        EXPECT_EQ(run.err,
+                  "vantrel-bandwidth: " + c.message + "\nTry 'vantrel-bandwidth --help' for more information.\n");
     }
 
     // A working set of 4 Gb for the one thread: two blocks of 4096 Mb cannot

@@ -25,6 +25,7 @@
 #include "system/machine.h"
 #include "system/memory.h"
 #include "system/page_nodes.h"
+#include "system/pages.h"
 #include "system/topology.h"
 
 namespace {
@@ -52,16 +53,11 @@ struct ThreadBlocks {
     bool placement_unknown = false;
 };
 
-std::size_t page_bytes()
-{
-    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // A block of whole pages, page-aligned, so that binding it to a node
 // binds nothing else.
 void* page_block(std::size_t bytes)
 {
-    const std::size_t page = page_bytes();
+    const std::size_t page = base_page_bytes();
     return std::aligned_alloc(page, (bytes + page - 1) / page * page);
 }
 
@@ -117,7 +113,8 @@ Outcome prepare_blocks(ThreadBlocks& blocks, std::size_t bytes, std::optional<st
         // A machine of one node holds every page on it, whether or not the
         // system can be asked.
         const bool unknown = nodes.value->unsupported && !one_memory_node;
-        const std::uint64_t block_pages = (bytes + page_bytes() - 1) / page_bytes();
+        const std::uint64_t page = base_page_bytes();
+        const std::uint64_t block_pages = (bytes + page - 1) / page;
         blocks.pages += nodes.value->unsupported ? block_pages : pages;
         blocks.pages_on_own_node += nodes.value->unsupported ? (unknown ? 0 : block_pages) : on_own;
         blocks.placement_unknown = blocks.placement_unknown || unknown;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/text.h"
+#include "system/pages.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ constexpr std::size_t pages_per_query = 4096;
 // The bits of one word of a node mask.
 constexpr std::uint32_t nodes_per_word = 8 * sizeof(unsigned long);
 
-std::uintptr_t page_bytes()
-{
-    return static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-}
-
 } // namespace
 
 Result<PageNodes> page_nodes(const void* block, std::size_t bytes)
@@ -34,7 +30,7 @@ Result<PageNodes> page_nodes(const void* block, std::size_t bytes)
     if (bytes == 0) {
         return {nodes, {}};
     }
-    const std::uintptr_t page = page_bytes();
+    const std::uintptr_t page = base_page_bytes();
     const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(block) / page * page;
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(block) + bytes;
     std::vector<void*> pages;

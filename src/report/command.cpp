@@ -342,6 +342,7 @@ struct ReadInputs {
     ProgramRuns<SavedRun> vantrel;
     ProgramRuns<CompanionRun> latency;
     ProgramRuns<CompanionRun> bandwidth;
+    ProgramRuns<CompanionRun> scaling; // vantrel-bandwidth --cores
     bool all_read = true;
 };
 
@@ -362,10 +363,18 @@ ReadInputs read_inputs(const std::vector<std::string>& names)
             report_error(program_name, warning);
         }
         if (input.value->companion) {
-            ProgramRuns<CompanionRun>& runs
-                = input.value->companion->program == Companion::latency ? inputs.latency : inputs.bandwidth;
-            runs.runs.push_back(std::move(*input.value->companion));
-            runs.machines.push_back(std::move(beside.machine));
+            CompanionRun& run = *input.value->companion;
+            // A run on many cores is compared with other such runs; its
+            // one-core lines, if any, with the one-core runs.
+            if (std::optional<CompanionRun> scaling = take_scaling(run)) {
+                inputs.scaling.runs.push_back(std::move(*scaling));
+                inputs.scaling.machines.push_back(beside.machine);
+            }
+            if (!run.points.empty()) {
+                ProgramRuns<CompanionRun>& runs = run.program == Companion::latency ? inputs.latency : inputs.bandwidth;
+                runs.runs.push_back(std::move(run));
+                runs.machines.push_back(std::move(beside.machine));
+            }
             continue;
         }
         if (input.value->run->interrupted_at) {
@@ -383,7 +392,8 @@ Outcome repeats_refusal(const ReportOptions& options, const ReadInputs& inputs)
     const std::size_t size = options.repeats_per_series;
     for (const auto& [count, program] :
          {std::pair{inputs.vantrel.runs.size(), "vantrel"}, std::pair{inputs.latency.runs.size(), "vantrel-latency"},
-          std::pair{inputs.bandwidth.runs.size(), "vantrel-bandwidth"}}) {
+          std::pair{inputs.bandwidth.runs.size(), "vantrel-bandwidth"},
+          std::pair{inputs.scaling.runs.size(), "vantrel-bandwidth --cores"}}) {
         if (size != 0 && count % size != 0) {
             return Failure{
                 concat({"--repeats=", std::to_string(size), " groups each program's inputs by ", std::to_string(size),
@@ -429,7 +439,7 @@ int write_fleet(const ReportOptions& options, ReadInputs inputs)
         sweep_inputs.push_back(std::move(fleet_inputs(comparison).front()));
     }
     std::vector<CompanionFleetInput> companion_inputs;
-    for (ProgramRuns<CompanionRun>* runs : {&inputs.latency, &inputs.bandwidth}) {
+    for (ProgramRuns<CompanionRun>* runs : {&inputs.latency, &inputs.bandwidth, &inputs.scaling}) {
         for (std::size_t index = 0; index < runs->runs.size(); ++index) {
             const FleetInput place = place_of(runs->runs[index].name, runs->machines[index]);
             companion_inputs.push_back({place,
@@ -462,7 +472,7 @@ int write_fleet(const ReportOptions& options, ReadInputs inputs)
 int write_report(const ReportOptions& options, ReadInputs inputs)
 {
     std::vector<CompanionComparison> companions;
-    for (ProgramRuns<CompanionRun>* runs : {&inputs.latency, &inputs.bandwidth}) {
+    for (ProgramRuns<CompanionRun>* runs : {&inputs.latency, &inputs.bandwidth, &inputs.scaling}) {
         if (!runs->runs.empty()) {
             companions.push_back(companion_comparison(options, std::move(*runs)));
         }

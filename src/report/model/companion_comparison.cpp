@@ -26,18 +26,19 @@ std::vector<CompanionRow> rows_of(const std::vector<CompanionRun>& runs, const s
 {
     std::vector<CompanionRow> rows;
     for (const std::string& kind : kinds) {
-        std::vector<std::uint32_t> blocks;
+        // By cores, then block size: a scaling run's rows go up in cores.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> keys;
         for (const CompanionRun& run : runs) {
             for (const CompanionPoint& point : run.points) {
                 if (point.kind == kind) {
-                    blocks.push_back(point.block_kb);
+                    keys.emplace_back(point.cores, point.block_kb);
                 }
             }
         }
-        std::sort(blocks.begin(), blocks.end());
-        blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-        for (const std::uint32_t block_kb : blocks) {
-            rows.push_back({kind, block_kb});
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        for (const auto& [cores, block_kb] : keys) {
+            rows.push_back({kind, block_kb, cores});
         }
     }
     return rows;
@@ -62,7 +63,8 @@ CompanionFigure figure_of(const std::vector<CompanionRun>& runs, const Series& s
             continue;
         }
         values.push_back(point->value);
-        per_cycle.push_back(point->per_cycle);
+        // A scaling row's second figure is its threads' fairness.
+        per_cycle.push_back(point->cores != 0 ? point->fairness_percent : point->per_cycle);
         figure.low = values.size() == 1 ? point->low : std::min(figure.low, point->low);
         figure.high = values.size() == 1 ? point->high : std::max(figure.high, point->high);
         figure.clock_percent = std::max(figure.clock_percent.value_or(0), point->clock_percent);
@@ -127,7 +129,8 @@ std::optional<double> run_median_at(const CompanionRun& run, const std::string& 
 std::vector<CompanionLevel> levels_of(const CompanionComparison& comparison, const CompanionSeries& series)
 {
     std::vector<CompanionLevel> levels;
-    if (!series.machine) {
+    // A scaling run names each line's level itself.
+    if (!series.machine || comparison.program == Companion::scaling) {
         return levels;
     }
     for (const LevelSpan& span : level_spans(*series.machine)) {
@@ -175,7 +178,7 @@ bool higher_is_slower(Companion program)
 const CompanionPoint* point_of(const CompanionRun& run, const CompanionRow& row)
 {
     for (const CompanionPoint& point : run.points) {
-        if (point.kind == row.kind && point.block_kb == row.block_kb) {
+        if (point.kind == row.kind && point.block_kb == row.block_kb && point.cores == row.cores) {
             return &point;
         }
     }
@@ -191,6 +194,24 @@ std::vector<const CompanionLevel*> levels_of_kind(const CompanionSeries& series,
         }
     }
     return levels;
+}
+
+std::vector<AllCoreFigure> all_core_figures(const CompanionComparison& comparison, const CompanionSeries& series)
+{
+    std::vector<AllCoreFigure> figures;
+    for (const std::string& kind : comparison.kinds) {
+        AllCoreFigure most{kind, 0, nullptr};
+        for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
+            const CompanionRow& key = comparison.rows[row];
+            if (key.kind == kind && series.figures[row].present_count != 0 && key.cores >= most.cores) {
+                most = {kind, key.cores, &series.figures[row]};
+            }
+        }
+        if (most.figure) {
+            figures.push_back(most);
+        }
+    }
+    return figures;
 }
 
 CompanionComparison build_companion_comparison(std::vector<CompanionRun> runs, const std::vector<Series>& series,

@@ -19,6 +19,7 @@
 struct CompanionRow {
     std::string kind;
     std::uint32_t block_kb = 0;
+    std::uint32_t cores = 0; // of a scaling row; 0 for one core's
     bool operator==(const CompanionRow&) const = default;
 };
 
@@ -31,7 +32,9 @@ struct CompanionFigure {
     double median = 0; // of the runs' values
     double minimum = 0;
     double maximum = 0;
-    double per_cycle = 0; // the median of the runs' cycles (or bytes) per cycle
+    // The median of the runs' cycles (or bytes) per cycle, or for a scaling
+    // row of their threads' fairness.
+    double per_cycle = 0;
     double low = 0; // every run's band together
     double high = 0;
     // (maximum - minimum) / median over the runs; for one run, its rounds'.
@@ -86,3 +89,12 @@ const CompanionPoint* point_of(const CompanionRun& run, const CompanionRow& row)
 
 // The level figures of one series for one kind, in the machine's order.
 std::vector<const CompanionLevel*> levels_of_kind(const CompanionSeries& series, const std::string& kind);
+
+// A scaling series' figure on the most cores it ran for each kind ("memory
+// read"): the all-core column of the per-level summary and the fleet.
+struct AllCoreFigure {
+    std::string kind;
+    std::uint32_t cores = 0;
+    const CompanionFigure* figure = nullptr;
+};
+std::vector<AllCoreFigure> all_core_figures(const CompanionComparison& comparison, const CompanionSeries& series);

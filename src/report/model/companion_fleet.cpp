@@ -23,6 +23,8 @@ constexpr Wanted wanted_columns[] = {
     {Companion::bandwidth, "L3", "read"},
     {Companion::bandwidth, "memory", "read"},
     {Companion::bandwidth, "memory", "write"},
+    {Companion::scaling, "memory", "read"},
+    {Companion::scaling, "memory", "write"},
 };
 
 // The latency's page mode: base pages, the default, or else the first the
@@ -47,6 +49,15 @@ std::string latency_kind(const std::vector<CompanionFleetInput>& inputs)
 std::optional<CompanionFleetFigure> figure_of(const CompanionFleetInput& input, const CompanionFleetColumn& column)
 {
     if (input.run.program != column.program || input.run.series.empty()) {
+        return std::nullopt;
+    }
+    if (column.program == Companion::scaling) {
+        // The aggregate on the most cores the run used.
+        for (const AllCoreFigure& most : all_core_figures(input.run, input.run.series.front())) {
+            if (most.kind == column.level + " " + column.kind) {
+                return CompanionFleetFigure{most.figure->median, most.figure->low, most.figure->high, false};
+            }
+        }
         return std::nullopt;
     }
     for (const CompanionLevel& level : input.run.series.front().levels) {
@@ -75,6 +86,9 @@ std::string companion_column_name(const CompanionFleetColumn& column)
 {
     if (column.program == Companion::latency) {
         return concat({column.level, " latency ns"});
+    }
+    if (column.program == Companion::scaling) {
+        return concat({"all-core ", column.level, " ", column.kind, " MiB/s"});
     }
     return concat({column.level, " ", column.kind, " MiB/s"});
 }

@@ -60,6 +60,6 @@ struct CompanionFleetInput {
 // The fleet of latency and bandwidth runs together, grouped as fleet_names
 // groups them: each host's L3 and memory latency of base pages (or the
 // first page mode its runs have), its wide L3 read and memory read and
-// write. A member is slow at a column when it lies beyond the threshold
-// with its whole band, as the sweeps' fleet rule says.
+// write, and its all-core memory read and write (on the most cores run). A member is slow at a column when it lies
+// beyond the threshold with its whole band, as the sweeps' fleet rule says.
 CompanionFleet build_companion_fleet(const std::vector<CompanionFleetInput>& inputs, double tolerance_percent);

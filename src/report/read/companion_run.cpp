@@ -96,7 +96,12 @@ Result<CompanionRun> read_bandwidth_run(std::string_view text, const std::string
 
 const char* companion_program_name(Companion program)
 {
-    return program == Companion::latency ? "vantrel-latency" : "vantrel-bandwidth";
+    switch (program) {
+    case Companion::latency: return "vantrel-latency";
+    case Companion::bandwidth: return "vantrel-bandwidth";
+    case Companion::scaling: return "vantrel-bandwidth --cores";
+    }
+    return "";
 }
 
 std::optional<Companion> companion_of(std::string_view first_line)
@@ -108,6 +113,25 @@ std::optional<Companion> companion_of(std::string_view first_line)
         return Companion::bandwidth;
     }
     return std::nullopt;
+}
+
+std::optional<CompanionRun> take_scaling(CompanionRun& run)
+{
+    const auto one_core_end = std::stable_partition(run.points.begin(), run.points.end(),
+                                                    [](const CompanionPoint& point) { return point.cores == 0; });
+    if (one_core_end == run.points.end()) {
+        return std::nullopt;
+    }
+    CompanionRun scaling;
+    scaling.program = Companion::scaling;
+    scaling.name = run.name;
+    scaling.width = run.width;
+    scaling.core_clock_ghz = run.core_clock_ghz;
+    scaling.points.assign(one_core_end, run.points.end());
+    scaling.saturations = std::move(run.saturations);
+    run.points.erase(one_core_end, run.points.end());
+    run.saturations.clear();
+    return scaling;
 }
 
 void set_band(CompanionPoint& point, double clock_low, double clock_high)

@@ -24,9 +24,26 @@ std::string unit_of(Companion program)
     return program == Companion::latency ? "ns" : "MiB/s";
 }
 
+// The second figure of a row: cycles per load, bytes per cycle, or for a
+// scaling row how far apart its threads' own rates lay.
 std::string per_cycle_heading(Companion program)
 {
-    return program == Companion::latency ? "cycles" : "bytes/cycle";
+    switch (program) {
+    case Companion::latency: return "cycles";
+    case Companion::bandwidth: return "bytes/cycle";
+    case Companion::scaling: return "fairness %";
+    }
+    return "";
+}
+
+std::string kind_heading(Companion program)
+{
+    switch (program) {
+    case Companion::latency: return "pages";
+    case Companion::bandwidth: return "operation";
+    case Companion::scaling: return "level, operation";
+    }
+    return "";
 }
 
 std::string optional_percent(const std::optional<double>& percent, int decimals = 1)
@@ -46,8 +63,13 @@ std::string heading_text(const CompanionComparison& comparison)
         return "vantrel-latency: how long one load waits, in ns per load (lower is faster: a ratio\n"
                "above 1 is slower), and in core cycles at the estimated clock; blocks in KiB\n";
     }
-    return "vantrel-bandwidth: one core's wide reads, writes and copies, in MiB/s (1048576 bytes\n"
-           "a second; higher is faster) and bytes per estimated core cycle; blocks in KiB\n";
+    if (comparison.program == Companion::bandwidth) {
+        return "vantrel-bandwidth: one core's wide reads, writes and copies, in MiB/s (1048576 bytes\n"
+               "a second; higher is faster) and bytes per estimated core cycle; blocks in KiB\n";
+    }
+    return "vantrel-bandwidth --cores: the aggregate of all threads at once, each pinned to its own\n"
+           "CPU, in MiB/s (higher is faster); fairness: the slowest to the fastest thread over\n"
+           "the median; each thread's block in KiB\n";
 }
 
 std::string legend_of(const CompanionComparison& comparison)
@@ -62,7 +84,11 @@ std::string legend_of(const CompanionComparison& comparison)
 std::vector<std::string> table_heading(const CompanionComparison& comparison, bool wide)
 {
     const Companion program = comparison.program;
-    std::vector<std::string> heading{program == Companion::latency ? "pages" : "operation", "block KiB"};
+    std::vector<std::string> heading{kind_heading(program)};
+    if (program == Companion::scaling) {
+        heading.push_back("cores");
+    }
+    heading.push_back("block KiB");
     const bool any_huge = std::any_of(comparison.rows.begin(), comparison.rows.end(),
                                       [](const CompanionRow& row) { return row.kind == "huge"; });
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
@@ -93,7 +119,11 @@ std::string rows_text(const CompanionComparison& comparison, bool wide)
     std::vector<std::vector<std::string>> rows{table_heading(comparison, wide)};
     for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
         const CompanionRow& key = comparison.rows[row];
-        std::vector<std::string> cells{key.kind, std::to_string(key.block_kb)};
+        std::vector<std::string> cells{key.kind};
+        if (program == Companion::scaling) {
+            cells.push_back(std::to_string(key.cores));
+        }
+        cells.push_back(std::to_string(key.block_kb));
         for (std::size_t index = 0; index < comparison.series.size(); ++index) {
             const CompanionSeries& series = comparison.series[index];
             const CompanionFigure& figure = series.figures[row];
@@ -193,6 +223,24 @@ std::string series_levels(const CompanionComparison& comparison, const Companion
     return text;
 }
 
+// "[1] memory read saturates at 6 cores, 68.10 GB/s, within 5 % of the
+// largest: 15 cores, 70.12 GB/s", as each series' first run says.
+std::string saturation_text(const CompanionComparison& comparison)
+{
+    std::string text;
+    for (const CompanionSeries& series : comparison.series) {
+        const CompanionRun& run = comparison.runs[series.series.runs.front()];
+        for (const CompanionSaturation& saturation : run.saturations) {
+            text += concat({series.tag, " ", saturation.kind, " saturates at ", std::to_string(saturation.cores),
+                            saturation.cores == 1 ? " core, " : " cores, ",
+                            fixed_text(saturation.mebibytes_per_second, 1),
+                            " MiB/s, within 5 % of the largest: ", std::to_string(saturation.largest_cores), " cores, ",
+                            fixed_text(saturation.largest_mebibytes_per_second, 1), " MiB/s\n"});
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 std::string companion_levels_text(const CompanionComparison& comparison)
@@ -219,6 +267,8 @@ std::string companion_levels_text(const CompanionComparison& comparison)
 std::string companion_report_text(const CompanionComparison& comparison, bool wide, bool with_levels)
 {
     std::string text = heading_text(comparison) + legend_of(comparison) + "\n" + rows_text(comparison, wide);
+    const std::string saturations = saturation_text(comparison);
+    text += saturations.empty() ? "" : "\n" + saturations;
     const std::string verdicts = verdicts_of(comparison);
     text += verdicts.empty() ? "" : "\n" + verdicts;
     const std::string levels = with_levels ? companion_levels_text(comparison) : "";
@@ -250,12 +300,14 @@ std::string companion_csv_rows(const CompanionComparison& comparison)
                             : concat({fixed_text(point.value, 1), ",,", fixed_text(point.clock_low, 1), ",",
                                       fixed_text(point.clock_high, 1), ","});
             text += machine_fields + ",";
+            const bool scaling = comparison.program == Companion::scaling;
             text += latency ? concat({fixed_text(point.value, 3), ",", fixed_text(point.clock_low, 3), ",",
                                       fixed_text(point.clock_high, 3), ",", fixed_text(point.per_cycle, 2), ",,"})
-                            : concat({",,,,", fixed_text(point.per_cycle, 2), ","});
+                            : concat({",,,,", scaling ? "" : fixed_text(point.per_cycle, 2), ","});
             text += fixed_text(point.spread_percent, 2) + ",";
             text += point.huge_percent ? fixed_text(*point.huge_percent, 0) : "";
-            text += concat({",", csv_field(run.width), "\n"});
+            text += concat({",", csv_field(run.width), ",", scaling ? std::to_string(point.cores) : "", ",",
+                            scaling ? fixed_text(point.fairness_percent, 2) : "", "\n"});
         }
     }
     return text;

@@ -20,7 +20,8 @@ std::string companion_levels_text(const CompanionComparison& comparison);
 // The columns the CSV gains when companions are among its inputs, after
 // vantrel's own; and one CSV record per result line of every run.
 inline constexpr const char* companion_csv_columns
-    = ",ns_per_load,ns_low,ns_high,cycles_per_load,bytes_per_cycle,spread_percent,huge_percent,width";
+    = ",ns_per_load,ns_low,ns_high,cycles_per_load,bytes_per_cycle,spread_percent,huge_percent,width,cores,"
+      "fairness_percent";
 std::string companion_csv_rows(const CompanionComparison& comparison);
 // The empty companion fields a record of vantrel's own ends with.
 std::string empty_companion_fields();

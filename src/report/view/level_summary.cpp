@@ -74,6 +74,22 @@ void add_companion_rows(std::vector<LevelRow>& rows, const CompanionComparison& 
     }
 }
 
+// The aggregate of every core at once, on the most cores each level and
+// operation ran with; a scaling run names L1 what the machine file calls L1d.
+void add_scaling_rows(std::vector<LevelRow>& rows, const CompanionComparison& comparison, const CompanionSeries& series)
+{
+    for (const AllCoreFigure& most : all_core_figures(comparison, series)) {
+        const std::size_t blank = most.kind.find(' ');
+        std::string level = most.kind.substr(0, blank);
+        level = level == "L1" ? "L1d" : level;
+        const std::string operation = blank == std::string::npos ? "" : most.kind.substr(blank + 1);
+        rows.push_back({level, concat({"all ", std::to_string(most.cores), " cores' ", operation, " (aggregate)"}),
+                        concat({fixed_text(most.figure->median, 1), " MiB/s"}), gigabytes_text(most.figure->median),
+                        // Over the runs, as the levels' spreads are: none for one run.
+                        spread_text(series.series.runs.size() > 1 ? most.figure->spread_percent : std::nullopt)});
+    }
+}
+
 // The levels in the order the machine has them, whichever program gave
 // them first.
 std::vector<std::string> level_order(const std::vector<LevelRow>& rows)
@@ -122,8 +138,9 @@ std::string family_levels_text(const Comparison* vantrel, const std::vector<Comp
         : 0;
     std::size_t series_count = vantrel ? vantrel->series.size() : 0;
     for (const CompanionComparison& companion : companions) {
-        programs += std::any_of(companion.series.begin(), companion.series.end(),
-                                [](const CompanionSeries& one) { return !one.levels.empty(); })
+        programs += companion.program == Companion::scaling
+                || std::any_of(companion.series.begin(), companion.series.end(),
+                               [](const CompanionSeries& one) { return !one.levels.empty(); })
             ? 1
             : 0;
         series_count = std::max(series_count, companion.series.size());
@@ -134,16 +151,22 @@ std::string family_levels_text(const Comparison* vantrel, const std::vector<Comp
     std::string text = "Each level as every program measured it: the median over the block sizes clearly\n"
                        "inside the level, for the n-th input (or group) of each program. vantrel's sweeps\n"
                        "time one core's scalar accesses, vantrel-bandwidth the widest accesses the core\n"
-                       "has, vantrel-latency one load waiting for the one before it\n";
+                       "has (with --cores, all cores at once), vantrel-latency one load waiting for the one\n"
+                       "before it\n";
     for (std::size_t index = 0; index < series_count; ++index) {
         std::vector<LevelRow> rows;
         if (vantrel && index < vantrel->series.size()) {
             add_vantrel_rows(rows, vantrel->series[index]);
         }
         // The wide bandwidth beside the scalar rates, then the latency.
-        for (const Companion program : {Companion::bandwidth, Companion::latency}) {
+        for (const Companion program : {Companion::bandwidth, Companion::scaling, Companion::latency}) {
             for (const CompanionComparison& companion : companions) {
-                if (companion.program == program && index < companion.series.size()) {
+                if (companion.program != program || index >= companion.series.size()) {
+                    continue;
+                }
+                if (program == Companion::scaling) {
+                    add_scaling_rows(rows, companion, companion.series[index]);
+                } else {
                     add_companion_rows(rows, companion, companion.series[index]);
                 }
             }

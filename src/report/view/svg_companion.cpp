@@ -218,6 +218,106 @@ void draw_legend(std::string& out, const CompanionComparison& comparison)
     }
 }
 
+double cores_x(std::uint32_t most_cores, double cores)
+{
+    return plot_left + 10 + (plot_width - 20) * (most_cores <= 1 ? 0.5 : (cores - 1) / (most_cores - 1));
+}
+
+// The scaling panel: each level's and operation's aggregate against the
+// cores that ran at once, in the kind's colour and the series' dashes, and
+// where each saturates (within 5 % of its largest) ringed and named.
+double draw_scaling_panel(std::string& out, const CompanionComparison& comparison, double top)
+{
+    append(out, "<g class=\"scaling\" transform=\"translate(0 %.0f)\">\n", top);
+    append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"14\" font-weight=\"bold\">%s</text>\n", plot_left,
+           title_baseline, "All cores at once (vantrel-bandwidth --cores): aggregate MiB/s against cores");
+    std::uint32_t most_cores = 1;
+    double lowest = HUGE_VAL;
+    double highest = 0;
+    for (std::size_t index = 0; index < comparison.series.size(); ++index) {
+        for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
+            const CompanionFigure& figure = comparison.series[index].figures[row];
+            if (figure.present_count != 0 && std::isfinite(figure.median)) {
+                most_cores = std::max(most_cores, comparison.rows[row].cores);
+                if (figure.median > 0) {
+                    lowest = std::min(lowest, figure.median);
+                }
+                highest = std::max(highest, figure.median);
+            }
+        }
+    }
+    if (!(highest > 0)) {
+        append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"11\">no figure to draw</text>\n</g>\n", plot_left,
+               plot_top + 20);
+        return plot_top + 40;
+    }
+    // Logarithmic, as the levels' aggregates lie decades apart.
+    const LogTicks ticks = log_ticks(lowest, highest);
+    for (std::uint32_t cores = 1; cores <= most_cores; ++cores) {
+        append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"middle\">%u</text>\n",
+               cores_x(most_cores, cores), plot_top + plot_height + 14, tick_font_size, cores);
+    }
+    draw_value_axis(out, ticks, "aggregate MiB/s (logarithmic)");
+    append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">cores at once</text>\n",
+           plot_left + plot_width / 2, plot_top + plot_height + 32);
+    double legend_y = plot_top + 8;
+    for (std::size_t index = 0; index < comparison.series.size(); ++index) {
+        const CompanionSeries& series = comparison.series[index];
+        for (std::size_t kind = 0; kind < comparison.kinds.size(); ++kind) {
+            std::string points;
+            for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
+                const CompanionFigure& figure = series.figures[row];
+                if (comparison.rows[row].kind == comparison.kinds[kind] && figure.present_count != 0
+                    && std::isfinite(figure.median)) {
+                    append(points, "%.1f,%.1f ", cores_x(most_cores, comparison.rows[row].cores),
+                           log_y(ticks, figure.median));
+                }
+            }
+            if (points.empty()) {
+                continue;
+            }
+            append(out,
+                   "<polyline class=\"curve\" points=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"%g\" "
+                   "stroke-dasharray=\"%s\"><title>%s %s</title></polyline>\n",
+                   points.c_str(), series_colour(kind), line_width, dashes_of(index), series.tag.c_str(),
+                   xml_text(comparison.kinds[kind]).c_str());
+            append(out,
+                   "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" stroke-width=\"%g\" "
+                   "stroke-dasharray=\"%s\"/>\n",
+                   legend_left, legend_y - 4, legend_left + 24, legend_y - 4, series_colour(kind), line_width,
+                   dashes_of(index));
+            append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\">%s %s</text>\n", legend_left + 30, legend_y,
+                   tick_font_size, series.tag.c_str(), xml_text(comparison.kinds[kind]).c_str());
+            legend_y += legend_row_height;
+        }
+        const CompanionRun& run = comparison.runs[series.series.runs.front()];
+        for (const CompanionSaturation& saturation : run.saturations) {
+            const auto kind = std::find(comparison.kinds.begin(), comparison.kinds.end(), saturation.kind);
+            const std::size_t colour = static_cast<std::size_t>(kind - comparison.kinds.begin());
+            const double x = cores_x(most_cores, saturation.cores);
+            const double y = log_y(ticks, saturation.mebibytes_per_second);
+            // The first series names it above its ring, the others below
+            // theirs (rows apart), and to the left near the plot's end.
+            const bool near_end = x > plot_left + plot_width - cache_label_room * 2;
+            const double label_y = index == 0 ? y - 10 : y + 18 + mark_row_height * static_cast<double>(index - 1);
+            append(out,
+                   "<circle class=\"saturation\" cx=\"%.1f\" cy=\"%.1f\" r=\"6\" fill=\"none\" stroke=\"%s\" "
+                   "stroke-width=\"2\"><title>%s %s saturates at %u cores</title></circle>\n",
+                   x, y, series_colour(colour), series.tag.c_str(), xml_text(saturation.kind).c_str(),
+                   saturation.cores);
+            append(
+                out,
+                "<text class=\"saturation\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" fill=\"%s\" "
+                "text-anchor=\"%s\">%s</text>\n",
+                near_end ? x - 8 : x + 8, label_y, mark_font_size, series_colour(colour), near_end ? "end" : "start",
+                xml_text(concat({series.tag, " ", saturation.kind, " saturates at ", std::to_string(saturation.cores)}))
+                    .c_str());
+        }
+    }
+    append(out, "</g>\n");
+    return std::max(panel_height, legend_y - plot_top + 60);
+}
+
 // The panel at `top`; its height.
 double draw_panel(std::string& out, const CompanionComparison& comparison, double top)
 {
@@ -321,7 +421,8 @@ std::string svg_companion_chart(const std::string& chart, const std::vector<Comp
     std::string panels;
     double height = 0;
     for (const CompanionComparison& companion : companions) {
-        height += draw_panel(panels, companion, height);
+        height += companion.program == Companion::scaling ? draw_scaling_panel(panels, companion, height)
+                                                          : draw_panel(panels, companion, height);
     }
     const auto [chart_width, chart_height] = chart_size(chart);
     std::string out;

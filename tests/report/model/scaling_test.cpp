@@ -30,9 +30,10 @@ CompanionRun many_core_run(const std::string& name, double memory_read_on_four)
     run.program = Companion::bandwidth;
     run.name = name;
     run.width = "avx512";
-    run.points = {point("read", 0, 100000), point("memory read", 1, 12000), point("memory write", 1, 9000),
-                  point("memory read", 4, memory_read_on_four), point("memory read", 2, 23000),
-                  point("memory write", 2, 17000), point("memory write", 4, 20000)};
+    run.points = {point("read", 0, 100000),       point("memory read", 1, 12000),
+                  point("memory write", 1, 9000), point("memory read", 4, memory_read_on_four),
+                  point("memory read", 2, 23000), point("memory write", 2, 17000),
+                  point("memory write", 4, 20000)};
     run.saturations = {{"memory read", 4, memory_read_on_four, 4, memory_read_on_four}};
     return run;
 }
@@ -74,9 +75,8 @@ TEST(Scaling, ItsLinesAreTakenApartAndItsRowsGoUpInCores)
 TEST(Scaling, TheAllCoreFiguresStandInTheLevelSummaryAndTheFleet)
 {
     std::vector<CompanionFleetInput> inputs;
-    for (const auto& [host, memory_read] :
-         {std::pair{"node1", 40000.0}, std::pair{"node2", 41000.0}, std::pair{"node3", 39500.0},
-          std::pair{"node4", 20000.0}}) {
+    for (const auto& [host, memory_read] : {std::pair{"node1", 40000.0}, std::pair{"node2", 41000.0},
+                                            std::pair{"node3", 39500.0}, std::pair{"node4", 20000.0}}) {
         CompanionRun run = many_core_run(std::string(host) + ".txt", memory_read);
         FleetInput place;
         place.label = run.name;

@@ -86,3 +86,42 @@ TEST(SvgCompanionChart, DrawsACurvePerSeriesAndKindTheCachesAndEachLevel)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SvgCompanionChart, TheScalingPanelDrawsEachLevelAndOperationAgainstCoresAndRingsTheSaturation)
+{
+    CompanionRun run;
+    run.program = Companion::scaling;
+    run.name = "cores.txt";
+    for (const std::uint32_t cores : {1u, 2u, 4u, 8u}) {
+        for (const auto& [kind, per_core] : {std::pair{"memory read", 10000.0}, std::pair{"L2 read", 100000.0}}) {
+            CompanionPoint point;
+            point.kind = kind;
+            point.cores = cores;
+            point.block_kb = 512;
+            // Memory stops growing past four cores; L2 grows with every core.
+            point.value = per_core * (kind == std::string("memory read") ? std::min(cores, 4u) : cores);
+            set_band(point, point.value, point.value);
+            run.points.push_back(point);
+        }
+    }
+    run.saturations = {{"memory read", 4, 40000, 8, 40000}, {"L2 read", 8, 800000, 8, 800000}};
+    const CompanionComparison comparison = build_companion_comparison({run}, make_series(1, 1), {std::nullopt}, false);
+    const ScratchDirectory directory;
+    const std::string path = directory.path + "/chart.svg";
+    write_file(path, svg_companion_chart("", {comparison}));
+    EXPECT_EQ(xpath(path, "count(//*[@class='scaling']//*[@class='curve'])"), "2");
+    EXPECT_EQ(xpath(path, "count(//*[local-name()='circle'][@class='saturation'])"), "2");
+    EXPECT_EQ(xpath(path, "string(//*[local-name()='text'][@class='saturation'][1])"),
+              "[1] memory read saturates at 4");
+    // The ring sits on the memory curve's point at four cores, not on L2's.
+    const std::string ring = xpath(path, "string(//*[local-name()='circle'][@class='saturation'][1]/@cx)") + ","
+        + xpath(path, "string(//*[local-name()='circle'][@class='saturation'][1]/@cy)") + " ";
+    const std::string memory = xpath(path, "string(//*[@class='scaling']//*[@class='curve'][1]/@points)");
+    const std::string l2 = xpath(path, "string(//*[@class='scaling']//*[@class='curve'][2]/@points)");
+    EXPECT_NE(memory.find(ring), std::string::npos) << ring << " in " << memory;
+    EXPECT_EQ(l2.find(ring), std::string::npos) << ring << " in " << l2;
+}
+
+} // namespace

@@ -32,6 +32,7 @@
 #include "report/view/level_summary.h"
 #include "report/view/svg.h"
 #include "report/view/svg_companion.h"
+#include "report/view/svg_companion_fleet.h"
 #include "report/view/svg_draw.h"
 #include "report/view/svg_fleet.h"
 #include "report/view/table.h"
@@ -462,6 +463,9 @@ int write_fleet(const ReportOptions& options, ReadInputs inputs)
                  companion_fleet_csv_rows(companions)});
         } else {
             text += (text.empty() ? "" : "\n") + companion_fleet_text(companions);
+        }
+        if (options.svg_path) {
+            chart = svg_companion_fleet_chart(chart, companions);
         }
     }
     return write_outputs(options, chart, text);

@@ -3,7 +3,10 @@
 // never is.
 #include <gtest/gtest.h>
 
+#include "common/child.h"
+#include "common/files.h"
 #include "report/model/companion_fleet.h"
+#include "report/view/svg_companion_fleet.h"
 
 namespace {
 
@@ -80,6 +83,24 @@ TEST(CompanionFleet, MarksAHigherLatencyAndALowerBandwidthButNeverABetterHost)
         EXPECT_EQ(member.figures[3]->slow, node5) << member.name;
         EXPECT_EQ(member.runs.size(), 2u) << "one latency and one bandwidth run";
     }
+
+    // Its chart: a strip per column, node5 drawn slow in two of them, and a
+    // document an XML parser reads.
+    const std::string chart = svg_companion_fleet_chart("", fleet);
+    const auto count = [&](const std::string& part) {
+        std::size_t found = 0;
+        for (std::size_t at = chart.find(part); at != std::string::npos; at = chart.find(part, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(count("<g class=\"companion-strip\">"), 4u);
+    EXPECT_EQ(count("<circle class=\"slow\""), 2u);
+    EXPECT_EQ(count("<circle class=\"host\""), 18u);
+    const ScratchDirectory directory;
+    write_file(directory.path + "/fleet.svg", chart);
+    const ProgramRun parsed = run_child({"xmllint", "--noout", directory.path + "/fleet.svg"});
+    EXPECT_EQ(parsed.exit_status, 0) << parsed.err;
 }
 
 TEST(CompanionFleet, AHostWhoseBandReachesTheThresholdIsNotMarked)

@@ -10,6 +10,7 @@
 enum class Said {
     name_is_directory,
     runs_no_benchmark,
+    times_nothing,
     cannot_run_vantrel,
     not_on_path,
     not_a_regular_file,
@@ -45,6 +46,7 @@ enum class Said {
     cause_and_failure,
     not_saved,
     vantrel_failed,
+    no_result_line,
     run_disturbed,
     saved,
 };
@@ -60,6 +62,9 @@ inline constexpr MessageWords message_table[] = {
     {Said::name_is_directory, "NAME {1} is a directory; give the saved runs a name in it, as in {1}{2}mybox"},
     {Said::runs_no_benchmark,
      "the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, without -h"},
+    {Said::times_nothing,
+     "the options for vantrel time nothing (-m 0 leaves the sweeps without a block), and a run without a result "
+     "line is never saved"},
     {Said::cannot_run_vantrel, "cannot run {1}: {2}"},
     {Said::not_on_path, "not found on PATH"},
     {Said::not_a_regular_file, "not a regular file"},
@@ -98,6 +103,7 @@ inline constexpr MessageWords message_table[] = {
     {Said::cause_and_failure, "{1}; {2}"},
     {Said::not_saved, "; {1} not saved"},
     {Said::vantrel_failed, "vantrel failed with exit status {1}"},
+    {Said::no_result_line, "vantrel ended well but wrote no result line"},
     {Said::run_disturbed, "{1} was disturbed: {2}; it is kept"},
     {Said::saved, "saved {1} and {2}"},
 };

@@ -220,10 +220,16 @@ RunEnd record_one(Recording& recording, std::uint32_t run, std::uint32_t& next_n
         discard_pending(output);
         return end;
     }
+    // A run without one result line (a vantrel that printed nothing, or
+    // only its banner) measured nothing: never saved as if it had.
+    const std::string text = read_whole_file(output.temporary_path).value.value_or("");
+    if (result_lines_in(text) == 0) {
+        discard_pending(output);
+        end.failure = Failure{say(Said::no_result_line)};
+        return end;
+    }
     // Written straight into the file, the output's banner is read back.
-    const std::string head = recording.progress.shown
-        ? ending.head
-        : read_whole_file(output.temporary_path).value.value_or("").substr(0, head_bytes);
+    const std::string head = recording.progress.shown ? ending.head : text.substr(0, head_bytes);
     end.fate = RunFate::saved;
     save_as(recording, end, next_number, output, watched, head);
     if (end.place && watched.noise.disturbed) {

@@ -21,6 +21,7 @@
 #include "record/messages.h"
 #include "record/one_run.h"
 #include "record/output_files.h"
+#include "record/plan.h"
 #include "record/record_plan.h"
 #include "record/run_end.h"
 #include "record/terminal.h"
@@ -103,6 +104,9 @@ Outcome usage_refusal(const RecordOptions& options)
     }
     if (!options.vantrel_words.empty() && !runs_a_benchmark(options.vantrel_words)) {
         return Failure{say(Said::runs_no_benchmark), usage_error_status};
+    }
+    if (!options.vantrel_words.empty() && timed_runs(options.vantrel_words).empty()) {
+        return Failure{say(Said::times_nothing), usage_error_status};
     }
     return std::nullopt;
 }

@@ -263,6 +263,17 @@ TEST(Record, RefusesBeforeAnythingRuns)
          "vantrel-record: the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, without "
          "-h\n"
              + try_help},
+        // Values vantrel would read as 0, and a run that would time nothing.
+        {{"DIR/box", "-i", "-m", "x"},
+         {},
+         2,
+         "vantrel-record: vantrel would read \"-m x\" as -m 0: give -m a whole number\n" + try_help},
+        {{"DIR/box", "-i", "-m", "0"},
+         {},
+         2,
+         "vantrel-record: the options for vantrel time nothing (-m 0 leaves the sweeps without a block), and a run "
+         "without a result line is never saved\n"
+             + try_help},
         {{"DIR", "-i"},
          {},
          2,
@@ -433,6 +444,11 @@ TEST(Record, PassesOnAFailingVantrelsMessageAndStatus)
         {{"--runs", "1", "--vantrel", fixtures + "/terminated-vantrel", "DIR/box", "-f"},
          128 + SIGTERM,
          "vantrel-record: vantrel was killed by SIGTERM (Terminated); run 1 of 1 not saved\n",
+         ""},
+        // Ended well without a result line: nothing measured, nothing saved.
+        {{"--runs", "2", "--vantrel", fixtures + "/silent-vantrel", "DIR/box", "-i"},
+         1,
+         "vantrel-record: vantrel ended well but wrote no result line; run 1 of 2 not saved\n",
          ""},
         // The real vantrel refusing a working block larger than it allows.
         {{"--runs", "1", "DIR/box", "-i", "-m", "99999"},

@@ -136,6 +136,20 @@ Result<std::vector<SurveyedCpu>> choose_survey(const RecordOptions& options, con
 // tries each first file before a calibration that may take a while.
 Outcome prepare_files(const RecordOptions& options, const std::vector<SurveyedCpu>& survey)
 {
+    // A run whose recorder was killed as it saved it is recovered first, so
+    // that its machine file, already in place, never stands alone.
+    for (const SurveyedCpu& surveyed : survey) {
+        const Leftovers leftovers = remove_leftovers(surveyed.name);
+        for (const std::string& recovered : leftovers.recovered) {
+            report_error(program_name, say(Said::leftover_recovered, {recovered}));
+        }
+        for (const std::string& removed : leftovers.removed) {
+            report_error(program_name, say(Said::leftover_removed, {removed}));
+        }
+        for (const std::string& kept : leftovers.kept) {
+            report_error(program_name, say(Said::leftover_kept, {kept}));
+        }
+    }
     for (const SurveyedCpu& surveyed : survey) {
         const std::string existing = options.force ? "" : first_existing_saved_file(surveyed.name, options.runs);
         if (!existing.empty()) {
@@ -146,13 +160,6 @@ Outcome prepare_files(const RecordOptions& options, const std::vector<SurveyedCp
         if (const std::string in_the_way = first_unreplaceable_saved_file(surveyed.name, options.runs);
             !in_the_way.empty()) {
             return Failure{say(Said::saved_name_is_directory, {in_the_way}), cannot_record};
-        }
-        const Leftovers leftovers = remove_leftovers(surveyed.name);
-        for (const std::string& removed : leftovers.removed) {
-            report_error(program_name, say(Said::leftover_removed, {removed}));
-        }
-        for (const std::string& kept : leftovers.kept) {
-            report_error(program_name, say(Said::leftover_kept, {kept}));
         }
     }
     if (Outcome failure = make_directories_for(options.name)) {

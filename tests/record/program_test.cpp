@@ -198,7 +198,7 @@ TEST(Record, PinsVantrelToTheChosenCpuAndTrustsOnlyItsBannerFromElsewhere)
     }
     EXPECT_EQ(read_file(dir.path + "/pinned-1.txt"),
               "Vantrel (DOS) v0.9 - a stand-in\nCpus_allowed_list:\t" + std::to_string(cpu) + "\nCpus_allowed_list:\t"
-                  + cpu_list_text(recorder_cpus) + "\n");
+                  + cpu_list_text(recorder_cpus) + "\nINTEGER | WRITING      1 Kb block: 13554.04 Mb/s\n");
     const auto lines = machine_lines(read_file(dir.path + "/pinned-1.machine"));
     EXPECT_EQ(value_of(lines, "cpu"), std::to_string(cpu));
     // Not this build's vantrel: its version from its banner, and no

@@ -23,8 +23,7 @@ struct ValuedOption {
     Outcome failure;
 };
 
-ValuedOption take_valued_option(const std::vector<std::string>& words, std::size_t at, RecordOptions& options,
-                                bool& runs_given)
+ValuedOption take_valued_option(const std::vector<std::string>& words, std::size_t at, RecordOptions& options)
 {
     const std::string_view word = words[at];
     const bool cpu = long_option(word, "--cpu").matched;
@@ -54,15 +53,13 @@ ValuedOption take_valued_option(const std::vector<std::string>& words, std::size
         return {true, 1, usage_failure("--runs takes 1 to " + std::to_string(most_runs) + " runs, not " + text)};
     } else {
         options.runs = *number;
-        runs_given = true;
     }
     return {true, option.words, std::nullopt};
 }
 
 // NAME at words[at], then an optional "--" and the words for vantrel; a
-// survey's own plan and runs when it was given neither.
-Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::size_t at, RecordOptions& options,
-                                    bool runs_given)
+// survey's own plan when it was given none.
+Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::size_t at, RecordOptions& options)
 {
     if (at >= words.size() || words[at].empty()) {
         return usage_failure("no NAME: give the name the saved runs take, then vantrel's options");
@@ -78,11 +75,6 @@ Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::
     if (options.every_cpu && options.vantrel_words.empty()) {
         options.vantrel_words.assign(every_cpu_default_plan.begin(), every_cpu_default_plan.end());
     }
-    // A survey of every CPU is a quick look at each: one run a CPU unless
-    // more are asked for.
-    if (options.every_cpu && !runs_given) {
-        options.runs = 1;
-    }
     return std::nullopt;
 }
 
@@ -93,7 +85,6 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
     RecordOptionReading reading;
     RecordOptions& options = reading.options;
     std::size_t at = 1;
-    bool runs_given = false;
     while (at < words.size()) {
         const std::string_view word = words[at];
         if (word == "--") {
@@ -113,7 +104,7 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
             ++at;
             continue;
         }
-        const ValuedOption valued = take_valued_option(words, at, options, runs_given);
+        const ValuedOption valued = take_valued_option(words, at, options);
         if (valued.failure) {
             reading.failure = valued.failure;
             return reading;
@@ -128,6 +119,6 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
         }
         break;
     }
-    reading.failure = take_name_and_vantrel_words(words, at, options, runs_given);
+    reading.failure = take_name_and_vantrel_words(words, at, options);
     return reading;
 }

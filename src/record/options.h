@@ -14,7 +14,7 @@ inline constexpr std::uint32_t default_runs = 3;
 
 struct RecordOptions {
     std::optional<std::uint32_t> cpu; // empty: the last online CPU we may use
-    bool every_cpu = false; // each online CPU we may use in turn, NAME-cpuN-K
+    bool every_cpu = false; // each online CPU we may use in turn, NAME-cpuN-K, runs each
     std::uint32_t runs = default_runs;
     std::string vantrel_path; // empty: beside vantrel-record, else on PATH
     bool force = false; // overwrite saved runs of the same name
@@ -52,9 +52,9 @@ are passed to vantrel unchanged, one vantrel run per saved run.
 
   --cpu N         run on CPU N (default: the last online CPU allowed)
   --every-cpu     run on each online CPU allowed, one after another, and
-                  save NAME-cpuN-K.txt for CPU N, one run each unless
-                  --runs says more; without VANTREL_OPTION, runs
-                  -i -g 8 -m 256, a short plan to find slow CPUs
+                  save NAME-cpuN-K.txt for CPU N, --runs runs each;
+                  without VANTREL_OPTION, runs -i -g 8 -m 256, a short
+                  plan to find slow CPUs
   --runs N        run N times, one saved output each (default 3)
   --vantrel PATH  the vantrel to run (default: the one installed beside
                   vantrel-record, else the first on PATH)

@@ -69,6 +69,7 @@ TEST(RecordOptions, EveryCpuRunsTheShortPlanUnlessGivenOne)
     EXPECT_EQ(message_of(reading.failure), "");
     EXPECT_TRUE(reading.options.every_cpu);
     EXPECT_EQ(reading.options.vantrel_words, (Words{"-i", "-g", "8", "-m", "256"}));
+    EXPECT_EQ(reading.options.runs, default_runs) << "one run can dip on a healthy CPU";
     reading = read({"--runs", "2", "--every-cpu", "box", "--", "-f", "-g", "1"});
     EXPECT_EQ(message_of(reading.failure), "");
     EXPECT_TRUE(reading.options.every_cpu);

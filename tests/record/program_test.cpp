@@ -340,13 +340,24 @@ TEST(Record, RefusesACpuThisProcessMayNotUse)
 TEST(Record, RunsOnEveryCpuItMayUseInTurn)
 {
     const CpuSet mine = own_cpus();
-    const CpuSet cpus{*mine.begin(), *mine.rbegin()}; // one or two CPUs
+    if (mine.size() < 2) {
+        GTEST_SKIP() << "needs two CPUs to survey more than one";
+    }
+    const CpuSet cpus{*mine.begin(), *mine.rbegin()};
     ScratchDirectory dir;
     const std::string stand_in = fixtures + "/affinity-vantrel";
-    const std::vector<std::string> arguments = {"--every-cpu", "--vantrel", stand_in, dir.path + "/box"};
+    // Three runs a CPU unless told otherwise: one run can dip for several
+    // blocks on a healthy CPU.
+    ProgramRun run = run_recorder({"--every-cpu", "--vantrel", stand_in, dir.path + "/three"}, {});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(file_names(dir.path).size(), 3 * 2 * mine.size());
+    std::filesystem::remove_all(dir.path);
+    std::filesystem::create_directory(dir.path);
+    const std::vector<std::string> arguments
+        = {"--every-cpu", "--runs", "1", "--vantrel", stand_in, dir.path + "/box"};
     RunSetup on_these;
     on_these.affinity = cpus;
-    ProgramRun run = run_recorder(arguments, on_these);
+    run = run_recorder(arguments, on_these);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::vector<std::string> expected_files;
     for (const std::uint32_t cpu : cpus) {

@@ -50,6 +50,8 @@ enum class Said {
     no_result_line,
     run_disturbed,
     saved,
+    one_run_finished,
+    runs_finished,
 };
 
 // A message's words; {1}, {2}, ... stand for the slots given to say().
@@ -109,6 +111,8 @@ inline constexpr MessageWords message_table[] = {
     {Said::no_result_line, "vantrel ended well but wrote no result line"},
     {Said::run_disturbed, "{1} was disturbed: {2}; it is kept"},
     {Said::saved, "saved {1} and {2}"},
+    {Said::one_run_finished, "saved 1 run in {1}; see it with: {2}"},
+    {Said::runs_finished, "saved {1} runs in {2}; compare them with: {3}"},
 };
 
 // The message's words with each {k} replaced by slots[k - 1].

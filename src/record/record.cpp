@@ -189,7 +189,11 @@ std::optional<RecordExit> record_cpu(Recording& recording, const Survey& survey,
     std::uint32_t next_number = 1;
     for (std::uint32_t run = 1; run <= recording.options.runs; ++run) {
         next_number = std::max(next_number, run);
-        const RunVerdict verdict = run_verdict(record_one(recording, run, next_number), recording.progress.shown);
+        const RunEnd end = record_one(recording, run, next_number);
+        if (end.fate == RunFate::saved && end.place) {
+            recording.saved_outputs.push_back(end.place->output_path);
+        }
+        const RunVerdict verdict = run_verdict(end, recording.progress.shown);
         for (const std::string& message : verdict.messages) {
             report_error(program_name, message);
         }
@@ -253,6 +257,7 @@ Result<Survey> prepare_recording(Recording& recording, const RecordOptions& opti
 
 RecordExit run_record(int count, const char* const words[], const SystemRoots& roots)
 {
+    const auto started = std::chrono::steady_clock::now();
     open_closed_standard_descriptors();
     // Past a file-size limit a write then fails with a message, as on a full
     // disk, instead of the signal ending the recording with its run lost.
@@ -292,5 +297,9 @@ RecordExit run_record(int count, const char* const words[], const SystemRoots& r
             return *end;
         }
     }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    report_error(program_name,
+                 recording_finished(recording.saved_outputs, options.every_cpu ? SavedKind::every_cpu : SavedKind::one_cpu,
+                                    options.runs, took.count()));
     return exit_with(0);
 }

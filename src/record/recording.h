@@ -43,6 +43,7 @@ struct Recording {
     Progress progress;
     SystemRoots roots;
     std::string not_surveyed; // "; cpus 5-7 not surveyed": ends a message that stops a survey
+    std::vector<std::string> saved_outputs; // NAME-K.txt of each run saved so far, in order
 };
 
 // What became of a run: saved whole, kept after an interruption with the

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "record/messages.h"
+#include "record/plan.h"
 #include "system/cpus.h"
 
 namespace {
@@ -146,4 +147,36 @@ RunVerdict run_verdict(const RunEnd& end, bool progress_shown)
         return kept(end);
     }
     return discarded(end);
+}
+
+std::string shell_word(const std::string& word)
+{
+    constexpr std::string_view plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./-+=:,@%";
+    if (!word.empty() && word.find_first_not_of(plain) == std::string::npos) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string recording_finished(const std::vector<std::string>& outputs, SavedKind kind, std::uint32_t runs_per_side,
+                               double seconds)
+{
+    std::string command = "vantrel-report";
+    if (kind == SavedKind::every_cpu) {
+        command += " --fleet";
+    } else if (kind == SavedKind::alternated) {
+        command += " --repeats=" + std::to_string(runs_per_side);
+    } else if (outputs.size() > 1) {
+        command += " --repeats";
+    }
+    for (const std::string& output : outputs) {
+        command += " " + shell_word(output);
+    }
+    const std::string took = duration_text(seconds);
+    return outputs.size() == 1 ? say(Said::one_run_finished, {took, command})
+                               : say(Said::runs_finished, {std::to_string(outputs.size()), took, command});
 }

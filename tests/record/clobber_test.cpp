@@ -105,7 +105,7 @@ TEST(Clobber, AFileThatAppearsDuringARunIsKept)
         const ProgramRun run = finish_child(recorder);
         EXPECT_EQ(run.exit_status, 0);
 
-        std::string err = without_disturbances(run.err);
+        std::string err = without_closing_line(without_disturbances(run.err));
         for (std::size_t at; (at = err.find(name)) != std::string::npos;) {
             err.replace(at, name.size(), "NAME");
         }
@@ -140,8 +140,8 @@ TEST(Clobber, TwoRecordersIntoOneNameBothKeepTheirRuns)
                                         "gate"}));
     // The one that saved second says where it went.
     const std::string moved = "run 1 of 1 is saved as " + name + "-2.txt instead\n";
-    EXPECT_NE(without_disturbances(first_run.err).ends_with(moved),
-              without_disturbances(second_run.err).ends_with(moved))
+    EXPECT_NE(without_closing_line(without_disturbances(first_run.err)).ends_with(moved),
+              without_closing_line(without_disturbances(second_run.err)).ends_with(moved))
         << first_run.err << second_run.err;
 }
 
@@ -186,7 +186,7 @@ TEST(Clobber, TheFilesOfAKilledRecordingAreRemovedOnlyOnceItsWriterIsGone)
     const std::string left = ", left by a recording that was killed\n";
     const std::string removed_dead = "vantrel-record: removed " + dead + left;
     const std::string removed_machine = "vantrel-record: removed " + dead_machine + left;
-    const std::string err = without_disturbances(run.err);
+    const std::string err = without_closing_line(without_disturbances(run.err));
     EXPECT_TRUE(err == removed_dead + removed_machine || err == removed_machine + removed_dead) << run.err;
     for (const std::string& path : {locked, alive, other_name}) {
         EXPECT_TRUE(std::filesystem::exists(path)) << path;

@@ -37,7 +37,7 @@ TEST(Process, RecordsWithItsStandardDescriptorsClosed)
         const std::string name = dir.path + "/box";
         const ProgramRun run = run_recorder({name, "-e", "-g", "0", "-m", "1"}, setup);
         EXPECT_EQ(run.exit_status, 0) << run.err;
-        EXPECT_EQ(without_disturbances(run.err), "");
+        EXPECT_EQ(without_closing_line(without_disturbances(run.err)), "");
         const std::string saved = read_file(name + "-1.txt");
         EXPECT_TRUE(saved.starts_with("Vantrel (DOS) v1.21")) << saved;
         EXPECT_NE(saved.find("AVERAGE:"), std::string::npos) << saved;

@@ -135,7 +135,10 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     const auto after = std::chrono::system_clock::now();
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(without_disturbances(run.err), "");
+    // Its one line: how long it took, and the report that reads the runs.
+    EXPECT_TRUE(is_closing_line(without_disturbances(run.err),
+                                "vantrel-report --repeats " + dir.path + "/box-1.txt " + dir.path + "/box-2.txt"))
+        << run.err;
     EXPECT_EQ(file_names(dir.path),
               (std::vector<std::string>{"box-1.machine", "box-1.txt", "box-2.machine", "box-2.txt"}));
 
@@ -658,7 +661,7 @@ TEST(Record, LeavesASignalIgnoredWhenItStartsIgnored)
     const ProgramRun run = finish_child(recorder);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(without_disturbances(read_file(logs.path + "/err")), "");
+    EXPECT_EQ(without_closing_line(without_disturbances(read_file(logs.path + "/err"))), "");
     EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"box-1.machine", "box-1.txt"}));
 }
 

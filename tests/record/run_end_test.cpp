@@ -180,4 +180,45 @@ TEST(RunEnd, WhatAStoppedRecordingLeavesUndone)
     EXPECT_EQ(signal_name(SIGRTMIN + 30), "signal " + std::to_string(SIGRTMIN + 30));
 }
 
+// The last message names what reads the runs next, as the shell takes it.
+TEST(RunEnd, AFinishedRecordingSaysHowLongItTookAndWhatToRunNext)
+{
+    const struct {
+        std::vector<std::string> outputs;
+        SavedKind kind;
+        std::uint32_t runs;
+        double seconds;
+        std::string message;
+    } cases[] = {
+        {{"box-1.txt"}, SavedKind::one_cpu, 1, 0.4, "saved 1 run in 0 s; see it with: vantrel-report box-1.txt"},
+        {{"r/box-1.txt", "r/box-2.txt", "r/box-4.txt"},
+         SavedKind::one_cpu,
+         3,
+         125,
+         "saved 3 runs in 2 min 5 s; compare them with: vantrel-report --repeats r/box-1.txt r/box-2.txt "
+         "r/box-4.txt"},
+        {{"b-cpu0-1.txt", "b-cpu3-1.txt"},
+         SavedKind::every_cpu,
+         1,
+         30,
+         "saved 2 runs in 30 s; compare them with: vantrel-report --fleet b-cpu0-1.txt b-cpu3-1.txt"},
+        // Each side a group of its own.
+        {{"x-a-1.txt", "x-a-2.txt", "x-b-1.txt", "x-b-2.txt"},
+         SavedKind::alternated,
+         2,
+         61,
+         "saved 4 runs in 1 min 1 s; compare them with: vantrel-report --repeats=2 x-a-1.txt x-a-2.txt x-b-1.txt "
+         "x-b-2.txt"},
+        // A name the shell would split, expand or end is quoted.
+        {{"my runs/it's-1.txt", "$HOME-2.txt"},
+         SavedKind::one_cpu,
+         2,
+         3,
+         "saved 2 runs in 3 s; compare them with: vantrel-report --repeats 'my runs/it'\\''s-1.txt' '$HOME-2.txt'"},
+    };
+    for (const auto& one : cases) {
+        EXPECT_EQ(recording_finished(one.outputs, one.kind, one.runs, one.seconds), one.message);
+    }
+}
+
 } // namespace

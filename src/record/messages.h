@@ -10,6 +10,7 @@
 enum class Said {
     name_is_directory,
     runs_no_benchmark,
+    side_b_refused,
     times_nothing,
     cannot_run_vantrel,
     not_on_path,
@@ -65,6 +66,7 @@ inline constexpr MessageWords message_table[] = {
     {Said::name_is_directory, "NAME {1} is a directory; give the saved runs a name in it, as in {1}{2}mybox"},
     {Said::runs_no_benchmark,
      "the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, without -h"},
+    {Said::side_b_refused, "side b (after --versus): {1}"},
     {Said::times_nothing,
      "the options for vantrel time nothing (-m 0 leaves the sweeps without a block), and a run without a result "
      "line is never saved"},

@@ -277,6 +277,15 @@ TEST(Record, RefusesBeforeAnythingRuns)
          "vantrel-record: the options for vantrel time nothing (-m 0 leaves the sweeps without a block), and a run "
          "without a result line is never saved\n"
              + try_help},
+        {{"--alternate", "DIR/box", "-i", "--versus", "-i", "-m", "x"},
+         {},
+         2,
+         "vantrel-record: side b (after --versus): vantrel would read \"-m x\" as -m 0: give -m a whole number\n"
+             + try_help},
+        {{"--alternate", "--vantrel-b", "DIR/no-vantrel", "DIR/box", "-i"},
+         {},
+         127,
+         "vantrel-record: cannot run DIR/no-vantrel: No such file or directory\n"},
         {{"DIR", "-i"},
          {},
          2,
@@ -387,6 +396,59 @@ TEST(Record, RunsOnEveryCpuItMayUseInTurn)
               "vantrel-record: " + dir.path + "/box-cpu" + std::to_string(*cpus.rbegin())
                   + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
     EXPECT_FALSE(std::filesystem::exists(first + ".txt"));
+}
+
+// Two sides in turn on one CPU, a b a b ..., each saved under its own name
+// with its own command in its machine file: two option sets of one build,
+// or two builds with the same options.
+TEST(Record, AlternatesTwoSidesOnOneCpu)
+{
+    ScratchDirectory dir;
+    const std::string logging = fixtures + "/logging-vantrel";
+    const std::string other = dir.path + "/other-vantrel";
+    std::filesystem::create_symlink(logging, other);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string name;
+        std::vector<std::string> runs_logged; // in the order they ran
+        std::string command_a, command_b;
+    } cases[] = {
+        {{"--alternate", "--runs", "2", "--vantrel", logging, dir.path + "/ab", "-i", "--versus", "-f"},
+         "ab",
+         {"logging-vantrel -i", "logging-vantrel -f", "logging-vantrel -i", "logging-vantrel -f"},
+         logging + " -i",
+         logging + " -f"},
+        {{"--alternate", "--runs", "2", "--vantrel", logging, "--vantrel-b", other, dir.path + "/cd", "--", "-e"},
+         "cd",
+         {"logging-vantrel -e", "other-vantrel -e", "logging-vantrel -e", "other-vantrel -e"},
+         logging + " -e",
+         other + " -e"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        std::filesystem::remove(dir.path + "/runs.log");
+        const ProgramRun run = run_recorder(one.arguments);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        std::string logged;
+        for (const std::string& line : one.runs_logged) {
+            logged += line + "\n";
+        }
+        EXPECT_EQ(read_file(dir.path + "/runs.log"), logged);
+        std::string report = "vantrel-report --repeats=2";
+        std::string cpu;
+        for (const char side : {'a', 'b'}) {
+            for (const int number : {1, 2}) {
+                const std::string saved = dir.path + "/" + one.name + "-" + side + "-" + std::to_string(number);
+                report += " " + saved + ".txt";
+                EXPECT_TRUE(read_file(saved + ".txt").starts_with("Vantrel (DOS) v1.21 - a stand-in\n")) << saved;
+                const auto lines = machine_lines(read_file(saved + ".machine"));
+                EXPECT_EQ(value_of(lines, "command"), side == 'a' ? one.command_a : one.command_b) << saved;
+                cpu = cpu.empty() ? value_of(lines, "cpu") : cpu;
+                EXPECT_EQ(value_of(lines, "cpu"), cpu) << "one CPU for both sides";
+            }
+        }
+        EXPECT_TRUE(is_closing_line(without_disturbances(run.err), report)) << run.err;
+    }
 }
 
 // Interrupted on its first CPU, a survey keeps what that CPU measured and

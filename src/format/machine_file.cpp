@@ -225,11 +225,10 @@ std::string machine_file_text(const MachineFacts& facts)
         add_line(text, cpu_key, std::to_string(*facts.cpu));
     }
     std::vector<Cache> caches;
-    std::copy_if(facts.caches.begin(), facts.caches.end(), std::back_inserter(caches),
-                 [](const Cache& cache) {
-                     // A size no reader takes is no fact of a machine.
-                     return cache.type != CacheType::instruction && cache.size_kb <= most_cache_kb;
-                 });
+    std::copy_if(facts.caches.begin(), facts.caches.end(), std::back_inserter(caches), [](const Cache& cache) {
+        // A size no reader takes is no fact of a machine.
+        return cache.type != CacheType::instruction && cache.size_kb <= most_cache_kb;
+    });
     std::stable_sort(caches.begin(), caches.end(), [](const Cache& a, const Cache& b) { return a.level < b.level; });
     for (const Cache& cache : caches) {
         add_line(text, cache_key(cache), cache_value(cache));

@@ -61,7 +61,8 @@ TEST(Process, GoesOnWhenItsStandardErrorIsABrokenPipe)
     const ProgramRun run = run_recorder({"--runs", "2", name, "-e", "-g", "0", "-m", "1"}, broken);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"box-1.machine", "box-1.txt", "box-2.machine", "box-2.txt"}));
+    EXPECT_EQ(file_names(dir.path),
+              (std::vector<std::string>{"box-1.machine", "box-1.txt", "box-2.machine", "box-2.txt"}));
 }
 
 // Whether a process that is not our child has ended: gone, or a zombie its

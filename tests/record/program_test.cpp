@@ -365,8 +365,7 @@ TEST(Record, RunsOnEveryCpuItMayUseInTurn)
     EXPECT_EQ(file_names(dir.path).size(), 3 * 2 * mine.size());
     std::filesystem::remove_all(dir.path);
     std::filesystem::create_directory(dir.path);
-    const std::vector<std::string> arguments
-        = {"--every-cpu", "--runs", "1", "--vantrel", stand_in, dir.path + "/box"};
+    const std::vector<std::string> arguments = {"--every-cpu", "--runs", "1", "--vantrel", stand_in, dir.path + "/box"};
     RunSetup on_these;
     on_these.affinity = cpus;
     run = run_recorder(arguments, on_these);

@@ -103,4 +103,3 @@ bool is_closing_line(const std::string& line, const std::string& report_command)
     std::smatch parts;
     return std::regex_match(line, parts, closing_line) && parts[3] == report_command;
 }
-

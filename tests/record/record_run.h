@@ -43,6 +43,6 @@ std::string without_disturbances(const std::string& err);
 // with: vantrel-report ..."): its time is the machine's own.
 std::string without_closing_line(const std::string& err);
 
-// The closing line for `outputs`, its time matched by pattern.
+// Whether `line` is that closing line, naming `report_command`; its time
+// is matched by pattern.
 bool is_closing_line(const std::string& line, const std::string& report_command);
-

@@ -98,8 +98,9 @@ TEST(PendingFile, CommitsUnderAnotherNameAndReportsAMissingDirectory)
     const std::string long_final = scratch.path + "/" + std::string(240, 'n') + "-1.txt";
     const Result<PendingFile> too_long = create_pending(long_final);
     EXPECT_FALSE(too_long.value);
-    EXPECT_EQ(too_long.failure.message, "cannot write " + long_final + " as " + long_final + "."
-                                            + std::to_string(getpid()) + ".partial while it is written: File name too long");
+    EXPECT_EQ(too_long.failure.message,
+              "cannot write " + long_final + " as " + long_final + "." + std::to_string(getpid())
+                  + ".partial while it is written: File name too long");
 }
 
 TEST(PendingFile, ItsLockIsFreeOnlyOnceNoWriterHoldsIt)

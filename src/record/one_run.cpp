@@ -139,7 +139,7 @@ Result<SavedPlace> save(const Recording& recording, std::uint32_t first_number, 
         report_error(program_name,
                      say(Said::file_appeared,
                          {saved_output_path(options.name, first_number), saved_machine_path(options.name, first_number),
-                          run_name(run, options.runs), saved.value->output_path}));
+                          recording.side + run_name(run, options.runs), saved.value->output_path}));
     }
     return saved;
 }
@@ -151,6 +151,7 @@ RunEnd end_of(const Recording& recording, std::uint32_t run, const Watched& watc
     end.run = run;
     end.runs = recording.options.runs;
     end.not_surveyed = recording.not_surveyed;
+    end.side = recording.side;
     const Ending& ending = watched.ending;
     end.interruption = ending.interruption;
     end.killed_by = ending.killed_by;

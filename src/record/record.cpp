@@ -249,6 +249,7 @@ std::optional<RecordExit> record_alternately(Recording& recording, const Survey&
             recording.plan = side.plan;
             recording.progress.plan = side.plan.timed_runs;
             recording.progress.point.where = side.where;
+            recording.side = side.where + "'s ";
             side.next_number = std::max(side.next_number, run);
             const RunEnd end = record_one(recording, run, side.next_number);
             if (end.fate == RunFate::saved && end.place) {

@@ -53,6 +53,15 @@ TEST(RunEnd, EachEndHasItsMessagesAndStatus)
                      true,
                      0,
                      0});
+    RunEnd side_b = saved;
+    side_b.side = "side b's ";
+    cases.push_back({"saved, disturbed, on side b of an alternated recording",
+                     side_b,
+                     {"side b's run 1 of 3 was disturbed: other work ran on CPU 7 for 3.10 s in 61.20 s (5.1 %); it is "
+                      "kept"},
+                     true,
+                     0,
+                     0});
     saved.place = place(1, false);
     cases.push_back({"saved without its machine file",
                      saved,

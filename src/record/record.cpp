@@ -295,7 +295,11 @@ Result<std::vector<Side>> alternated_sides(const Recording& recording)
 std::optional<RecordExit> plan_recording(Recording& recording, std::size_t cpus)
 {
     if (recording.options.vantrel_words.empty()) {
-        PlanChoice choice = default_record_plan(recording);
+        // Both sides of an alternated recording run it: its estimate is for
+        // the runs of both.
+        Recording planned = recording;
+        planned.options.runs *= recording.options.alternate ? 2 : 1;
+        PlanChoice choice = default_record_plan(planned);
         if (!choice.plan) {
             report_error(program_name, choice.failure.message);
             return RecordExit{choice.failure.exit_status, choice.interruption};

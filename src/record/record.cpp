@@ -242,6 +242,11 @@ std::optional<RecordExit> record_alternately(Recording& recording, const Survey&
 {
     recording.cpu = survey.cpus.front().cpu;
     keep_off_cpu(recording.cpu, survey.allowed);
+    double work_per_pair = 0;
+    for (const Side& side : sides) {
+        work_per_pair += work_of(side.plan.timed_runs, 0, side.plan.timed_runs.size());
+    }
+    recording.progress.total_work = work_per_pair * recording.options.runs;
     for (std::uint32_t run = 1; run <= recording.options.runs; ++run) {
         for (Side& side : sides) {
             recording.options.name = side.name;

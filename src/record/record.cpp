@@ -363,14 +363,6 @@ RecordExit run_record(int count, const char* const words[], const SystemRoots& r
     // Past a file-size limit a write then fails with a message, as on a full
     // disk, instead of the signal ending the recording with its run lost.
     std::signal(SIGXFSZ, SIG_IGN);
-    // A standard error whose reader has gone (a closed pipe) must not end
-    // the recording between runs: blocked, SIGPIPE leaves the write failing
-    // with EPIPE, which a message may; vantrel starts with it unblocked and
-    // as it was, since the child clears the signal mask.
-    sigset_t broken_pipe;
-    sigemptyset(&broken_pipe);
-    sigaddset(&broken_pipe, SIGPIPE);
-    sigprocmask(SIG_BLOCK, &broken_pipe, nullptr);
     const RecordOptionReading reading = read_record_options(std::vector<std::string>(words, words + count));
     const RecordOptions& options = reading.options;
     if (options.help) {
@@ -379,6 +371,15 @@ RecordExit run_record(int count, const char* const words[], const SystemRoots& r
     if (options.version) {
         return print_and_finish(std::string("vantrel-record ") + vantrel_version + "\n");
     }
+    // A standard error whose reader has gone (a closed pipe) must not end
+    // the recording between runs: blocked, SIGPIPE leaves the write failing
+    // with EPIPE, which a message may; vantrel starts with it unblocked and
+    // as it was, since the child clears the signal mask. (--help and
+    // --version into a closed pipe still end by it, as any filter does.)
+    sigset_t broken_pipe;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &broken_pipe, nullptr);
     if (reading.failure) {
         return refuse_usage(*reading.failure);
     }

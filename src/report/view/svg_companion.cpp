@@ -22,6 +22,17 @@ constexpr double legend_row_height = 16;
 constexpr double title_baseline = 28;
 constexpr double caption_row_height = 14;
 constexpr double line_width = 1.8;
+// Below the plot: the block or core labels' baseline, the axis title's, and
+// the caption's first line.
+constexpr double tick_label_drop = 14;
+constexpr double axis_title_drop = 32;
+constexpr double caption_drop = 52;
+// Left of the plot: the value labels' right end, and the axis title's centre.
+constexpr double value_label_gap = 6;
+constexpr double value_title_left = 52;
+constexpr double axis_font_size = 11;
+constexpr double title_font_size = 14;
+constexpr double saturation_ring_radius = 6;
 constexpr double level_line_width = 5;
 constexpr double point_radius = 2.5;
 // Room a cache's name takes right of its line.
@@ -83,12 +94,12 @@ void draw_block_axis(std::string& out, const BlockAxis& axis, std::uint32_t firs
                plot_top + plot_height);
         if (index % every == 0) {
             append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"middle\">%llu</text>\n", x,
-                   plot_top + plot_height + 14, tick_font_size, static_cast<unsigned long long>(block));
+                   plot_top + plot_height + tick_label_drop, tick_font_size, static_cast<unsigned long long>(block));
         }
     }
     append(out,
-           "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">block size (KiB, base-2 axis)</text>\n",
-           plot_left + plot_width / 2, plot_top + plot_height + 32);
+           "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"middle\">block size (KiB, base-2 axis)</text>\n",
+           plot_left + plot_width / 2, plot_top + plot_height + axis_title_drop, axis_font_size);
 }
 
 void draw_value_axis(std::string& out, const LogTicks& ticks, const std::string& title)
@@ -98,16 +109,16 @@ void draw_value_axis(std::string& out, const LogTicks& ticks, const std::string&
         const bool decade = std::abs(std::log10(value) - std::round(std::log10(value))) < 1e-9;
         append(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n", plot_left, y,
                plot_left + plot_width, y, decade ? "#cccccc" : "#eeeeee");
-        append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"end\">%s</text>\n", plot_left - 6,
-               y + 3, tick_font_size, tick_text(value).c_str());
+        append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"end\">%s</text>\n",
+               plot_left - value_label_gap, y + 3, tick_font_size, tick_text(value).c_str());
     }
     append(out, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#333333\"/>\n",
            plot_left, plot_top, plot_width, plot_height);
     append(out,
-           "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\" transform=\"rotate(-90 %.1f "
+           "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"middle\" transform=\"rotate(-90 %.1f "
            "%.1f)\">%s</text>\n",
-           plot_left - 52, plot_top + plot_height / 2, plot_left - 52, plot_top + plot_height / 2,
-           xml_text(title).c_str());
+           plot_left - value_title_left, plot_top + plot_height / 2, axis_font_size, plot_left - value_title_left,
+           plot_top + plot_height / 2, xml_text(title).c_str());
 }
 
 // Each cache of the first machine file among the series, as a dashed line
@@ -229,8 +240,9 @@ double cores_x(std::uint32_t most_cores, double cores)
 double draw_scaling_panel(std::string& out, const CompanionComparison& comparison, double top)
 {
     append(out, "<g class=\"scaling\" transform=\"translate(0 %.0f)\">\n", top);
-    append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"14\" font-weight=\"bold\">%s</text>\n", plot_left,
-           title_baseline, "All cores at once (vantrel-bandwidth --cores): aggregate MiB/s against cores");
+    append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"%g\" font-weight=\"bold\">%s</text>\n", plot_left,
+           title_baseline, title_font_size,
+           "All cores at once (vantrel-bandwidth --cores): aggregate MiB/s against cores");
     std::uint32_t most_cores = 1;
     double lowest = HUGE_VAL;
     double highest = 0;
@@ -247,19 +259,19 @@ double draw_scaling_panel(std::string& out, const CompanionComparison& compariso
         }
     }
     if (!(highest > 0)) {
-        append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"11\">no figure to draw</text>\n</g>\n", plot_left,
-               plot_top + 20);
+        append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"%g\">no figure to draw</text>\n</g>\n", plot_left,
+               plot_top + 20, axis_font_size);
         return plot_top + 40;
     }
     // Logarithmic, as the levels' aggregates lie decades apart.
     const LogTicks ticks = log_ticks(lowest, highest);
     for (std::uint32_t cores = 1; cores <= most_cores; ++cores) {
         append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"middle\">%u</text>\n",
-               cores_x(most_cores, cores), plot_top + plot_height + 14, tick_font_size, cores);
+               cores_x(most_cores, cores), plot_top + plot_height + tick_label_drop, tick_font_size, cores);
     }
     draw_value_axis(out, ticks, "aggregate MiB/s (logarithmic)");
-    append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"middle\">cores at once</text>\n",
-           plot_left + plot_width / 2, plot_top + plot_height + 32);
+    append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"middle\">cores at once</text>\n",
+           plot_left + plot_width / 2, plot_top + plot_height + axis_title_drop, axis_font_size);
     double legend_y = plot_top + 8;
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
         const CompanionSeries& series = comparison.series[index];
@@ -301,10 +313,10 @@ double draw_scaling_panel(std::string& out, const CompanionComparison& compariso
             const bool near_end = x > plot_left + plot_width - cache_label_room * 2;
             const double label_y = index == 0 ? y - 10 : y + 18 + mark_row_height * static_cast<double>(index - 1);
             append(out,
-                   "<circle class=\"saturation\" cx=\"%.1f\" cy=\"%.1f\" r=\"6\" fill=\"none\" stroke=\"%s\" "
+                   "<circle class=\"saturation\" cx=\"%.1f\" cy=\"%.1f\" r=\"%g\" fill=\"none\" stroke=\"%s\" "
                    "stroke-width=\"2\"><title>%s %s saturates at %u cores</title></circle>\n",
-                   x, y, series_colour(colour), series.tag.c_str(), xml_text(saturation.kind).c_str(),
-                   saturation.cores);
+                   x, y, saturation_ring_radius, series_colour(colour), series.tag.c_str(),
+                   xml_text(saturation.kind).c_str(), saturation.cores);
             append(
                 out,
                 "<text class=\"saturation\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" fill=\"%s\" "
@@ -323,8 +335,8 @@ double draw_panel(std::string& out, const CompanionComparison& comparison, doubl
 {
     const bool latency = comparison.program == Companion::latency;
     append(out, "<g class=\"%s\" transform=\"translate(0 %.0f)\">\n", latency ? "latency" : "bandwidth", top);
-    append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"14\" font-weight=\"bold\">%s</text>\n", plot_left,
-           title_baseline,
+    append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"%g\" font-weight=\"bold\">%s</text>\n", plot_left,
+           title_baseline, title_font_size,
            latency ? "How long one load waits (vantrel-latency): ns per load, lower is faster"
                    : "One core's wide bandwidth (vantrel-bandwidth): MiB/s, higher is faster");
     const auto [lowest, highest] = value_range(comparison);
@@ -335,8 +347,8 @@ double draw_panel(std::string& out, const CompanionComparison& comparison, doubl
         last_kb = std::max(last_kb, row.block_kb);
     }
     if (comparison.rows.empty() || !(highest > 0)) {
-        append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"11\">no figure to draw</text>\n</g>\n", plot_left,
-               plot_top + 20);
+        append(out, "<text x=\"%.0f\" y=\"%.0f\" font-size=\"%g\">no figure to draw</text>\n</g>\n", plot_left,
+               plot_top + 20, axis_font_size);
         return plot_top + 40;
     }
     const BlockAxis axis = block_axis(first_kb, last_kb, plot_left + 10, plot_width - 20);
@@ -348,11 +360,12 @@ double draw_panel(std::string& out, const CompanionComparison& comparison, doubl
         draw_series(out, comparison, index, axis, ticks);
     }
     draw_legend(out, comparison);
-    double y = plot_top + plot_height + 52;
+    double y = plot_top + plot_height + caption_drop;
     for (const CompanionSeries& series : comparison.series) {
-        append(out, "<text class=\"caption\" x=\"%.0f\" y=\"%.0f\" font-size=\"11\" fill=\"%s\">%s %s</text>\n",
-               plot_left, y, series_colour(static_cast<std::size_t>(&series - comparison.series.data())),
-               series.tag.c_str(), xml_text(series.name).c_str());
+        append(out, "<text class=\"caption\" x=\"%.0f\" y=\"%.0f\" font-size=\"%g\" fill=\"%s\">%s %s</text>\n",
+               plot_left, y, axis_font_size,
+               series_colour(static_cast<std::size_t>(&series - comparison.series.data())), series.tag.c_str(),
+               xml_text(series.name).c_str());
         y += caption_row_height;
     }
     append(out, "</g>\n");

@@ -51,9 +51,8 @@ void draw_strip(std::string& out, const CompanionFleet& fleet, std::size_t colum
         }
     }
     const RateTicks ticks = rate_ticks(highest);
-    const auto x_of = [&](double value) {
-        return strip_left + std::clamp(value / ticks.top_mb_per_s, 0.0, 1.0) * strip_width;
-    };
+    const auto x_of
+        = [&](double value) { return strip_left + std::clamp(value / ticks.top_mb_per_s, 0.0, 1.0) * strip_width; };
     const double middle = top + band_height / 2;
     append(out, "<g class=\"companion-strip\">\n<text x=\"%.0f\" y=\"%.1f\" font-size=\"12\">%s</text>\n", text_left,
            middle + 4, xml_text(companion_column_name(column)).c_str());

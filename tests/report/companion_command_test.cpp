@@ -180,3 +180,34 @@ TEST(CompanionInputs, TheFleetComparesEachHostsLatencyAndBandwidth)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CompanionInputs, TheLevelSummaryNamesItsInputsAndWarnsOfTwoHosts)
+{
+    const ScratchDirectory directory;
+    const auto saved = [&](const std::string& name, const std::string& from, const std::string& host) {
+        const std::string path = directory.path + "/" + name;
+        write_file(path + ".txt", read_file(fixture(from + ".txt")));
+        // The fixtures' machine files name no host; the host comes first.
+        write_file(path + ".machine", "host: " + host + "\n" + read_file(fixture(from + ".machine")));
+        return path + ".txt";
+    };
+    const std::string sweeps = saved("sweeps", "gcc-1", "node1");
+    const std::string same = saved("latency", "latency-1", "node1");
+    const std::string other = saved("other", "latency-1", "node2");
+    const ProgramRun together = run_report({sweeps, same});
+    ASSERT_EQ(together.exit_status, 0) << together.err;
+    EXPECT_NE(together.out.find("[1] vantrel: " + sweeps + " (8Gb per pass); vantrel-latency: " + same + "\n"),
+              std::string::npos)
+        << together.out;
+    EXPECT_EQ(together.out.find("warning: their machine files name different hosts"), std::string::npos);
+    const ProgramRun apart = run_report({sweeps, other});
+    ASSERT_EQ(apart.exit_status, 0) << apart.err;
+    EXPECT_NE(apart.out.find("    warning: their machine files name different hosts (node1, node2): these are not "
+                             "one machine's figures\n"),
+              std::string::npos)
+        << apart.out;
+}
+
+} // namespace

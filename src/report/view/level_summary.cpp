@@ -155,8 +155,22 @@ std::string family_levels_text(const Comparison* vantrel, const std::vector<Comp
                        "before it\n";
     for (std::size_t index = 0; index < series_count; ++index) {
         std::vector<LevelRow> rows;
+        // Each program's inputs of this position, named, so that figures of
+        // two machines are never taken for one machine's; and the hosts
+        // their machine files name, when they differ.
+        std::string sources;
+        std::vector<std::string> hosts;
+        const auto source
+            = [&](const std::string& program, const std::string& names, const std::optional<MachineFacts>& machine) {
+                  sources += concat({sources.empty() ? "" : "; ", program, ": ", names});
+                  if (machine && !machine->host.empty()
+                      && std::find(hosts.begin(), hosts.end(), machine->host) == hosts.end()) {
+                      hosts.push_back(machine->host);
+                  }
+              };
         if (vantrel && index < vantrel->series.size()) {
             add_vantrel_rows(rows, vantrel->series[index]);
+            source("vantrel", vantrel->series[index].name, vantrel->series[index].machine);
         }
         // The wide bandwidth beside the scalar rates, then the latency.
         for (const Companion program : {Companion::bandwidth, Companion::scaling, Companion::latency}) {
@@ -164,15 +178,26 @@ std::string family_levels_text(const Comparison* vantrel, const std::vector<Comp
                 if (companion.program != program || index >= companion.series.size()) {
                     continue;
                 }
+                const CompanionSeries& series = companion.series[index];
                 if (program == Companion::scaling) {
-                    add_scaling_rows(rows, companion, companion.series[index]);
+                    add_scaling_rows(rows, companion, series);
                 } else {
-                    add_companion_rows(rows, companion, companion.series[index]);
+                    add_companion_rows(rows, companion, series);
                 }
+                source(companion_program_name(program), series.name, series.machine);
             }
         }
         if (!rows.empty()) {
-            text += series_text(series_tag(index), rows);
+            std::string tag = concat({series_tag(index), " ", sources});
+            if (hosts.size() > 1) {
+                std::string named;
+                for (const std::string& host : hosts) {
+                    named += (named.empty() ? "" : ", ") + display_name(host);
+                }
+                tag += concat({"\n    warning: their machine files name different hosts (", named,
+                               "): these are not one machine's figures"});
+            }
+            text += series_text(tag, rows);
         }
     }
     return text;

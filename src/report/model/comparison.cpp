@@ -194,9 +194,14 @@ StepDown step_down(const Plateau& plateau, const std::optional<MachineFacts>& ma
 {
     StepDown step{plateau.step_after_kb,
                   plateau.step_to_kb,
+                  plateau.first_block_kb,
+                  plateau.last_block_kb,
                   plateau.median_mb_per_s,
+                  plateau.below_first_block_kb,
+                  plateau.below_last_block_kb,
+                  plateau.below_median_mb_per_s,
                   plateau.step_to_mb_per_s,
-                  (plateau.median_mb_per_s - plateau.step_to_mb_per_s) / plateau.median_mb_per_s * 100,
+                  (plateau.median_mb_per_s - plateau.below_median_mb_per_s) / plateau.median_mb_per_s * 100,
                   {},
                   false};
     if (!machine) {

@@ -95,9 +95,15 @@ struct SeriesRate {
 struct StepDown {
     std::uint32_t after_block_kb = 0; // the last block size before the fall
     std::uint32_t to_block_kb = 0; // the first below the plateau
-    double plateau_mb_per_s = 0; // the median of the plateau it falls from
+    std::uint32_t plateau_first_block_kb = 0; // the plateau it falls from
+    std::uint32_t plateau_last_block_kb = 0;
+    double plateau_mb_per_s = 0; // its median
+    // The plateau it falls to; none when the fall runs to the end without one.
+    std::optional<std::uint32_t> below_first_block_kb;
+    std::uint32_t below_last_block_kb = 0;
+    double below_mb_per_s = 0; // its median, or of the rates after the fall
     double to_mb_per_s = 0;
-    double fall_percent = 0; // of the plateau's median
+    double fall_percent = 0; // from plateau to plateau, of the first one's median
     // The smallest cache that holds the block before the fall, or the last
     // one when none does; none without a machine file.
     std::optional<LevelSpan> cache;

@@ -189,12 +189,19 @@ std::string series_levels_text(const ComparedSeries& series)
     return text + missed;
 }
 
-// "steps down: falls 12% between 4096 and 8192 Kb (L3 is 32768 Kb, shared
-// by 15 CPUs)": what was measured, and what the machine file says of the
-// caches there. Only a cache whose size lies in the span ends there.
+// "steps down: falls 46% from 1024..8192 Kb to 32768..131072 Kb, between
+// 8192 and 16384 Kb", then on a line of its own "L3 is 32768 Kb, shared by
+// 15 CPUs": from plateau to plateau as measured, where it leaves the first,
+// and what the machine file says of the caches there. Only a cache whose
+// size lies in the span ends there.
 std::string step_text(const StepDown& step)
 {
-    std::string text = concat({"steps down: falls ", fixed_text(step.fall_percent, 0), "% between ",
+    const std::string to = step.below_first_block_kb
+        ? concat({std::to_string(*step.below_first_block_kb), "..", std::to_string(step.below_last_block_kb), " Kb"})
+        : "the rates after it";
+    std::string text = concat({"steps down: falls ", fixed_text(step.fall_percent, 0), "% from ",
+                               std::to_string(step.plateau_first_block_kb), "..",
+                               std::to_string(step.plateau_last_block_kb), " Kb to ", to, ", between ",
                                std::to_string(step.after_block_kb), " and ", std::to_string(step.to_block_kb), " Kb"});
     if (!step.cache) {
         return text;
@@ -204,13 +211,14 @@ std::string step_text(const StepDown& step)
     const std::string shared = cache.shared_by_cpus && *cache.shared_by_cpus > 1
         ? concat({", shared by ", std::to_string(*cache.shared_by_cpus), " CPUs"})
         : "";
+    text += "\n    ";
     if (step.cache_ends_in_span) {
-        return text + concat({" (", cache.name, " of ", size, shared, ", ends there)"});
+        return text + concat({cache.name, " of ", size, shared, " ends there"});
     }
     if (*cache.size_kb < step.after_block_kb) {
-        return text + concat({" (past the ", cache.name, " of ", size, shared, ")"});
+        return text + concat({"past the ", cache.name, " of ", size, shared});
     }
-    return text + concat({" (", cache.name, " is ", size, shared, ")"});
+    return text + concat({cache.name, " is ", size, shared});
 }
 
 } // namespace
@@ -421,8 +429,8 @@ std::string plateau_text(const Comparison& comparison)
     char heading[300];
     std::snprintf(heading, sizeof heading,
                   "Plateaus: two or more block sizes whose rates stay within %g%% of their median\n"
-                  "or within their clock bounds; a step down is beyond both, for two block sizes\n"
-                  "in a row or the last one\n",
+                  "or within their clock bounds; a step down is a fall beyond both that stays below\n"
+                  "up to the next plateau or the end\n",
                   comparison.tolerance_percent);
     return heading + text;
 }

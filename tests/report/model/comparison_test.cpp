@@ -96,10 +96,12 @@ TEST(RealRuns, LongRunsStepWhereTheMachineShowsTheEndOfItsCache)
                                     step.cache_ends_in_span ? " ends" : ""}));
         }
     }
-    // FIXsweep writing: from the median 23479.43 to 17644.31, 24.9%.
+    // FIXsweep writing: from the median 23479.43 of 1..8192 Kb to the
+    // 9744.83 of memory from 65536 Kb, 58.5%, not the 24.9% of its first
+    // block size below.
     EXPECT_EQ(steps,
-              (std::vector<std::string>{"8192..16384 24.9% L3", "4096..8192 12.1% L3", "8192..16384 23.8% L3",
-                                        "32768..65536 25.4% L3 ends", "4096..8192 13.3% L3"}));
+              (std::vector<std::string>{"8192..16384 58.5% L3", "4096..8192 69.1% L3", "8192..16384 33.9% L3",
+                                        "32768..65536 25.9% L3 ends", "4096..8192 74.2% L3"}));
     // No step inside L1d or L2, none past the whole L3.
     const MachineFacts& machine = *comparison.inputs.front().machine;
     for (const SweepSteps& sweep : comparison.series.front().sweeps) {

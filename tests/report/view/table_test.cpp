@@ -160,16 +160,16 @@ TEST(PlateauText, SummarisesEachSweepOfEachInput)
 {
     EXPECT_EQ(plateau_text(compared({parsed_fixture("steps.txt")})),
               "Plateaus: two or more block sizes whose rates stay within 10% of their median\n"
-              "or within their clock bounds; a step down is beyond both, for two block sizes\n"
-              "in a row or the last one\n"
+              "or within their clock bounds; a step down is a fall beyond both that stays below\n"
+              "up to the next plateau or the end\n"
               "[1] FIXsweep writing\n"
               "        1 ..      32 Kb    30025.00 Mb/s\n"
               "       64 ..     512 Kb    20015.00 Mb/s\n"
               "     1024 ..    8192 Kb    11980.00 Mb/s\n"
               "    32768 ..   65536 Kb     6000.00 Mb/s\n"
-              "  steps down: falls 33% between 32 and 64 Kb\n"
-              "  steps down: falls 40% between 512 and 1024 Kb\n"
-              "  steps down: falls 33% between 8192 and 16384 Kb\n"
+              "  steps down: falls 33% from 1..32 Kb to 64..512 Kb, between 32 and 64 Kb\n"
+              "  steps down: falls 40% from 64..512 Kb to 1024..8192 Kb, between 512 and 1024 Kb\n"
+              "  steps down: falls 50% from 1024..8192 Kb to 32768..65536 Kb, between 8192 and 16384 Kb\n"
               "[1] FIXsweep reading\n"
               "        1 ..      16 Kb    40000.00 Mb/s\n"
               "  steps down: none\n");

@@ -161,8 +161,14 @@ std::optional<KernelCacheWarning> kernel_warning(const std::vector<RowKey>& rows
     return KernelCacheWarning{*megabytes_per_array, *cache_kb, megabytes_per_array_beyond(*cache_kb)};
 }
 
+bool is_outlier(const std::vector<OutlierRun>& outliers, std::size_t run)
+{
+    return std::any_of(outliers.begin(), outliers.end(), [&](const OutlierRun& outlier) { return outlier.run == run; });
+}
+
 SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<ComparedInput>& inputs,
-                       const Series& series, const RowKey& key, std::size_t row)
+                       const Series& series, const std::vector<OutlierRun>& outliers, const RowKey& key,
+                       std::size_t row)
 {
     SeriesRate rate;
     rate.summary = summarize(runs, series, key);
@@ -170,6 +176,7 @@ SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<Comp
     std::size_t bounded = 0;
     constexpr double inf = std::numeric_limits<double>::infinity();
     RateBounds together{inf, -inf};
+    RateBounds kept{inf, -inf};
     for (const std::size_t run : series.runs) {
         const InputRate& line = inputs[run].rates[row];
         if (!line.present || !std::isfinite(line.rate_mb_per_s)) {
@@ -182,10 +189,15 @@ SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<Comp
         const RateBounds bounds = line.bounds.value_or(RateBounds{line.rate_mb_per_s, line.rate_mb_per_s});
         together.low_mb_per_s = std::min(together.low_mb_per_s, bounds.low_mb_per_s);
         together.high_mb_per_s = std::max(together.high_mb_per_s, bounds.high_mb_per_s);
+        if (!is_outlier(outliers, run)) {
+            kept.low_mb_per_s = std::min(kept.low_mb_per_s, bounds.low_mb_per_s);
+            kept.high_mb_per_s = std::max(kept.high_mb_per_s, bounds.high_mb_per_s);
+        }
     }
     // One run without bounds is the rate alone; repeats are at least their spread.
     if (bounded != 0 || rate.summary.finite_count > 1) {
         rate.bounds = together;
+        rate.step_bounds = kept.low_mb_per_s <= kept.high_mb_per_s ? kept : together;
     }
     return rate;
 }
@@ -227,7 +239,8 @@ std::vector<SweepSteps> sweep_steps(const std::vector<RowKey>& rows, const std::
             for (std::size_t row = 0; row < rows.size(); ++row) {
                 if (rows[row].benchmark == benchmark && rows[row].operation == operation
                     && rates[row].summary.present_count != 0) {
-                    sweep.points.push_back({rows[row].block_kb, rates[row].summary.median_mb_per_s, rates[row].bounds});
+                    sweep.points.push_back(
+                        {rows[row].block_kb, rates[row].summary.median_mb_per_s, rates[row].step_bounds});
                 }
             }
             if (sweep.points.empty()) {
@@ -333,6 +346,71 @@ void judge(const SeriesRate& first, SeriesRate& rate)
     }
 }
 
+// A line's band: its bounds, or the rate alone.
+RateBounds line_band(const InputRate& line)
+{
+    return line.bounds.value_or(RateBounds{line.rate_mb_per_s, line.rate_mb_per_s});
+}
+
+// How `run` stands against the other runs of its group, row by row.
+OutlierRun outlier_candidate(const std::vector<RowKey>& rows, const std::vector<ComparedInput>& inputs,
+                             const Series& series, std::size_t position)
+{
+    const std::size_t run = series.runs[position];
+    OutlierRun candidate{run, position, 0, 0, 0, 0, std::nullopt, 0};
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const InputRate& line = inputs[run].rates[row];
+        if (!line.present || !std::isfinite(line.rate_mb_per_s)) {
+            continue;
+        }
+        std::vector<double> others_mb_per_s;
+        double others_low_mb_per_s = std::numeric_limits<double>::infinity();
+        for (const std::size_t other : series.runs) {
+            const InputRate& theirs = inputs[other].rates[row];
+            if (other != run && theirs.present && std::isfinite(theirs.rate_mb_per_s)) {
+                others_mb_per_s.push_back(theirs.rate_mb_per_s);
+                others_low_mb_per_s = std::min(others_low_mb_per_s, line_band(theirs).low_mb_per_s);
+            }
+        }
+        if (others_mb_per_s.size() + 1 != series.runs.size()) {
+            continue;
+        }
+        ++candidate.shared_rows;
+        if (!(line_band(line).high_mb_per_s < others_low_mb_per_s)) {
+            continue;
+        }
+        const double others_median = median_of(others_mb_per_s);
+        const double below_percent = (others_median - line.rate_mb_per_s) / others_median * 100;
+        candidate.least_below_percent
+            = candidate.below_rows == 0 ? below_percent : std::min(candidate.least_below_percent, below_percent);
+        candidate.most_below_percent = std::max(candidate.most_below_percent, below_percent);
+        ++candidate.below_rows;
+        if (is_sweep(rows[row].benchmark)) {
+            candidate.first_block_kb = std::min(candidate.first_block_kb.value_or(rows[row].block_kb), rows[row].block_kb);
+            candidate.last_block_kb = std::max(candidate.last_block_kb, rows[row].block_kb);
+        }
+    }
+    return candidate;
+}
+
+// The runs of a group of three or more below the others' band at more than
+// half the lines they share, as long as two runs are left.
+std::vector<OutlierRun> outlier_runs(const std::vector<RowKey>& rows, const std::vector<ComparedInput>& inputs,
+                                     const Series& series)
+{
+    std::vector<OutlierRun> outliers;
+    if (series.runs.size() < outlier_group_runs) {
+        return outliers;
+    }
+    for (std::size_t position = 0; position < series.runs.size(); ++position) {
+        const OutlierRun candidate = outlier_candidate(rows, inputs, series, position);
+        if (candidate.shared_rows != 0 && candidate.below_rows * 2 > candidate.shared_rows) {
+            outliers.push_back(candidate);
+        }
+    }
+    return outliers.size() + 2 <= series.runs.size() ? outliers : std::vector<OutlierRun>{};
+}
+
 // One input's rate of every row, with its clock units, bounds and notes.
 ComparedInput compared_input(const SavedRun& run, const std::vector<RowKey>& rows,
                              const std::optional<MachineFacts>& machine)
@@ -362,9 +440,11 @@ ComparedInput compared_input(const SavedRun& run, const std::vector<RowKey>& row
 ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparison& comparison, const Series& series,
                                std::size_t index)
 {
-    ComparedSeries compared{series, series_tag(index), series_name(runs, series), {}, {}, {}, {}};
+    ComparedSeries compared{series, series_tag(index), series_name(runs, series), {}, {}, {}, {}, {}};
+    compared.outliers = outlier_runs(comparison.rows, comparison.inputs, series);
     for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
-        compared.rates.push_back(series_rate(runs, comparison.inputs, series, comparison.rows[row], row));
+        compared.rates.push_back(
+            series_rate(runs, comparison.inputs, series, compared.outliers, comparison.rows[row], row));
     }
     for (const std::size_t run : series.runs) {
         if (!compared.machine) {

@@ -83,8 +83,11 @@ struct SeriesRate {
     std::optional<double> spread_percent;
     // The widest clock uncertainty among the series' lines of the row.
     std::optional<double> clock_percent;
-    // Every run's bounds (or rate) together: the band a real step must clear.
+    // Every run's bounds (or rate) together: the band a verdict must clear.
     std::optional<RateBounds> bounds;
+    // The same without the group's outlier runs: the band the sweeps'
+    // plateaus and steps take, which one disturbed run does not widen.
+    std::optional<RateBounds> step_bounds;
     // For a series after the first: its median over the first series' median.
     std::optional<double> ratio_to_first;
     Verdict verdict = Verdict::none;
@@ -143,10 +146,28 @@ struct LevelSummary {
     std::optional<std::uint64_t> megabytes_per_array_needed;
 };
 
+// A run of a repeat group below the others' band at most of the lines
+// they share: its machine was disturbed, whatever its machine file says.
+struct OutlierRun {
+    std::size_t run = 0; // index into the inputs
+    std::size_t position = 0; // in its group, from 0
+    std::size_t below_rows = 0; // rows below every other run's low bound
+    std::size_t shared_rows = 0; // rows with a finite rate in it and every other run
+    double least_below_percent = 0; // of the others' median, over those rows
+    double most_below_percent = 0;
+    // The sweep block sizes among those rows; none when only kernels were.
+    std::optional<std::uint32_t> first_block_kb;
+    std::uint32_t last_block_kb = 0;
+};
+
+// Outliers are named among three runs or more, and at most all but two.
+inline constexpr std::size_t outlier_group_runs = 3;
+
 struct ComparedSeries {
     Series series;
     std::string tag; // "[1]", "[2]", ...
     std::string name; // its inputs by label, with their pass sizes
+    std::vector<OutlierRun> outliers; // in the group's order
     std::vector<SeriesRate> rates; // one per row of the comparison
     std::vector<SweepSteps> sweeps; // the sweeps present, in vantrel's order
     // The first machine file among its inputs: the repeats of a series ran

@@ -351,9 +351,34 @@ std::string single_run_text(const Comparison& comparison)
                        : "";
 }
 
+// "[1] run 1 (a.txt) is 20-37% below the other two at 16 of 18 lines, from
+// 4 to 8192 Kb: disturbed?"
+std::string outlier_text(const ComparedSeries& series, const Comparison& comparison)
+{
+    std::string text;
+    for (const OutlierRun& outlier : series.outliers) {
+        const std::size_t others = series.series.runs.size() - 1;
+        const std::string least = fixed_text(outlier.least_below_percent, 0);
+        const std::string most = fixed_text(outlier.most_below_percent, 0);
+        text += concat({series.tag, " run ", std::to_string(outlier.position + 1), " (",
+                        comparison.inputs[outlier.run].label, ") is ", least == most ? most : least + "-" + most,
+                        "% below the other ", others == 2 ? "two" : std::to_string(others), " at ",
+                        std::to_string(outlier.below_rows), " of ", std::to_string(outlier.shared_rows), " lines"});
+        if (outlier.first_block_kb) {
+            text += concat({", from ", std::to_string(*outlier.first_block_kb), " to ",
+                            std::to_string(outlier.last_block_kb), " Kb"});
+        }
+        text += ": disturbed? Its group's steps leave it out of their band\n";
+    }
+    return text;
+}
+
 std::string notes_text(const Comparison& comparison)
 {
     std::string text;
+    for (const ComparedSeries& series : comparison.series) {
+        text += outlier_text(series, comparison);
+    }
     for (const ComparedInput& input : comparison.inputs) {
         const CoarseLines& coarse = input.coarse;
         if (coarse.count != 0) {

@@ -313,4 +313,40 @@ TEST(Comparison, TakesEachSweepPointAsTheMedianOfItsRepeats)
     EXPECT_EQ(points[0].bounds->high_mb_per_s, 200);
 }
 
+// A repeat group's FIXsweep writing at -g 64: L3 at 25000 Mb/s up to
+// 8192 Kb, memory at 18000 from 16384 Kb, and run 1 disturbed, 30% below
+// the others from 4 Kb on.
+SavedRun disturbed_group_run(const std::string& name, double from_4_kb_factor)
+{
+    std::string text = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n64Gb per pass mode\n\n";
+    for (std::uint32_t block_kb = 1; block_kb <= 131072; block_kb <<= 1) {
+        const double rate = (block_kb <= 8192 ? 25000 : 18000) * (block_kb >= 4 ? from_4_kb_factor : 1);
+        const std::string block = std::to_string(block_kb);
+        text += concat({"INTEGER | WRITING ", std::string(6 - block.size(), ' '), block, " Kb block: ", rate_text(rate),
+                        " Mb/s\n"});
+    }
+    return parsed(name, text);
+}
+
+TEST(Outliers, ADisturbedRunIsNamedAndLeftOutOfTheStepsBand)
+{
+    const std::vector<SavedRun> runs{disturbed_group_run("a-1.txt", 0.7), disturbed_group_run("a-2.txt", 1),
+                                     disturbed_group_run("a-3.txt", 1.002)};
+    const Comparison comparison = build_comparison(runs, make_series(3, 0), {}, true, default_tolerance_percent);
+    const ComparedSeries& series = comparison.series.front();
+    ASSERT_EQ(series.outliers.size(), 1u);
+    EXPECT_EQ(lines_of(notes_text(comparison)).front(),
+              "[1] run 1 (a-1.txt) is 30% below the other two at 16 of 18 lines, from 4 to 131072 Kb: disturbed? "
+              "Its group's steps leave it out of their band");
+    // Its band would reach from 17500 to 25000 at L3 and from 12600 to 18000
+    // at memory, which meet: the step is found without it.
+    EXPECT_EQ(steps_of(series), std::vector<std::string>{"FIXsweep writing: 8192"});
+    // Two runs below the third are not two outliers: no majority is left.
+    const std::vector<SavedRun> split{disturbed_group_run("b-1.txt", 0.7), disturbed_group_run("b-2.txt", 0.7),
+                                      disturbed_group_run("b-3.txt", 1)};
+    EXPECT_TRUE(build_comparison(split, make_series(3, 0), {}, true, default_tolerance_percent)
+                    .series.front()
+                    .outliers.empty());
+}
+
 } // namespace

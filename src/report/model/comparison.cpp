@@ -331,7 +331,7 @@ RateBounds band_of(const SeriesRate& rate)
 }
 
 // The ratio of `rate` to `first` and whether it lies beyond both bands.
-void judge(const SeriesRate& first, SeriesRate& rate)
+void judge(const SeriesRate& first, SeriesRate& rate, bool disturbed)
 {
     if (first.summary.finite_count == 0 || rate.summary.finite_count == 0 || !(first.summary.median_mb_per_s > 0)) {
         return;
@@ -343,6 +343,7 @@ void judge(const SeriesRate& first, SeriesRate& rate)
         rate.verdict = Verdict::within_noise;
     } else {
         rate.verdict = other.low_mb_per_s > one.high_mb_per_s ? Verdict::faster : Verdict::slower;
+        rate.verdict_disturbed = disturbed;
     }
 }
 
@@ -432,6 +433,7 @@ ComparedInput compared_input(const SavedRun& run, const std::vector<RowKey>& row
     input.machine = machine;
     input.coarse = coarse_lines(rows, input.rates);
     input.kernel_warning = kernel_warning(rows, input);
+    input.disturbed = machine && !disturbed_text(*machine).empty();
     return input;
 }
 
@@ -450,12 +452,13 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
         if (!compared.machine) {
             compared.machine = comparison.inputs[run].machine;
         }
+        compared.disturbed = compared.disturbed || comparison.inputs[run].disturbed;
     }
     compared.sweeps = sweep_steps(comparison.rows, compared.rates, comparison.tolerance_percent, compared.machine);
     compared.levels = level_summaries(runs, compared);
     for (std::size_t row = 0; index != 0 && row < comparison.rows.size(); ++row) {
         SeriesRate& rate = compared.rates[row];
-        judge(comparison.series.front().rates[row], rate);
+        judge(comparison.series.front().rates[row], rate, compared.disturbed || comparison.series.front().disturbed);
         compared.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
         compared.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;
         compared.within_noise_rows += rate.verdict == Verdict::within_noise ? 1 : 0;
@@ -464,6 +467,14 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
 }
 
 } // namespace
+
+std::string disturbed_text(const MachineFacts& machine)
+{
+    if (machine.noise.rfind("disturbed", 0) != 0) {
+        return "";
+    }
+    return machine.other_work.empty() ? machine.noise : concat({machine.noise, " (", machine.other_work, ")"});
+}
 
 std::string series_tag(std::size_t index)
 {

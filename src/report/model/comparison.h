@@ -67,7 +67,13 @@ struct ComparedInput {
     std::optional<MachineFacts> machine; // from NAME.machine, when it stands beside the input
     CoarseLines coarse;
     std::optional<KernelCacheWarning> kernel_warning;
+    bool disturbed = false; // its machine file's noise line says so
 };
+
+// "disturbed by other work (25.45 s in 50.50 s (50.4 %))": the machine
+// file's noise line and the other work it measured, as written; empty for a
+// run whose noise line is quiet or missing.
+std::string disturbed_text(const MachineFacts& machine);
 
 // How a series' rate of a row stands against the first series'.
 enum class Verdict {
@@ -91,6 +97,9 @@ struct SeriesRate {
     // For a series after the first: its median over the first series' median.
     std::optional<double> ratio_to_first;
     Verdict verdict = Verdict::none;
+    // Faster or slower, where a run of either group was disturbed: the
+    // difference may be the other work's.
+    bool verdict_disturbed = false;
 };
 
 // A real step down of a sweep, as measured, and the cache the machine file
@@ -174,6 +183,7 @@ struct ComparedSeries {
     // on one machine. Without one the levels cannot be named.
     std::optional<MachineFacts> machine;
     std::vector<LevelSummary> levels; // empty without a machine file, or without sweeps
+    bool disturbed = false; // a run of it was disturbed, by its machine file
     // Against the first series: the rows of each verdict.
     std::size_t faster_rows = 0;
     std::size_t slower_rows = 0;

@@ -62,6 +62,10 @@ std::string machine_text(const MachineFacts& machine)
     if (!machine.date.empty()) {
         parts.push_back(machine.date);
     }
+    const std::string disturbed = disturbed_text(machine);
+    if (!disturbed.empty()) {
+        parts.push_back(disturbed);
+    }
     std::string text;
     for (const std::string& part : parts) {
         text += (text.empty() ? "" : "; ") + part;

@@ -15,6 +15,8 @@ using Cells = std::vector<std::vector<std::string>>;
 
 // After a ratio whose two bands meet.
 constexpr std::string_view within_noise_mark = "~";
+// After a ratio beyond both bands where a run of either group was disturbed.
+constexpr std::string_view disturbed_mark = "?";
 
 // Columns two blanks apart, the first `left_columns` aligned left and the
 // rest right, with no blanks at the end of a line.
@@ -45,7 +47,9 @@ std::string aligned(const Cells& rows, std::size_t left_columns)
 // keeps the digits of a column aligned.
 std::string ratio_text(const SeriesRate& rate)
 {
-    const std::string_view mark = rate.verdict == Verdict::within_noise ? within_noise_mark : " ";
+    const std::string_view mark = rate.verdict == Verdict::within_noise ? within_noise_mark
+        : rate.verdict_disturbed                                        ? disturbed_mark
+                                                                        : " ";
     return concat({rate.ratio_to_first ? fixed_text(*rate.ratio_to_first, 2) : "-", mark});
 }
 
@@ -69,6 +73,10 @@ std::string machine_text(const MachineFacts& machine)
     }
     if (!machine.date.empty()) {
         text += (text.empty() ? "" : ", ") + display_name(machine.date);
+    }
+    const std::string disturbed = disturbed_text(machine);
+    if (!disturbed.empty()) {
+        text += (text.empty() ? "" : "; ") + display_name(disturbed);
     }
     return text;
 }
@@ -331,12 +339,29 @@ std::string verdict_text(const Comparison& comparison)
                   " after a ratio: within the noise, the ranges of the two groups' runs (with\n"
                   "each run's clock interval) meet\n"})
         : concat({within_noise_mark, " after a ratio: within the noise, the two rates' clock intervals meet\n"});
-    const std::string& first = comparison.series.front().tag;
+    const ComparedSeries& front = comparison.series.front();
+    const std::string& first = front.tag;
+    const bool any_disturbed = std::any_of(comparison.series.begin(), comparison.series.end(),
+                                           [](const ComparedSeries& series) { return series.disturbed; });
+    if (any_disturbed) {
+        text += concat({disturbed_mark,
+                        " after a ratio: faster or slower, but a run of either side was disturbed by other\n"
+                        "work (its machine file says so): the difference may be that work's\n"});
+    }
     for (std::size_t index = 1; index < comparison.series.size(); ++index) {
         const ComparedSeries& series = comparison.series[index];
         text += concat({series.tag, " against ", first, ": faster in ", std::to_string(series.faster_rows),
                         series.faster_rows == 1 ? " row" : " rows", ", slower in ", std::to_string(series.slower_rows),
-                        ", within the noise in ", std::to_string(series.within_noise_rows), "\n"});
+                        ", within the noise in ", std::to_string(series.within_noise_rows)});
+        std::string disturbed;
+        for (const ComparedSeries* side : {&front, &series}) {
+            for (const std::size_t run : side->series.runs) {
+                if (comparison.inputs[run].disturbed) {
+                    disturbed += (disturbed.empty() ? "" : ", ") + comparison.inputs[run].label;
+                }
+            }
+        }
+        text += disturbed.empty() ? "\n" : concat({"; disturbed: ", disturbed, "\n"});
     }
     return text;
 }

@@ -10,6 +10,7 @@
 
 #include "report/options.h"
 #include "report/read/parse.h"
+#include "report/view/svg.h"
 #include "report/view/table.h"
 #include "report_run.h"
 
@@ -206,6 +207,36 @@ TEST(Repetition, ABlockLargerThanThePassIsNamedNotTakenForAShortRun)
     const std::string two = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n2Gb per pass mode\n\n"
                             "INTEGER | WRITING 2097152 Kb block: Inf Mb/s\n";
     EXPECT_EQ(notes_for(two), "big.txt: 1 line under 100 clock units, 1 of them Inf (under one unit)\n");
+}
+
+TEST(Disturbed, ADisturbedInputIsNamedAndItsVerdictsSaySo)
+{
+    // b.txt ran while other work took half its CPU: twice as slow, and the
+    // report says whose verdicts those are.
+    const std::vector<SavedRun> runs{parsed("a.txt", kernel_text(1, "7454.72", "7454.72", "7454.72")),
+                                     parsed("b.txt", kernel_text(1, "3727.36", "3727.36", "7454.72"))};
+    MachineFacts quiet;
+    quiet.cpu_model = "AMD EPYC";
+    quiet.noise = "quiet";
+    MachineFacts disturbed = quiet;
+    disturbed.noise = "disturbed by other work";
+    disturbed.other_work = "25.45 s in 50.50 s (50.4 %)";
+    const Comparison comparison
+        = build_comparison(runs, make_series(2, 1), {quiet, disturbed}, false, default_tolerance_percent);
+    EXPECT_EQ(legend_text(comparison), "[1] a.txt (1Gb per pass)\n    AMD EPYC\n[2] b.txt (1Gb per pass)\n"
+                                       "    AMD EPYC; disturbed by other work (25.45 s in 50.50 s (50.4 %))\n");
+    const std::vector<std::string> table = lines_of(table_text(comparison));
+    EXPECT_EQ(table[1].substr(table[1].size() - 5), "0.50?") << table[1];
+    EXPECT_EQ(table[3].substr(table[3].size() - 5), "1.00~") << table[3];
+    const std::vector<std::string> verdicts = lines_of(verdict_text(comparison));
+    EXPECT_EQ(verdicts.back(), "[2] against [1]: faster in 0 rows, slower in 2, within the noise in 1; disturbed: b.txt");
+    EXPECT_NE(svg_chart(comparison).find("AMD EPYC; disturbed by other work (25.45 s in 50.50 s (50.4 %))"),
+              std::string::npos)
+        << "the chart's caption names it too";
+    // Quiet on both sides: no mark, no name.
+    const Comparison calm = build_comparison(runs, make_series(2, 1), {quiet, quiet}, false, default_tolerance_percent);
+    EXPECT_EQ(lines_of(table_text(calm))[1].back(), '0');
+    EXPECT_EQ(lines_of(verdict_text(calm)).back(), "[2] against [1]: faster in 0 rows, slower in 2, within the noise in 1");
 }
 
 } // namespace

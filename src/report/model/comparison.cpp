@@ -330,15 +330,22 @@ RateBounds band_of(const SeriesRate& rate)
     return rate.bounds.value_or(RateBounds{rate.summary.median_mb_per_s, rate.summary.median_mb_per_s});
 }
 
-// The ratio of `rate` to `first` and whether it lies beyond both bands.
-void judge(const SeriesRate& first, SeriesRate& rate, bool disturbed)
+// A band with its low end lowered and its high end raised by `percent`.
+RateBounds widened(const RateBounds& band, double percent)
+{
+    return {band.low_mb_per_s * (1 - percent / 100), band.high_mb_per_s * (1 + percent / 100)};
+}
+
+// The ratio of `rate` to `first` and whether it lies beyond both bands, each
+// widened by `widen_percent` for the drift between sittings.
+void judge(const SeriesRate& first, SeriesRate& rate, bool disturbed, double widen_percent)
 {
     if (first.summary.finite_count == 0 || rate.summary.finite_count == 0 || !(first.summary.median_mb_per_s > 0)) {
         return;
     }
     rate.ratio_to_first = rate.summary.median_mb_per_s / first.summary.median_mb_per_s;
-    const RateBounds one = band_of(first);
-    const RateBounds other = band_of(rate);
+    const RateBounds one = widened(band_of(first), widen_percent);
+    const RateBounds other = widened(band_of(rate), widen_percent);
     if (other.low_mb_per_s <= one.high_mb_per_s && one.low_mb_per_s <= other.high_mb_per_s) {
         rate.verdict = Verdict::within_noise;
     } else {
@@ -412,6 +419,47 @@ std::vector<OutlierRun> outlier_runs(const std::vector<RowKey>& rows, const std:
     return outliers.size() + 2 <= series.runs.size() ? outliers : std::vector<OutlierRun>{};
 }
 
+// Alternated runs, pair by pair: each pair's ratio of `rate`'s run to the
+// first's, with the clock bounds of both; the row's ratio is their median,
+// and it is faster or slower when every pair's bounds lie beyond
+// alternate_margin_percent of 1 on the same side.
+void judge_pairs(const std::vector<ComparedInput>& inputs, const ComparedSeries& first, const Series& series,
+                 const std::vector<std::pair<std::size_t, std::size_t>>& pairs, std::size_t row, SeriesRate& rate,
+                 bool disturbed)
+{
+    std::vector<double> ratios;
+    bool all_faster = true;
+    bool all_slower = true;
+    for (const auto& [at_first, at_other] : pairs) {
+        const InputRate& one = inputs[first.series.runs[at_first]].rates[row];
+        const InputRate& other = inputs[series.runs[at_other]].rates[row];
+        if (!one.present || !other.present || !std::isfinite(one.rate_mb_per_s)
+            || !std::isfinite(other.rate_mb_per_s) || !(one.rate_mb_per_s > 0)) {
+            continue;
+        }
+        const RateBounds one_band = line_band(one);
+        const RateBounds other_band = line_band(other);
+        ratios.push_back(other.rate_mb_per_s / one.rate_mb_per_s);
+        all_faster = all_faster && other_band.low_mb_per_s / one_band.high_mb_per_s > 1 + alternate_margin_percent / 100;
+        all_slower = all_slower && other_band.high_mb_per_s / one_band.low_mb_per_s < 1 - alternate_margin_percent / 100;
+    }
+    if (ratios.empty()) {
+        return;
+    }
+    rate.ratio_to_first = median_of(ratios);
+    rate.verdict = all_faster ? Verdict::faster : all_slower ? Verdict::slower : Verdict::within_noise;
+    rate.verdict_disturbed = disturbed && rate.verdict != Verdict::within_noise;
+}
+
+std::vector<std::string> input_names(const std::vector<ComparedInput>& inputs, const Series& series)
+{
+    std::vector<std::string> names;
+    for (const std::size_t run : series.runs) {
+        names.push_back(inputs[run].name);
+    }
+    return names;
+}
+
 // One input's rate of every row, with its clock units, bounds and notes.
 ComparedInput compared_input(const SavedRun& run, const std::vector<RowKey>& rows,
                              const std::optional<MachineFacts>& machine)
@@ -456,9 +504,27 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
     }
     compared.sweeps = sweep_steps(comparison.rows, compared.rates, comparison.tolerance_percent, compared.machine);
     compared.levels = level_summaries(runs, compared);
+    std::vector<std::optional<MachineFacts>> machines;
+    for (const std::size_t run : series.runs) {
+        machines.push_back(comparison.inputs[run].machine);
+    }
+    compared.sitting = sitting_of(machines);
+    const ComparedSeries* first = index != 0 ? &comparison.series.front() : nullptr;
+    const std::vector<std::pair<std::size_t, std::size_t>> pairs = first
+        ? alternate_pairs(input_names(comparison.inputs, first->series), input_names(comparison.inputs, series))
+        : std::vector<std::pair<std::size_t, std::size_t>>{};
+    compared.alternate_pairs = pairs.size();
+    compared.recorded_apart
+        = first && pairs.empty() && compared.sitting && first->sitting && recorded_apart(*first->sitting, *compared.sitting);
+    const double widen_percent = compared.recorded_apart ? sitting_drift_percent / 2 : 0;
     for (std::size_t row = 0; index != 0 && row < comparison.rows.size(); ++row) {
         SeriesRate& rate = compared.rates[row];
-        judge(comparison.series.front().rates[row], rate, compared.disturbed || comparison.series.front().disturbed);
+        const bool disturbed = compared.disturbed || first->disturbed;
+        if (pairs.empty()) {
+            judge(first->rates[row], rate, disturbed, widen_percent);
+        } else {
+            judge_pairs(comparison.inputs, *first, series, pairs, row, rate, disturbed);
+        }
         compared.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
         compared.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;
         compared.within_noise_rows += rate.verdict == Verdict::within_noise ? 1 : 0;

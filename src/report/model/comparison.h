@@ -12,6 +12,7 @@
 #include "report/model/levels.h"
 #include "report/model/plateau.h"
 #include "report/model/series.h"
+#include "report/model/sittings.h"
 #include "report/read/clock_units.h"
 #include "report/read/machine_beside.h"
 #include "report/read/measurement.h"
@@ -184,6 +185,12 @@ struct ComparedSeries {
     std::optional<MachineFacts> machine;
     std::vector<LevelSummary> levels; // empty without a machine file, or without sweeps
     bool disturbed = false; // a run of it was disturbed, by its machine file
+    std::optional<Sitting> sitting = std::nullopt; // when every run has a dated machine file
+    // Against the first series: recorded apart from it, so judged with the
+    // drift between sittings in each band; or alternated with it, so judged
+    // pair by pair (the number of pairs, 0 when not alternated).
+    bool recorded_apart = false;
+    std::size_t alternate_pairs = 0;
     // Against the first series: the rows of each verdict.
     std::size_t faster_rows = 0;
     std::size_t slower_rows = 0;

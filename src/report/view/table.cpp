@@ -361,6 +361,15 @@ std::string verdict_text(const Comparison& comparison)
                 }
             }
         }
+        if (series.alternate_pairs != 0) {
+            text += concat({"; alternated, judged pair by pair (", std::to_string(series.alternate_pairs),
+                            " pairs, each beyond ", fixed_text(alternate_margin_percent, 0), "% of 1 in its clock bounds)"});
+        } else if (series.recorded_apart) {
+            text += concat({"; recorded apart (", display_name(front.sitting->first_date), " .. ",
+                            display_name(front.sitting->last_date), " and ", display_name(series.sitting->first_date),
+                            " .. ", display_name(series.sitting->last_date), "): each band widened by ",
+                            fixed_text(sitting_drift_percent / 2, 1), "% for the drift between sittings"});
+        }
         text += disturbed.empty() ? "\n" : concat({"; disturbed: ", disturbed, "\n"});
     }
     return text;

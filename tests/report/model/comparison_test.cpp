@@ -349,4 +349,97 @@ TEST(Outliers, ADisturbedRunIsNamedAndLeftOutOfTheStepsBand)
                     .outliers.empty());
 }
 
+// FIXflow's Copy and Add of one run at `rate` Mb/s, with no pass size: no
+// clock bounds, so each band is its rates alone.
+SavedRun kernels_at(const std::string& name, double rate)
+{
+    return parsed(name, concat({"INTEGER   Copy:      ", rate_text(rate), " Mb/s\nINTEGER   Add:       ",
+                                rate_text(rate * 2), " Mb/s\n"}));
+}
+
+std::optional<MachineFacts> dated_machine(const std::string& date)
+{
+    MachineFacts machine;
+    machine.date = date;
+    return machine;
+}
+
+TEST(Sittings, AlternatedRunsAreJudgedPairByPair)
+{
+    // The machine drifts by 20% between pairs; side b is 15% slower in each.
+    const std::vector<double> side_a{1000, 900, 1100};
+    struct Case {
+        const char* what;
+        double b_over_a;
+        Verdict verdict;
+    };
+    for (const Case& one : {Case{"15% slower", 0.85, Verdict::slower}, Case{"the same build", 1.02, Verdict::within_noise},
+                            Case{"10% faster", 1.10, Verdict::faster}}) {
+        std::vector<SavedRun> runs;
+        std::vector<std::optional<MachineFacts>> machines;
+        for (std::size_t pair = 0; pair < side_a.size(); ++pair) {
+            runs.push_back(kernels_at(concat({"x-a-", std::to_string(pair + 1), ".txt"}), side_a[pair]));
+            machines.push_back(dated_machine(concat({"2027-01-02T01:0", std::to_string(2 * pair), ":00Z"})));
+        }
+        for (std::size_t pair = 0; pair < side_a.size(); ++pair) {
+            runs.push_back(kernels_at(concat({"x-b-", std::to_string(pair + 1), ".txt"}), side_a[pair] * one.b_over_a));
+            machines.push_back(dated_machine(concat({"2027-01-02T01:0", std::to_string(2 * pair + 1), ":00Z"})));
+        }
+        const Comparison comparison
+            = build_comparison(runs, make_series(6, 3), machines, true, default_tolerance_percent);
+        const ComparedSeries& b = comparison.series[1];
+        EXPECT_EQ(b.alternate_pairs, 3u) << one.what;
+        EXPECT_FALSE(b.recorded_apart) << one.what;
+        for (const SeriesRate& rate : b.rates) {
+            EXPECT_EQ(rate.verdict, one.verdict) << one.what;
+            EXPECT_EQ(fixed_text(*rate.ratio_to_first, 2), fixed_text(one.b_over_a, 2)) << one.what;
+        }
+        EXPECT_NE(verdict_text(comparison).find("; alternated, judged pair by pair (3 pairs"), std::string::npos)
+            << one.what;
+        // The same runs taken as two groups: their ranges meet.
+        for (std::size_t run = 0; run < runs.size(); ++run) {
+            runs[run].name = concat({"run", std::to_string(run), ".txt"});
+        }
+        const Comparison grouped = build_comparison(runs, make_series(6, 3), {}, true, default_tolerance_percent);
+        EXPECT_EQ(grouped.series[1].alternate_pairs, 0u);
+        EXPECT_EQ(grouped.series[1].rates.front().verdict, Verdict::within_noise) << one.what;
+    }
+}
+
+TEST(Sittings, GroupsRecordedApartAreJudgedWithTheDriftInTheirBands)
+{
+    // The same build an hour later, 15% faster: the machine's drift.
+    const std::vector<SavedRun> runs{kernels_at("a1.txt", 1000), kernels_at("a2.txt", 1010), kernels_at("a3.txt", 990),
+                                     kernels_at("b1.txt", 1150), kernels_at("b2.txt", 1160), kernels_at("b3.txt", 1140)};
+    const auto machines = [](const char* b_hour) {
+        std::vector<std::optional<MachineFacts>> dates;
+        for (const char* minute : {"00", "05", "10"}) {
+            dates.push_back(dated_machine(concat({"2027-01-02T01:", minute, ":00Z"})));
+        }
+        for (const char* minute : {"15", "20", "25"}) {
+            dates.push_back(dated_machine(concat({"2027-01-02T", b_hour, ":", minute, ":00Z"})));
+        }
+        return dates;
+    };
+    const Comparison together = build_comparison(runs, make_series(6, 3), machines("01"), true, default_tolerance_percent);
+    EXPECT_FALSE(together.series[1].recorded_apart);
+    EXPECT_EQ(together.series[1].faster_rows, 2u) << "one sitting: beyond the runs' ranges";
+    const Comparison apart = build_comparison(runs, make_series(6, 3), machines("02"), true, default_tolerance_percent);
+    EXPECT_TRUE(apart.series[1].recorded_apart);
+    EXPECT_EQ(apart.series[1].within_noise_rows, 2u);
+    EXPECT_EQ(lines_of(verdict_text(apart)).back(),
+              "[2] against [1]: faster in 0 rows, slower in 0, within the noise in 2; recorded apart "
+              "(2027-01-02T01:00:00Z .. 2027-01-02T01:10:00Z and 2027-01-02T02:15:00Z .. 2027-01-02T02:25:00Z): each "
+              "band widened by 12.5% for the drift between sittings");
+    // A difference beyond the drift is still found.
+    std::vector<SavedRun> slower = runs;
+    for (std::size_t run = 3; run < 6; ++run) {
+        slower[run] = kernels_at(slower[run].name, 600 + static_cast<double>(run));
+    }
+    EXPECT_EQ(build_comparison(slower, make_series(6, 3), machines("02"), true, default_tolerance_percent)
+                  .series[1]
+                  .slower_rows,
+              2u);
+}
+
 } // namespace

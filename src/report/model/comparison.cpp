@@ -419,35 +419,76 @@ std::vector<OutlierRun> outlier_runs(const std::vector<RowKey>& rows, const std:
     return outliers.size() + 2 <= series.runs.size() ? outliers : std::vector<OutlierRun>{};
 }
 
-// Alternated runs, pair by pair: each pair's ratio of `rate`'s run to the
-// first's, with the clock bounds of both; the row's ratio is their median,
-// and it is faster or slower when every pair's bounds lie beyond
-// alternate_margin_percent of 1 on the same side.
-void judge_pairs(const std::vector<ComparedInput>& inputs, const ComparedSeries& first, const Series& series,
-                 const std::vector<std::pair<std::size_t, std::size_t>>& pairs, std::size_t row, SeriesRate& rate,
-                 bool disturbed)
+// Each row's log ratios of the alternated pairs, `rate`'s run over the
+// first's, where both rates are finite and above zero; empty for a row
+// without two such pairs.
+std::vector<std::vector<double>> pair_log_ratios(const std::vector<ComparedInput>& inputs,
+                                                 const ComparedSeries& first, const Series& series,
+                                                 const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
+                                                 std::size_t row_count)
 {
-    std::vector<double> ratios;
-    bool all_faster = true;
-    bool all_slower = true;
-    for (const auto& [at_first, at_other] : pairs) {
-        const InputRate& one = inputs[first.series.runs[at_first]].rates[row];
-        const InputRate& other = inputs[series.runs[at_other]].rates[row];
-        if (!one.present || !other.present || !std::isfinite(one.rate_mb_per_s)
-            || !std::isfinite(other.rate_mb_per_s) || !(one.rate_mb_per_s > 0)) {
+    std::vector<std::vector<double>> rows(row_count);
+    for (std::size_t row = 0; row < row_count; ++row) {
+        for (const auto& [at_first, at_other] : pairs) {
+            const InputRate& one = inputs[first.series.runs[at_first]].rates[row];
+            const InputRate& other = inputs[series.runs[at_other]].rates[row];
+            if (one.present && other.present && std::isfinite(one.rate_mb_per_s) && std::isfinite(other.rate_mb_per_s)
+                && one.rate_mb_per_s > 0 && other.rate_mb_per_s > 0) {
+                rows[row].push_back(std::log(other.rate_mb_per_s / one.rate_mb_per_s));
+            }
+        }
+        if (rows[row].size() < 2) {
+            rows[row].clear();
+        }
+    }
+    return rows;
+}
+
+double mean_of(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (const double value : values) {
+        sum += value;
+    }
+    return sum / static_cast<double>(values.size());
+}
+
+// The pairs' log ratios' standard deviation about their rows' means, pooled
+// over the rows; none without a degree of freedom.
+std::optional<double> pooled_deviation(const std::vector<std::vector<double>>& rows)
+{
+    double squares = 0;
+    std::size_t freedom = 0;
+    for (const std::vector<double>& logs : rows) {
+        if (logs.empty()) {
             continue;
         }
-        const RateBounds one_band = line_band(one);
-        const RateBounds other_band = line_band(other);
-        ratios.push_back(other.rate_mb_per_s / one.rate_mb_per_s);
-        all_faster = all_faster && other_band.low_mb_per_s / one_band.high_mb_per_s > 1 + alternate_margin_percent / 100;
-        all_slower = all_slower && other_band.high_mb_per_s / one_band.low_mb_per_s < 1 - alternate_margin_percent / 100;
+        const double mean = mean_of(logs);
+        for (const double value : logs) {
+            squares += (value - mean) * (value - mean);
+        }
+        freedom += logs.size() - 1;
     }
-    if (ratios.empty()) {
+    return freedom == 0 ? std::nullopt : std::optional(std::sqrt(squares / static_cast<double>(freedom)));
+}
+
+// A row of alternated runs: its ratio the pairs' median, faster or slower
+// when their mean log ratio lies beyond alternate_verdict_deviations
+// standard errors of 0.
+void judge_pairs(const std::vector<double>& logs, std::optional<double> deviation, SeriesRate& rate,
+                 bool disturbed)
+{
+    if (logs.empty() || !deviation) {
         return;
     }
+    std::vector<double> ratios;
+    for (const double value : logs) {
+        ratios.push_back(std::exp(value));
+    }
     rate.ratio_to_first = median_of(ratios);
-    rate.verdict = all_faster ? Verdict::faster : all_slower ? Verdict::slower : Verdict::within_noise;
+    const double mean = mean_of(logs);
+    const double limit = alternate_verdict_deviations * *deviation / std::sqrt(static_cast<double>(logs.size()));
+    rate.verdict = mean > limit ? Verdict::faster : mean < -limit ? Verdict::slower : Verdict::within_noise;
     rate.verdict_disturbed = disturbed && rate.verdict != Verdict::within_noise;
 }
 
@@ -517,13 +558,18 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
     compared.recorded_apart
         = first && pairs.empty() && compared.sitting && first->sitting && recorded_apart(*first->sitting, *compared.sitting);
     const double widen_percent = compared.recorded_apart ? sitting_drift_percent / 2 : 0;
+    const std::vector<std::vector<double>> logs = pairs.empty()
+        ? std::vector<std::vector<double>>{}
+        : pair_log_ratios(comparison.inputs, *first, series, pairs, comparison.rows.size());
+    const std::optional<double> deviation = pooled_deviation(logs);
+    compared.pair_deviation_percent = deviation ? std::optional((std::exp(*deviation) - 1) * 100) : std::nullopt;
     for (std::size_t row = 0; index != 0 && row < comparison.rows.size(); ++row) {
         SeriesRate& rate = compared.rates[row];
         const bool disturbed = compared.disturbed || first->disturbed;
         if (pairs.empty()) {
             judge(first->rates[row], rate, disturbed, widen_percent);
         } else {
-            judge_pairs(comparison.inputs, *first, series, pairs, row, rate, disturbed);
+            judge_pairs(logs[row], deviation, rate, disturbed);
         }
         compared.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
         compared.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;

@@ -18,10 +18,14 @@
 // of it on either side, so a verdict needs a difference beyond the drift.
 inline constexpr double sitting_drift_percent = 25;
 
-// Alternated runs are judged pair by pair, each pair recorded back to back:
-// a pair's ratio is beyond the noise when its clock bounds lie this far
-// from 1, and a row's verdict needs every pair to agree.
-inline constexpr double alternate_margin_percent = 5;
+// Alternated runs are judged pair by pair, each pair recorded back to back,
+// so the drift reaches both its runs alike. A row is faster or slower when
+// the mean of its pairs' log ratios lies beyond this many standard errors
+// of 0: the two-sided 1% point of the normal distribution, so the same
+// build is called faster or slower in about 1% of rows. The standard
+// deviation is pooled over every row of the comparison (each pair's log
+// ratio less its row's mean), as the machine's noise reaches them all.
+inline constexpr double alternate_verdict_deviations = 2.576;
 
 // The times a group's runs started, from their machine files' dates, in
 // seconds; the earliest and latest as written.

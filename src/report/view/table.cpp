@@ -363,7 +363,9 @@ std::string verdict_text(const Comparison& comparison)
         }
         if (series.alternate_pairs != 0) {
             text += concat({"; alternated, judged pair by pair (", std::to_string(series.alternate_pairs),
-                            " pairs, each beyond ", fixed_text(alternate_margin_percent, 0), "% of 1 in its clock bounds)"});
+                            " pairs, whose ratios scatter by ",
+                            series.pair_deviation_percent ? fixed_text(*series.pair_deviation_percent, 1) : "-",
+                            "%)"});
         } else if (series.recorded_apart) {
             text += concat({"; recorded apart (", display_name(front.sitting->first_date), " .. ",
                             display_name(front.sitting->last_date), " and ", display_name(series.sitting->first_date),

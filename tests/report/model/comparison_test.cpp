@@ -382,7 +382,10 @@ TEST(Sittings, AlternatedRunsAreJudgedPairByPair)
             machines.push_back(dated_machine(concat({"2027-01-02T01:0", std::to_string(2 * pair), ":00Z"})));
         }
         for (std::size_t pair = 0; pair < side_a.size(); ++pair) {
-            runs.push_back(kernels_at(concat({"x-b-", std::to_string(pair + 1), ".txt"}), side_a[pair] * one.b_over_a));
+            // Each pair's ratio off by 2% either way: the pairs' own noise.
+            const double pair_noise = 0.98 + 0.02 * static_cast<double>(pair);
+            runs.push_back(kernels_at(concat({"x-b-", std::to_string(pair + 1), ".txt"}),
+                                      side_a[pair] * one.b_over_a * pair_noise));
             machines.push_back(dated_machine(concat({"2027-01-02T01:0", std::to_string(2 * pair + 1), ":00Z"})));
         }
         const Comparison comparison
@@ -394,8 +397,11 @@ TEST(Sittings, AlternatedRunsAreJudgedPairByPair)
             EXPECT_EQ(rate.verdict, one.verdict) << one.what;
             EXPECT_EQ(fixed_text(*rate.ratio_to_first, 2), fixed_text(one.b_over_a, 2)) << one.what;
         }
-        EXPECT_NE(verdict_text(comparison).find("; alternated, judged pair by pair (3 pairs"), std::string::npos)
-            << one.what;
+        // About 2%: 2.576 times 2% over the root of three pairs is 3.0%, so a
+        // difference of 2% is the noise.
+        EXPECT_NE(verdict_text(comparison).find("; alternated, judged pair by pair (3 pairs, whose ratios scatter by 2.0%)"),
+                  std::string::npos)
+            << verdict_text(comparison);
         // The same runs taken as two groups: their ranges meet.
         for (std::size_t run = 0; run < runs.size(); ++run) {
             runs[run].name = concat({"run", std::to_string(run), ".txt"});

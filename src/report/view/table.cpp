@@ -3,6 +3,7 @@
 #include "report/view/table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -121,6 +122,16 @@ const SweepAtLevel* sweep_in(const LevelSummary& level, Benchmark benchmark, Ope
 std::string missed_level_text(const LevelSummary& level)
 {
     std::string text = concat({"  ", level.span.name, ": not reached"});
+    // vantrel refuses a larger -m: its sweeps' largest block is then the
+    // largest power of two within highest_sweep_megabytes.
+    if (level.megabytes_per_array_needed
+        && *level.megabytes_per_array_needed > static_cast<std::uint64_t>(highest_sweep_megabytes)) {
+        const std::uint64_t largest_kb = std::bit_floor(static_cast<std::uint64_t>(highest_sweep_megabytes) * kb_per_megabyte);
+        return text
+            + concat({" (its block sizes start at ", std::to_string(*smallest_counted_block_kb(level.span)),
+                      " Kb); vantrel's sweeps cannot reach it: their largest block is ", std::to_string(largest_kb),
+                      " Kb\n"});
+    }
     if (level.megabytes_per_array_needed) {
         return text
             + concat({" (its block sizes start at ", std::to_string(*smallest_counted_block_kb(level.span)),

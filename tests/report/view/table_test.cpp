@@ -239,4 +239,25 @@ TEST(Disturbed, ADisturbedInputIsNamedAndItsVerdictsSaySo)
     EXPECT_EQ(lines_of(verdict_text(calm)).back(), "[2] against [1]: faster in 0 rows, slower in 2, within the noise in 1");
 }
 
+TEST(LevelsText, ALevelBeyondEveryMIsSaidToBeOutOfReach)
+{
+    // Memory beyond an L3 of 786432 Kb starts at 3145728 Kb: its first
+    // power of two, 4194304 Kb, needs -m 4096, which vantrel refuses.
+    MachineFacts machine;
+    machine.caches = {{1, CacheType::data, 48, 1}, {2, CacheType::unified, 1024, 1}, {3, CacheType::unified, 786432, 15}};
+    const std::vector<SavedRun> runs{parsed_fixture("short-1.txt")};
+    const std::string text
+        = levels_text(build_comparison(runs, make_series(1, 1), {machine}, false, default_tolerance_percent));
+    EXPECT_NE(text.find("  memory: not reached (its block sizes start at 4194304 Kb); vantrel's sweeps cannot reach it: "
+                        "their largest block is 2097152 Kb\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("-m 4096"), std::string::npos) << text;
+    // An L3 of 32768 Kb: -m 128 reaches memory, as before.
+    machine.caches.back().size_kb = 32768;
+    EXPECT_NE(levels_text(build_comparison(runs, make_series(1, 1), {machine}, false, default_tolerance_percent))
+                  .find("-m 128 reaches it"),
+              std::string::npos);
+}
+
 } // namespace

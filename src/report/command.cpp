@@ -250,7 +250,7 @@ int write_outputs(const ReportOptions& options, const std::string& chart, const 
             status = reported(program_name, *failure);
         }
     }
-    write_text(stdout, text);
+    write_text(stdout, options.csv && isatty(STDOUT_FILENO) != 0 ? terminal_csv_text(text) : text);
     return status;
 }
 
@@ -365,7 +365,8 @@ int run_report_steps(int count, const char* const words[])
     const Comparison comparison = build_comparison(runs, series, machines, options.repeats, options.tolerance_percent);
 
     return finish(write_outputs(options, options.svg_path ? svg_chart(comparison) : "",
-                                options.csv ? csv_text(comparison) : report_text(comparison, options.wide)));
+                                options.csv ? (comparison.repeats ? repeats_csv_text(comparison) : csv_text(comparison))
+                                            : report_text(comparison, options.wide)));
 }
 
 } // namespace

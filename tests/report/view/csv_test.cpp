@@ -2,6 +2,7 @@
 // bounds, each rate text as read, and the CPU of the input's machine file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "report/model/plateau.h"
@@ -95,6 +96,57 @@ TEST(CsvText, EndsEachRowWithTheMachinesCpuModelAndCpu)
     std::erase(help, ' ');
     std::erase(help, '\n');
     EXPECT_NE(help.find(csv_header), std::string::npos);
+}
+
+TEST(CsvText, WithRepeatsWritesEachGroupsMediansThenItsLevels)
+{
+    // Two groups of two runs: FIXflow Copy and Add at 1 Gb per pass.
+    const std::vector<SavedRun> runs{parsed("a1.txt", kernel_text(1, "7454.72", "7454.72", "Inf")),
+                                     parsed("a2.txt", kernel_text(1, "7158.32", "7454.72", "Inf")),
+                                     parsed("b1.txt", kernel_text(1, "14909.44", "7454.72", "Inf")),
+                                     parsed("b2.txt", kernel_text(1, "14336.00", "7454.72", "Inf"))};
+    EXPECT_EQ(repeats_csv_text(compared(runs, 2)),
+              "group,inputs,benchmark,operation,block_kb,level,median_mb_per_s,minimum_mb_per_s,maximum_mb_per_s,"
+              "spread_percent,runs\n"
+              "1,\"a1.txt, a2.txt (1Gb per pass)\",FIXflow,copy,,,7306.52,7158.32,7454.72,4.1,2/2\n"
+              "1,\"a1.txt, a2.txt (1Gb per pass)\",FIXflow,add,,,7454.72,7454.72,7454.72,0.0,2/2\n"
+              "1,\"a1.txt, a2.txt (1Gb per pass)\",FIXflow,triad,,,Inf,,,,0/2\n"
+              "2,\"b1.txt, b2.txt (1Gb per pass)\",FIXflow,copy,,,14622.72,14336.00,14909.44,3.9,2/2\n"
+              "2,\"b1.txt, b2.txt (1Gb per pass)\",FIXflow,add,,,7454.72,7454.72,7454.72,0.0,2/2\n"
+              "2,\"b1.txt, b2.txt (1Gb per pass)\",FIXflow,triad,,,Inf,,,,0/2\n");
+    // With machine files, each level's rate of each sweep follows its rows.
+    const std::vector<std::string> names{"long-1.txt", "long-2.txt", "long-3.txt"};
+    std::vector<SavedRun> long_runs;
+    std::vector<std::optional<MachineFacts>> machines;
+    for (const std::string& name : names) {
+        long_runs.push_back(parsed_fixture(name));
+        machines.emplace_back(read_machine_file(read_file(fixture(machine_path(name)))).machine);
+    }
+    const std::vector<std::string> lines
+        = lines_of(repeats_csv_text(build_comparison(long_runs, make_series(3, 0), machines, true, 10)));
+    const auto first_level = std::find_if(lines.begin(), lines.end(),
+                                          [](const std::string& line) { return line.find(",,L1d,") != std::string::npos; });
+    ASSERT_NE(first_level, lines.end());
+    EXPECT_TRUE(first_level->ends_with(",FIXsweep,writing,,L1d,23479.43,,,12.5,3/3")) << *first_level;
+    EXPECT_EQ(lines.end() - first_level, 4 * 4) << "four levels of four sweeps, last";
+}
+
+TEST(CsvText, OnATerminalControlBytesAreEscaped)
+{
+    EXPECT_EQ(terminal_csv_text("a\x1b]0;title\x07.txt,FIXflow\nb\xe2\x81\xa6.txt,\xc2\x9b" "2J\n"),
+              "a\\033]0;title\\007.txt,FIXflow\nb\\342\\201\\246.txt,\\302\\2332J\n");
+    // Through the program: to a terminal escaped, to a pipe as given.
+    const ScratchDirectory directory;
+    const std::string name = directory.path + "/run\x1b[2J.txt";
+    write_file(name, kernel_text(1, "7454.72", "7454.72", "7454.72"));
+    RunSetup terminal;
+    terminal.output = Sink::terminal;
+    const ProgramRun shown = run_report({"--csv", name}, terminal);
+    ASSERT_EQ(shown.exit_status, 0) << shown.out;
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("run\\033[2J.txt,FIXflow,copy"), std::string::npos) << shown.out;
+    const ProgramRun piped = run_report({"--csv", name});
+    EXPECT_NE(piped.out.find("run\x1b[2J.txt,FIXflow,copy"), std::string::npos) << piped.out;
 }
 
 } // namespace

@@ -260,4 +260,20 @@ TEST(LevelsText, ALevelBeyondEveryMIsSaidToBeOutOfReach)
               std::string::npos);
 }
 
+TEST(SvgCaption, MachineTextIsEscapedAsNamesAre)
+{
+    // A first strong isolate (U+2068) and a C1 control (U+0085) in the CPU
+    // model, an escape in the compiler: none reaches the chart raw.
+    MachineFacts machine;
+    machine.cpu_model = "EPYC \xe2\x81\xa8" "fake\xc2\x85";
+    machine.compiler = "gcc\x1b[31m";
+    const std::vector<SavedRun> runs{parsed("a.txt", kernel_text(1, "7454.72", "7454.72", "7454.72"))};
+    const std::string svg = svg_chart(build_comparison(runs, make_series(1, 1), {machine}, false, 10));
+    EXPECT_NE(svg.find("EPYC \\342\\201\\250fake\\302\\205"), std::string::npos);
+    EXPECT_NE(svg.find("gcc\\033[31m"), std::string::npos);
+    for (const char* raw : {"\xe2\x81\xa8", "\xc2\x85", "\x1b"}) {
+        EXPECT_EQ(svg.find(raw), std::string::npos) << raw;
+    }
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "bandwidth/options.h"
 #include "bandwidth/widths.h"
 #include "common/child.h"
+#include "common/sanitizers.h"
 #include "format/bandwidth_lines.h"
 #include "support/failure.h"
 
@@ -163,6 +164,9 @@ TEST(BandwidthProgram, AWidthTheCpuLacksIsRefused)
 // the allocation itself is refused, before anything is printed too.
 TEST(BandwidthProgram, BlocksBeyondTheMemoryAllowedAreRefusedFirst)
 {
+    if (address_sanitizer_built()) {
+        GTEST_SKIP() << "AddressSanitizer maps more address space than the limit allows";
+    }
     RunSetup limited;
     limited.address_space_megabytes = 512;
     const ProgramRun run = run_bandwidth_program({"--max-mb", "4096"}, limited);

@@ -124,7 +124,9 @@ CoarseLines coarse_lines(const std::vector<RowKey>& rows, const std::vector<Inpu
             coarse.worst_percent = std::max(coarse.worst_percent.value_or(0), *rate.uncertainty_percent);
         }
         const std::int64_t gigabytes = rate.gigabytes_per_pass.value_or(0);
-        const std::optional<std::int64_t> needed = gigabytes_for_fine_units(gigabytes, rate.clock->elapsed_units);
+        const std::optional<std::int64_t> needed = gigabytes_for_fine_units(
+            gigabytes, rate.clock->elapsed_units,
+            is_sweep(rows[row].benchmark) ? sweep_rate_margin_percent : kernel_rate_margin_percent);
         if (!needed) {
             continue;
         }

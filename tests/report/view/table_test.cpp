@@ -85,14 +85,15 @@ TEST(NotesText, NamesTheCoarseLinesOfEachInputAndThePassSizeThatAvoidsThem)
 {
     const Comparison comparison = compared({parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")});
     // machine-a: 12, 24, 21, 8 and 16 units and an Inf line; REALsweep
-    // writing 2 Kb, read as 8 units, lasted more than 7: 4 × 100 / 7 = 57.1,
-    // so -g 58. machine-b: 31 units at -g 16 lasted more than 30: 16 × 100 /
-    // 30 = 53.3, so -g 54.
+    // writing 2 Kb, read as 8 units, lasted more than 7, and may run 15%
+    // faster (the recorder's margin for sweeps): 4 × 100 × 1.15 / 7 = 65.7,
+    // so -g 66. machine-b: 31 units at -g 16 lasted more than 30: 16 × 100 ×
+    // 1.15 / 30 = 61.3, so -g 62.
     EXPECT_EQ(notes_text(comparison),
               "machine-a.txt: 6 lines under 100 clock units (worst +/-14.3%), 1 of them Inf (under one unit);"
-              " -g 58 would time every finite line for 100 units or more\n"
+              " -g 66 would time every finite line for 100 units or more\n"
               "machine-b.txt: 14 lines under 100 clock units (worst +/-3.3%);"
-              " -g 54 would time every line for 100 units or more\n");
+              " -g 62 would time every line for 100 units or more\n");
     const Comparison fine = compared({parsed("fine.txt", kernel_text(4, "7454.72", "7454.72", "7454.72"))});
     EXPECT_EQ(notes_text(fine), "") << "100 units and 150 units are fine";
     // Copy in 1 unit may have lasted next to none: no -g follows from it.
@@ -102,11 +103,12 @@ TEST(NotesText, NamesTheCoarseLinesOfEachInputAndThePassSizeThatAvoidsThem)
               " next to none: rerun with a larger -g to size it\n");
     // Each output of a file is sized from its own pass size (its 48 sweep
     // lines and 8 kernel lines; an average has no units): the sweeps' 2
-    // units at -g 1 need -g 100, the kernels' 9 units at -g 2 (FL-POINT Copy,
-    // 4096 × 91 / 41415.11) need 2 × 100 / 8 = 25.
+    // units at -g 1 need -g 115 with their 15% margin, the kernels' 9 units
+    // at -g 2 (FL-POINT Copy, 4096 × 91 / 41415.11) 2 × 100 × 2 / 8 = 50
+    // with theirs of twice the rate.
     EXPECT_EQ(notes_text(compared({parsed_fixture("two-outputs.txt")})),
-              "two-outputs.txt: 56 lines under 100 clock units (worst +/-100.0%); -g 100 for the output at -g 1,"
-              " -g 25 for the output at -g 2 would time every line for 100 units or more\n");
+              "two-outputs.txt: 56 lines under 100 clock units (worst +/-100.0%); -g 115 for the output at -g 1,"
+               " -g 50 for the output at -g 2 would time every line for 100 units or more\n");
 }
 
 TEST(SingleRunText, SaysOnceThatOnlyTheClocksUncertaintyIsKnown)
@@ -198,7 +200,7 @@ TEST(Repetition, ABlockLargerThanThePassIsNamedNotTakenForAShortRun)
                               "INTEGER | READING 1048576 Kb block: 15530.67 Mb/s\n"
                               "INTEGER | READING 2097152 Kb block: 18636.80 Mb/s\n";
     EXPECT_EQ(notes_for(head + lines),
-              "big.txt: 2 lines under 100 clock units (worst +/-20.0%); -g 20 would time every line for 100 units or "
+              "big.txt: 2 lines under 100 clock units (worst +/-20.0%); -g 23 would time every line for 100 units or "
               "more\n"
               "big.txt: 2 sweep lines of 2097152 Kb blocks and up: no repetition: the block is larger than -g 1 "
               "gigabytes, so their rates time nothing\n");

@@ -396,7 +396,8 @@ OutlierRun outlier_candidate(const std::vector<RowKey>& rows, const std::vector<
         candidate.most_below_percent = std::max(candidate.most_below_percent, below_percent);
         ++candidate.below_rows;
         if (is_sweep(rows[row].benchmark)) {
-            candidate.first_block_kb = std::min(candidate.first_block_kb.value_or(rows[row].block_kb), rows[row].block_kb);
+            candidate.first_block_kb
+                = std::min(candidate.first_block_kb.value_or(rows[row].block_kb), rows[row].block_kb);
             candidate.last_block_kb = std::max(candidate.last_block_kb, rows[row].block_kb);
         }
     }
@@ -424,8 +425,8 @@ std::vector<OutlierRun> outlier_runs(const std::vector<RowKey>& rows, const std:
 // Each row's log ratios of the alternated pairs, `rate`'s run over the
 // first's, where both rates are finite and above zero; empty for a row
 // without two such pairs.
-std::vector<std::vector<double>> pair_log_ratios(const std::vector<ComparedInput>& inputs,
-                                                 const ComparedSeries& first, const Series& series,
+std::vector<std::vector<double>> pair_log_ratios(const std::vector<ComparedInput>& inputs, const ComparedSeries& first,
+                                                 const Series& series,
                                                  const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
                                                  std::size_t row_count)
 {
@@ -477,8 +478,7 @@ std::optional<double> pooled_deviation(const std::vector<std::vector<double>>& r
 // A row of alternated runs: its ratio the pairs' median, faster or slower
 // when their mean log ratio lies beyond alternate_verdict_deviations
 // standard errors of 0.
-void judge_pairs(const std::vector<double>& logs, std::optional<double> deviation, SeriesRate& rate,
-                 bool disturbed)
+void judge_pairs(const std::vector<double>& logs, std::optional<double> deviation, SeriesRate& rate, bool disturbed)
 {
     if (logs.empty() || !deviation) {
         return;
@@ -557,8 +557,8 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
         ? alternate_pairs(input_names(comparison.inputs, first->series), input_names(comparison.inputs, series))
         : std::vector<std::pair<std::size_t, std::size_t>>{};
     compared.alternate_pairs = pairs.size();
-    compared.recorded_apart
-        = first && pairs.empty() && compared.sitting && first->sitting && recorded_apart(*first->sitting, *compared.sitting);
+    compared.recorded_apart = first && pairs.empty() && compared.sitting && first->sitting
+        && recorded_apart(*first->sitting, *compared.sitting);
     const double widen_percent = compared.recorded_apart ? sitting_drift_percent / 2 : 0;
     const std::vector<std::vector<double>> logs = pairs.empty()
         ? std::vector<std::vector<double>>{}

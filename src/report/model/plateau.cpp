@@ -107,7 +107,8 @@ std::vector<Stretch> levels_of(const std::vector<Stretch>& stretches, double tol
                                 median_of(kept[at - 1].rates_mb_per_s), bounds_of(kept[at - 1]), tolerance_percent);
         if (came_back) {
             join(kept[at - 1], kept[at + 1]);
-            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at), kept.begin() + static_cast<std::ptrdiff_t>(at) + 2);
+            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at),
+                       kept.begin() + static_cast<std::ptrdiff_t>(at) + 2);
             at = std::max<std::size_t>(at - 1, 1);
         } else {
             ++at;

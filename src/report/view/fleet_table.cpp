@@ -138,8 +138,9 @@ std::string slow_members_text(const Fleet& fleet)
 // slow may be healthy.
 std::string single_runs_text(const Fleet& fleet)
 {
-    const std::size_t single = static_cast<std::size_t>(std::count_if(
-        fleet.members.begin(), fleet.members.end(), [](const FleetMember& member) { return member.inputs.size() == 1; }));
+    const std::size_t single
+        = static_cast<std::size_t>(std::count_if(fleet.members.begin(), fleet.members.end(),
+                                                 [](const FleetMember& member) { return member.inputs.size() == 1; }));
     if (single == 0) {
         return "";
     }

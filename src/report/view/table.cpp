@@ -126,7 +126,8 @@ std::string missed_level_text(const LevelSummary& level)
     // largest power of two within highest_sweep_megabytes.
     if (level.megabytes_per_array_needed
         && *level.megabytes_per_array_needed > static_cast<std::uint64_t>(highest_sweep_megabytes)) {
-        const std::uint64_t largest_kb = std::bit_floor(static_cast<std::uint64_t>(highest_sweep_megabytes) * kb_per_megabyte);
+        const std::uint64_t largest_kb
+            = std::bit_floor(static_cast<std::uint64_t>(highest_sweep_megabytes) * kb_per_megabyte);
         return text
             + concat({" (its block sizes start at ", std::to_string(*smallest_counted_block_kb(level.span)),
                       " Kb); vantrel's sweeps cannot reach it: their largest block is ", std::to_string(largest_kb),
@@ -375,8 +376,7 @@ std::string verdict_text(const Comparison& comparison)
         if (series.alternate_pairs != 0) {
             text += concat({"; alternated, judged pair by pair (", std::to_string(series.alternate_pairs),
                             " pairs, whose ratios scatter by ",
-                            series.pair_deviation_percent ? fixed_text(*series.pair_deviation_percent, 1) : "-",
-                            "%)"});
+                            series.pair_deviation_percent ? fixed_text(*series.pair_deviation_percent, 1) : "-", "%)"});
         } else if (series.recorded_apart) {
             text += concat({"; recorded apart (", display_name(front.sitting->first_date), " .. ",
                             display_name(front.sitting->last_date), " and ", display_name(series.sitting->first_date),

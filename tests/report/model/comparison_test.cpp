@@ -353,8 +353,9 @@ TEST(Outliers, ADisturbedRunIsNamedAndLeftOutOfTheStepsBand)
 // clock bounds, so each band is its rates alone.
 SavedRun kernels_at(const std::string& name, double rate)
 {
-    return parsed(name, concat({"INTEGER   Copy:      ", rate_text(rate), " Mb/s\nINTEGER   Add:       ",
-                                rate_text(rate * 2), " Mb/s\n"}));
+    return parsed(name,
+                  concat({"INTEGER   Copy:      ", rate_text(rate), " Mb/s\nINTEGER   Add:       ", rate_text(rate * 2),
+                          " Mb/s\n"}));
 }
 
 std::optional<MachineFacts> dated_machine(const std::string& date)
@@ -373,8 +374,9 @@ TEST(Sittings, AlternatedRunsAreJudgedPairByPair)
         double b_over_a;
         Verdict verdict;
     };
-    for (const Case& one : {Case{"15% slower", 0.85, Verdict::slower}, Case{"the same build", 1.02, Verdict::within_noise},
-                            Case{"10% faster", 1.10, Verdict::faster}}) {
+    for (const Case& one :
+         {Case{"15% slower", 0.85, Verdict::slower}, Case{"the same build", 1.02, Verdict::within_noise},
+          Case{"10% faster", 1.10, Verdict::faster}}) {
         std::vector<SavedRun> runs;
         std::vector<std::optional<MachineFacts>> machines;
         for (std::size_t pair = 0; pair < side_a.size(); ++pair) {
@@ -399,8 +401,9 @@ TEST(Sittings, AlternatedRunsAreJudgedPairByPair)
         }
         // About 2%: 2.576 times 2% over the root of three pairs is 3.0%, so a
         // difference of 2% is the noise.
-        EXPECT_NE(verdict_text(comparison).find("; alternated, judged pair by pair (3 pairs, whose ratios scatter by 2.0%)"),
-                  std::string::npos)
+        EXPECT_NE(
+            verdict_text(comparison).find("; alternated, judged pair by pair (3 pairs, whose ratios scatter by 2.0%)"),
+            std::string::npos)
             << verdict_text(comparison);
         // The same runs taken as two groups: their ranges meet.
         for (std::size_t run = 0; run < runs.size(); ++run) {
@@ -415,8 +418,9 @@ TEST(Sittings, AlternatedRunsAreJudgedPairByPair)
 TEST(Sittings, GroupsRecordedApartAreJudgedWithTheDriftInTheirBands)
 {
     // The same build an hour later, 15% faster: the machine's drift.
-    const std::vector<SavedRun> runs{kernels_at("a1.txt", 1000), kernels_at("a2.txt", 1010), kernels_at("a3.txt", 990),
-                                     kernels_at("b1.txt", 1150), kernels_at("b2.txt", 1160), kernels_at("b3.txt", 1140)};
+    const std::vector<SavedRun> runs{kernels_at("a1.txt", 1000), kernels_at("a2.txt", 1010),
+                                     kernels_at("a3.txt", 990),  kernels_at("b1.txt", 1150),
+                                     kernels_at("b2.txt", 1160), kernels_at("b3.txt", 1140)};
     const auto machines = [](const char* b_hour) {
         std::vector<std::optional<MachineFacts>> dates;
         for (const char* minute : {"00", "05", "10"}) {
@@ -427,7 +431,8 @@ TEST(Sittings, GroupsRecordedApartAreJudgedWithTheDriftInTheirBands)
         }
         return dates;
     };
-    const Comparison together = build_comparison(runs, make_series(6, 3), machines("01"), true, default_tolerance_percent);
+    const Comparison together
+        = build_comparison(runs, make_series(6, 3), machines("01"), true, default_tolerance_percent);
     EXPECT_FALSE(together.series[1].recorded_apart);
     EXPECT_EQ(together.series[1].faster_rows, 2u) << "one sitting: beyond the runs' ranges";
     const Comparison apart = build_comparison(runs, make_series(6, 3), machines("02"), true, default_tolerance_percent);

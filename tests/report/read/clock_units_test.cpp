@@ -121,10 +121,8 @@ TEST(GigabytesForFineUnits, ScalesTheShortestTimeTheClockAllowsToOneHundredUnits
         {4, 15, 115, 33}, // 15% faster: 14 × 33 / 4 / 1.15 = 100.4 units; at 32, 97
         {4, 15, 200, 58}, // twice as fast: 14 × 58 / 4 / 2 = 101.5
         {1, 2, 100, 100}, // over 1 unit; 50, the 2 units scaled, gave runs of 95 to 99
-        {1, 2, 115, 115},
-        {4, 100, 100, 5},
-        {1, 99, 115, 2},
-        {32, 1, 115, std::nullopt}, // one unit may have lasted next to none
+        {1, 2, 115, 115},          {4, 100, 100, 5},
+        {1, 99, 115, 2},           {32, 1, 115, std::nullopt}, // one unit may have lasted next to none
         {4, 0, 115, std::nullopt}, // an Inf line: no count to scale
     };
     for (const Case& one : cases) {
@@ -138,7 +136,8 @@ TEST(GigabytesForFineUnits, ScalesTheShortestTimeTheClockAllowsToOneHundredUnits
         for (std::int64_t gigabytes = 1; gigabytes <= 64; ++gigabytes) {
             for (std::uint32_t units = 2; units < coarse_units; ++units) {
                 const std::int64_t advised = *gigabytes_for_fine_units(gigabytes, units, margin);
-                EXPECT_GE((units - 1) * advised * 100, coarse_units * gigabytes * margin) << units << " at -g " << gigabytes;
+                EXPECT_GE((units - 1) * advised * 100, coarse_units * gigabytes * margin)
+                    << units << " at -g " << gigabytes;
                 EXPECT_LT((units - 1) * (advised - 1) * 100, coarse_units * gigabytes * margin)
                     << units << " at -g " << gigabytes;
             }

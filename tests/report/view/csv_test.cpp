@@ -124,8 +124,8 @@ TEST(CsvText, WithRepeatsWritesEachGroupsMediansThenItsLevels)
     }
     const std::vector<std::string> lines
         = lines_of(repeats_csv_text(build_comparison(long_runs, make_series(3, 0), machines, true, 10)));
-    const auto first_level = std::find_if(lines.begin(), lines.end(),
-                                          [](const std::string& line) { return line.find(",,L1d,") != std::string::npos; });
+    const auto first_level = std::find_if(
+        lines.begin(), lines.end(), [](const std::string& line) { return line.find(",,L1d,") != std::string::npos; });
     ASSERT_NE(first_level, lines.end());
     EXPECT_TRUE(first_level->ends_with(",FIXsweep,writing,,L1d,23479.43,,,12.5,3/3")) << *first_level;
     EXPECT_EQ(lines.end() - first_level, 4 * 4) << "four levels of four sweeps, last";
@@ -133,7 +133,8 @@ TEST(CsvText, WithRepeatsWritesEachGroupsMediansThenItsLevels)
 
 TEST(CsvText, OnATerminalControlBytesAreEscaped)
 {
-    EXPECT_EQ(terminal_csv_text("a\x1b]0;title\x07.txt,FIXflow\nb\xe2\x81\xa6.txt,\xc2\x9b" "2J\n"),
+    EXPECT_EQ(terminal_csv_text("a\x1b]0;title\x07.txt,FIXflow\nb\xe2\x81\xa6.txt,\xc2\x9b"
+                                "2J\n"),
               "a\\033]0;title\\007.txt,FIXflow\nb\\342\\201\\246.txt,\\302\\2332J\n");
     // Through the program: to a terminal escaped, to a pipe as given.
     const ScratchDirectory directory;

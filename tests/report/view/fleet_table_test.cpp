@@ -33,8 +33,9 @@ TEST(FleetTable, MarksTheHostWithTheSlowL2AtL2Only)
     const auto slow_line = std::find(lines.begin(), lines.end(), "node0003: slow at L2 read, write");
     ASSERT_NE(slow_line, lines.end());
     ASSERT_EQ(lines.end() - slow_line, 4);
-    EXPECT_EQ(slow_line[1], "Every host has a single run: one run can dip by a quarter or more for several block "
-                            "sizes on a");
+    EXPECT_EQ(slow_line[1],
+              "Every host has a single run: one run can dip by a quarter or more for several block "
+              "sizes on a");
     for (auto at = header; at != slow_line; ++at) {
         const std::string& line = *at;
         const bool slow_row = line.starts_with("node0003 ");

@@ -108,7 +108,7 @@ TEST(NotesText, NamesTheCoarseLinesOfEachInputAndThePassSizeThatAvoidsThem)
     // with theirs of twice the rate.
     EXPECT_EQ(notes_text(compared({parsed_fixture("two-outputs.txt")})),
               "two-outputs.txt: 56 lines under 100 clock units (worst +/-100.0%); -g 115 for the output at -g 1,"
-               " -g 50 for the output at -g 2 would time every line for 100 units or more\n");
+              " -g 50 for the output at -g 2 would time every line for 100 units or more\n");
 }
 
 TEST(SingleRunText, SaysOnceThatOnlyTheClocksUncertaintyIsKnown)
@@ -225,20 +225,23 @@ TEST(Disturbed, ADisturbedInputIsNamedAndItsVerdictsSaySo)
     disturbed.other_work = "25.45 s in 50.50 s (50.4 %)";
     const Comparison comparison
         = build_comparison(runs, make_series(2, 1), {quiet, disturbed}, false, default_tolerance_percent);
-    EXPECT_EQ(legend_text(comparison), "[1] a.txt (1Gb per pass)\n    AMD EPYC\n[2] b.txt (1Gb per pass)\n"
-                                       "    AMD EPYC; disturbed by other work (25.45 s in 50.50 s (50.4 %))\n");
+    EXPECT_EQ(legend_text(comparison),
+              "[1] a.txt (1Gb per pass)\n    AMD EPYC\n[2] b.txt (1Gb per pass)\n"
+              "    AMD EPYC; disturbed by other work (25.45 s in 50.50 s (50.4 %))\n");
     const std::vector<std::string> table = lines_of(table_text(comparison));
     EXPECT_EQ(table[1].substr(table[1].size() - 5), "0.50?") << table[1];
     EXPECT_EQ(table[3].substr(table[3].size() - 5), "1.00~") << table[3];
     const std::vector<std::string> verdicts = lines_of(verdict_text(comparison));
-    EXPECT_EQ(verdicts.back(), "[2] against [1]: faster in 0 rows, slower in 2, within the noise in 1; disturbed: b.txt");
+    EXPECT_EQ(verdicts.back(),
+              "[2] against [1]: faster in 0 rows, slower in 2, within the noise in 1; disturbed: b.txt");
     EXPECT_NE(svg_chart(comparison).find("AMD EPYC; disturbed by other work (25.45 s in 50.50 s (50.4 %))"),
               std::string::npos)
         << "the chart's caption names it too";
     // Quiet on both sides: no mark, no name.
     const Comparison calm = build_comparison(runs, make_series(2, 1), {quiet, quiet}, false, default_tolerance_percent);
     EXPECT_EQ(lines_of(table_text(calm))[1].back(), '0');
-    EXPECT_EQ(lines_of(verdict_text(calm)).back(), "[2] against [1]: faster in 0 rows, slower in 2, within the noise in 1");
+    EXPECT_EQ(lines_of(verdict_text(calm)).back(),
+              "[2] against [1]: faster in 0 rows, slower in 2, within the noise in 1");
 }
 
 TEST(LevelsText, ALevelBeyondEveryMIsSaidToBeOutOfReach)
@@ -246,13 +249,15 @@ TEST(LevelsText, ALevelBeyondEveryMIsSaidToBeOutOfReach)
     // Memory beyond an L3 of 786432 Kb starts at 3145728 Kb: its first
     // power of two, 4194304 Kb, needs -m 4096, which vantrel refuses.
     MachineFacts machine;
-    machine.caches = {{1, CacheType::data, 48, 1}, {2, CacheType::unified, 1024, 1}, {3, CacheType::unified, 786432, 15}};
+    machine.caches
+        = {{1, CacheType::data, 48, 1}, {2, CacheType::unified, 1024, 1}, {3, CacheType::unified, 786432, 15}};
     const std::vector<SavedRun> runs{parsed_fixture("short-1.txt")};
     const std::string text
         = levels_text(build_comparison(runs, make_series(1, 1), {machine}, false, default_tolerance_percent));
-    EXPECT_NE(text.find("  memory: not reached (its block sizes start at 4194304 Kb); vantrel's sweeps cannot reach it: "
-                        "their largest block is 2097152 Kb\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("  memory: not reached (its block sizes start at 4194304 Kb); vantrel's sweeps cannot reach it: "
+                  "their largest block is 2097152 Kb\n"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.find("-m 4096"), std::string::npos) << text;
     // An L3 of 32768 Kb: -m 128 reaches memory, as before.
@@ -267,7 +272,8 @@ TEST(SvgCaption, MachineTextIsEscapedAsNamesAre)
     // A first strong isolate (U+2068) and a C1 control (U+0085) in the CPU
     // model, an escape in the compiler: none reaches the chart raw.
     MachineFacts machine;
-    machine.cpu_model = "EPYC \xe2\x81\xa8" "fake\xc2\x85";
+    machine.cpu_model = "EPYC \xe2\x81\xa8"
+                        "fake\xc2\x85";
     machine.compiler = "gcc\x1b[31m";
     const std::vector<SavedRun> runs{parsed("a.txt", kernel_text(1, "7454.72", "7454.72", "7454.72"))};
     const std::string svg = svg_chart(build_comparison(runs, make_series(1, 1), {machine}, false, 10));

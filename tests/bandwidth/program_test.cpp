@@ -125,7 +125,8 @@ TEST(BandwidthProgram, BadCommandLinesExitWithStatusTwoAndOneMessage)
         {{"--rounds", "many"}, "--rounds many: not a whole number from 1 to 1000"},
         {{"--width"}, "--width needs a value"},
         {{"--width", "wide", "--max-mb", "1"}, "--width wide: not a width of this program (it has: "},
-        {{"--cores", "all"}, "unknown option --cores"},
+        {{"--cores", "0"}, "--cores 0: at least one thread is needed"},
+        {{"--cores", "x"}, "--cores x: not a count, all, or a list of CPUs such as 0-3,8"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = run_bandwidth_program(c.arguments);

@@ -483,10 +483,8 @@ void judge_pairs(const std::vector<double>& logs, std::optional<double> deviatio
     if (logs.empty() || !deviation) {
         return;
     }
-    std::vector<double> ratios;
-    for (const double value : logs) {
-        ratios.push_back(std::exp(value));
-    }
+    std::vector<double> ratios(logs.size());
+    std::transform(logs.begin(), logs.end(), ratios.begin(), [](double value) { return std::exp(value); });
     rate.ratio_to_first = median_of(ratios);
     const double mean = mean_of(logs);
     const double limit = alternate_verdict_deviations * *deviation / std::sqrt(static_cast<double>(logs.size()));

@@ -38,15 +38,27 @@ std::optional<std::int64_t> date_seconds(const std::string& date)
         || *day > days_in_longest_month || *hour >= hours || *minute >= sixty || *second > sixty) {
         return std::nullopt;
     }
-    // Days from the civil date: years from March, so that a leap day ends one.
+    // Days from the civil date, counting years from March so that a leap
+    // day ends one: 400 Gregorian years repeat every 146097 days; from
+    // March, every five months take 153 days (31 30 31 30 31); year 0's
+    // March 1st lies 719468 days before 1970.
     constexpr std::int64_t days_per_era = 146097;
     constexpr std::int64_t years_per_era = 400;
-    const std::int64_t y = *year - (*month <= 2 ? 1 : 0);
+    constexpr std::int64_t days_per_year = 365;
+    constexpr std::int64_t leap_every_years = 4;
+    constexpr std::int64_t no_leap_every_years = 100;
+    constexpr std::int64_t months_before_march = 2;
+    constexpr std::int64_t days_per_five_months = 153;
+    constexpr std::int64_t five_months = 5;
+    constexpr std::int64_t days_to_1970 = 719468;
+    const std::int64_t y = *year - (*month <= months_before_march ? 1 : 0);
     const std::int64_t era = y / years_per_era;
     const std::int64_t year_of_era = y - era * years_per_era;
-    const std::int64_t day_of_year = (153 * (*month + (*month > 2 ? -3 : 9)) + 2) / 5 + *day - 1;
-    const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    constexpr std::int64_t days_to_1970 = 719468;
+    const std::int64_t month_from_march = (*month + months - months_before_march - 1) % months;
+    const std::int64_t day_of_year
+        = (days_per_five_months * month_from_march + months_before_march) / five_months + *day - 1;
+    const std::int64_t day_of_era = year_of_era * days_per_year + year_of_era / leap_every_years
+        - year_of_era / no_leap_every_years + day_of_year;
     const std::int64_t days = era * days_per_era + day_of_era - days_to_1970;
     return ((days * hours + *hour) * sixty + *minute) * sixty + *second;
 }

@@ -44,7 +44,7 @@ constexpr std::string_view shortened_mark = "...";
 
 std::string member_text(const std::string& name)
 {
-    const std::string shown = display_name(name);
+    std::string shown = display_name(name);
     if (shown.size() <= longest_member_name) {
         return shown;
     }

@@ -407,10 +407,11 @@ std::string outlier_text(const ComparedSeries& series, const Comparison& compari
         const std::size_t others = series.series.runs.size() - 1;
         const std::string least = fixed_text(outlier.least_below_percent, 0);
         const std::string most = fixed_text(outlier.most_below_percent, 0);
-        text += concat({series.tag, " run ", std::to_string(outlier.position + 1), " (",
-                        comparison.inputs[outlier.run].label, ") is ", least == most ? most : least + "-" + most,
-                        "% below the other ", others == 2 ? "two" : std::to_string(others), " at ",
-                        std::to_string(outlier.below_rows), " of ", std::to_string(outlier.shared_rows), " lines"});
+        text
+            += concat({series.tag, " run ", std::to_string(outlier.position + 1), " (",
+                       comparison.inputs[outlier.run].label, ") is ", least == most ? most : concat({least, "-", most}),
+                       "% below the other ", others == 2 ? "two" : std::to_string(others), " at ",
+                       std::to_string(outlier.below_rows), " of ", std::to_string(outlier.shared_rows), " lines"});
         if (outlier.first_block_kb) {
             text += concat({", from ", std::to_string(*outlier.first_block_kb), " to ",
                             std::to_string(outlier.last_block_kb), " Kb"});

@@ -233,7 +233,7 @@ std::string step_text(const StepDown& step)
         : "";
     text += "\n    ";
     if (step.cache_ends_in_span) {
-        return text + concat({cache.name, " of ", size, shared, " ends there"});
+        return text + concat({cache.name, " of ", size, shared, shared.empty() ? "" : ",", " ends there"});
     }
     if (*cache.size_kb < step.after_block_kb) {
         return text + concat({"past the ", cache.name, " of ", size, shared});

@@ -102,6 +102,15 @@ TEST(RealRuns, LongRunsStepWhereTheMachineShowsTheEndOfItsCache)
     EXPECT_EQ(steps,
               (std::vector<std::string>{"8192..16384 58.5% L3", "4096..8192 69.1% L3", "8192..16384 33.9% L3",
                                         "32768..65536 25.9% L3 ends", "4096..8192 74.2% L3"}));
+    // Written from plateau to plateau, the cache on a line of its own.
+    const std::string text = plateau_text(comparison);
+    EXPECT_NE(text.find("  steps down: falls 58% from 1..8192 Kb to 65536..131072 Kb, between 8192 and 16384 Kb\n"
+                        "    L3 is 32768 Kb, shared by 15 CPUs\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("between 32768 and 65536 Kb\n    L3 of 32768 Kb, shared by 15 CPUs, ends there\n"),
+              std::string::npos)
+        << text;
     // No step inside L1d or L2, none past the whole L3.
     const MachineFacts& machine = *comparison.inputs.front().machine;
     for (const SweepSteps& sweep : comparison.series.front().sweeps) {

@@ -58,7 +58,7 @@ TEST(Program, ExitStatusAndMessages)
         {{"--csv", a},
          "/dev/null",
          0,
-         "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu\n" + a
+         "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu,noise\n" + a
              + ",FIXsweep,",
          ""},
         {{"--help"}, "/dev/null", 0, "Usage: vantrel-report [OPTION]... FILE...\n", ""},

@@ -23,8 +23,9 @@ std::string csv_text(const Comparison& comparison)
         const std::string name = csv_field(input.name);
         const std::string machine = input.machine
             ? concat({",", csv_field(input.machine->cpu_model), ",",
-                      input.machine->cpu ? std::to_string(*input.machine->cpu) : ""})
-            : ",,";
+                      input.machine->cpu ? std::to_string(*input.machine->cpu) : "", ",",
+                      csv_field(input.machine->noise)})
+            : ",,,";
         for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
             const RowKey& key = comparison.rows[row];
             const InputRate& rate = input.rates[row];

@@ -8,14 +8,15 @@
 
 // Columns are only ever added at the end of the header.
 inline constexpr const char* csv_header
-    = "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu";
+    = "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu,noise";
 
 // Inputs in command-line order, each one's rows in vantrel's order. The
 // input is its name as given; block_kb is empty for a kernel; a rate is
 // written as vantrel wrote it, Inf and NaN included. clock_units and the
 // bounds are empty where the line does not tell them; an average has bounds
 // (from its kernels) but no units. The CPU model and the CPU used come from
-// the input's machine file, empty without one. Lines end in a newline.
+// the input's machine file, empty without one, and so is its noise line as
+// written ("quiet", "disturbed by other work"). Lines end in a newline.
 std::string csv_text(const Comparison& comparison);
 
 // With --repeats, one row per group and row instead: the group's median,

@@ -42,13 +42,13 @@ TEST(CsvText, WritesOneRowPerMeasurementWithItsUnitsAndBounds)
         parsed("b.txt", "INTEGER | WRITING      1 Kb block: 74547.20 Mb/s\n"), // no pass size: no units
     };
     EXPECT_EQ(csv_text(compared(runs)),
-              "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu\n"
-              "a.txt,FIXsweep,writing,1,74547.20,5,62122.67,93184.00,,\n"
-              "a.txt,FIXsweep,writing,2,30427.43,,,,,\n"
-              "a.txt,REALsweep,reading,1048576,Inf,0,372736.00,Inf,,\n"
-              "a.txt,REALflow,scale,,NaN,,,,,\n"
-              "\"runs, \"\"second\"\".txt\",FIXflow,average,,12639.20,,,,,\n"
-              "b.txt,FIXsweep,writing,1,74547.20,,,,,\n");
+              "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu,noise\n"
+              "a.txt,FIXsweep,writing,1,74547.20,5,62122.67,93184.00,,,\n"
+              "a.txt,FIXsweep,writing,2,30427.43,,,,,,\n"
+              "a.txt,REALsweep,reading,1048576,Inf,0,372736.00,Inf,,,\n"
+              "a.txt,REALflow,scale,,NaN,,,,,,\n"
+              "\"runs, \"\"second\"\".txt\",FIXflow,average,,12639.20,,,,,,\n"
+              "b.txt,FIXsweep,writing,1,74547.20,,,,,,\n");
 }
 
 TEST(CsvText, KeepsEachRateTextAsReadAndGivesAnAverageItsKernelsBounds)
@@ -62,9 +62,9 @@ TEST(CsvText, KeepsEachRateTextAsReadAndGivesAnAverageItsKernelsBounds)
     run.rate_texts[{Benchmark::fix_flow, Operation::copy, 0}] = "7454.720";
     const std::vector<std::string> lines = lines_of(csv_text(compared({run})));
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[1], "a.txt,FIXflow,copy,,7454.720,,,,,") << "7454.720 is no text vantrel prints";
+    EXPECT_EQ(lines[1], "a.txt,FIXflow,copy,,7454.720,,,,,,") << "7454.720 is no text vantrel prints";
     // Average of the bounds of copy (none) and the rest: none.
-    EXPECT_EQ(lines[5], "a.txt,FIXflow,average,,7454.72,,,,,");
+    EXPECT_EQ(lines[5], "a.txt,FIXflow,average,,7454.72,,,,,,");
 }
 
 TEST(CsvText, HoldsEveryResultLineOfTwoSavedRuns)
@@ -72,25 +72,27 @@ TEST(CsvText, HoldsEveryResultLineOfTwoSavedRuns)
     const std::vector<std::string> lines
         = lines_of(csv_text(compared({parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")})));
     for (const std::string& line : lines) {
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 9) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 10) << line;
     }
     ASSERT_EQ(lines.size(), 1u + 22u + 21u);
-    EXPECT_EQ(lines[1], "machine-a.txt,FIXsweep,writing,1,31061.33,12,28672.00,33885.09,,");
-    EXPECT_EQ(lines[22], "machine-a.txt,REALflow,average,,NaN,,,,,") << "vantrel's order within a run";
-    EXPECT_EQ(lines[23], "machine-b.txt,FIXsweep,writing,1,24441.70,61,24047.48,24849.07,,");
-    EXPECT_EQ(lines.back(), "machine-b.txt,FIXflow,average,,9863.49,,,,,");
+    EXPECT_EQ(lines[1], "machine-a.txt,FIXsweep,writing,1,31061.33,12,28672.00,33885.09,,,");
+    EXPECT_EQ(lines[22], "machine-a.txt,REALflow,average,,NaN,,,,,,") << "vantrel's order within a run";
+    EXPECT_EQ(lines[23], "machine-b.txt,FIXsweep,writing,1,24441.70,61,24047.48,24849.07,,,");
+    EXPECT_EQ(lines.back(), "machine-b.txt,FIXflow,average,,9863.49,,,,,,");
 }
 
-TEST(CsvText, EndsEachRowWithTheMachinesCpuModelAndCpu)
+TEST(CsvText, EndsEachRowWithTheMachinesCpuModelCpuAndNoise)
 {
     SavedRun run = parsed("a.txt", kernel_text(4, "7454.72", "7454.72", "7454.72"));
-    MachineFacts machine = read_machine_file("cpu model: AMD EPYC 7B13, 64-Core\ncpu: 9\n").machine;
+    MachineFacts machine
+        = read_machine_file("cpu model: AMD EPYC 7B13, 64-Core\ncpu: 9\nnoise: disturbed by other work\n").machine;
     const Comparison comparison
         = build_comparison({run, run}, make_series(2, 1), {machine, std::nullopt}, false, default_tolerance_percent);
     const std::vector<std::string> lines = lines_of(csv_text(comparison));
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[1], "a.txt,FIXflow,copy,,7454.72,100,7380.91,7530.02,\"AMD EPYC 7B13, 64-Core\",9");
-    EXPECT_EQ(lines[4], "a.txt,FIXflow,copy,,7454.72,100,7380.91,7530.02,,") << "no machine file";
+    EXPECT_EQ(lines[1],
+              "a.txt,FIXflow,copy,,7454.72,100,7380.91,7530.02,\"AMD EPYC 7B13, 64-Core\",9,disturbed by other work");
+    EXPECT_EQ(lines[4], "a.txt,FIXflow,copy,,7454.72,100,7380.91,7530.02,,,") << "no machine file";
     // The help lists the columns as they are.
     std::string help = report_usage_text();
     std::erase(help, ' ');

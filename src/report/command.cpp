@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -328,7 +329,7 @@ int write_outputs(const ReportOptions& options, const std::string& chart, const 
             status = reported(program_name, *failure);
         }
     }
-    write_text(stdout, text);
+    write_text(stdout, options.csv && isatty(STDOUT_FILENO) != 0 ? terminal_csv_text(text) : text);
     return status;
 }
 
@@ -488,7 +489,8 @@ int write_report(const ReportOptions& options, ReadInputs inputs)
         const std::vector<SavedRun>& runs = inputs.vantrel.runs;
         const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
         vantrel = build_comparison(runs, series, inputs.vantrel.machines, options.repeats, options.tolerance_percent);
-        text = options.csv ? csv_text(*vantrel) : report_text(*vantrel, options.wide);
+        text = options.csv ? (vantrel->repeats ? repeats_csv_text(*vantrel) : csv_text(*vantrel))
+                           : report_text(*vantrel, options.wide);
         chart = options.svg_path ? svg_chart(*vantrel) : "";
     }
     if (!companions.empty()) {
@@ -512,10 +514,27 @@ int write_report(const ReportOptions& options, ReadInputs inputs)
     }
     return write_outputs(options, chart, text);
 }
+// Out of memory is a failure with a message, not an abort: a fleet of many
+// large files can exceed a memory limit.
+constexpr int out_of_memory_status = 1;
+
+int run_report_steps(int count, const char* const words[]);
 
 } // namespace
 
 int run_report(int count, const char* const words[])
+{
+    try {
+        return run_report_steps(count, words);
+    } catch (const std::bad_alloc&) {
+        report_error(program_name, "out of memory: the inputs need more memory than this process may use");
+        return out_of_memory_status;
+    }
+}
+
+namespace {
+
+int run_report_steps(int count, const char* const words[])
 {
     // Past a file-size limit a write then fails with a message, instead of
     // the signal ending the program with a temporary file left behind.
@@ -552,3 +571,5 @@ int run_report(int count, const char* const words[])
     }
     return finish(write_report(options, std::move(inputs)));
 }
+
+} // namespace

@@ -71,23 +71,23 @@ TEST(CompanionInputs, TheCsvCarriesEveryBlockInColumnsAddedAtTheEnd)
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(),
-              "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu,"
+              "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu,noise,"
               "ns_per_load,ns_low,ns_high,cycles_per_load,bytes_per_cycle,spread_percent,huge_percent,width,cores,"
               "fairness_percent");
     const auto fields = [](const std::string& line) { return std::count(line.begin(), line.end(), ',') + 1; };
     std::size_t latency = 0;
     std::size_t bandwidth = 0;
     for (const std::string& line : lines) {
-        EXPECT_EQ(fields(line), 20) << line;
+        EXPECT_EQ(fields(line), 21) << line;
         latency += line.find(",vantrel-latency,") != std::string::npos ? 1 : 0;
         bandwidth += line.find(",vantrel-bandwidth,") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(latency, 33u);
     EXPECT_EQ(bandwidth, 33u);
-    const std::string huge = fixture("latency-1.txt") + ",vantrel-latency,huge,1,,,,,AMD EPYC,7,";
+    const std::string huge = fixture("latency-1.txt") + ",vantrel-latency,huge,1,,,,,AMD EPYC,7,,";
     EXPECT_NE(run.out.find(huge), std::string::npos) << run.out;
     const std::string read = fixture("bandwidth-1.txt")
-        + ",vantrel-bandwidth,read,1,370947.8,,370942.6,370953.0,AMD EPYC,7,,,,,106.88,2.67,,avx512,,\n";
+        + ",vantrel-bandwidth,read,1,370947.8,,370942.6,370953.0,AMD EPYC,7,,,,,,106.88,2.67,,avx512,,\n";
     EXPECT_NE(run.out.find(read), std::string::npos) << run.out;
 }
 

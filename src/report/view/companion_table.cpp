@@ -289,8 +289,9 @@ std::string companion_csv_rows(const CompanionComparison& comparison)
         const CompanionRun& run = comparison.runs[index];
         const std::optional<MachineFacts>& machine = comparison.machines[index];
         const std::string machine_fields = machine
-            ? concat({csv_field(machine->cpu_model), ",", machine->cpu ? std::to_string(*machine->cpu) : ""})
-            : ",";
+            ? concat({csv_field(machine->cpu_model), ",", machine->cpu ? std::to_string(*machine->cpu) : "", ",",
+                      csv_field(machine->noise)})
+            : ",,";
         for (const CompanionPoint& point : run.points) {
             text += concat({csv_field(run.name), ",", companion_program_name(run.program), ",", point.kind, ",",
                             std::to_string(point.block_kb), ","});

@@ -58,7 +58,11 @@ void draw_strip(std::string& out, const CompanionFleet& fleet, std::size_t colum
            middle + 4, xml_text(companion_column_name(column)).c_str());
     append(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#333333\"/>\n", strip_left,
            top + band_height, strip_left + strip_width, top + band_height);
-    for (double value = 0; value <= ticks.top_mb_per_s * (1 + 1e-9); value += ticks.step_mb_per_s) {
+    // Ticks counted by their number, so that no rounding of a sum can add
+    // or lose one.
+    const auto tick_count = static_cast<int>(std::lround(ticks.top_mb_per_s / ticks.step_mb_per_s));
+    for (int tick = 0; tick <= tick_count; ++tick) {
+        const double value = ticks.step_mb_per_s * tick;
         append(out, "<text x=\"%.1f\" y=\"%.1f\" font-size=\"9\" text-anchor=\"middle\">%s</text>\n", x_of(value),
                top + band_height + 12, fixed_text(value, ticks.decimals).c_str());
     }

@@ -233,9 +233,11 @@ CompanionComparison build_companion_comparison(std::vector<CompanionRun> runs, c
         compared.tag = series_tag(index);
         compared.name = series_name(comparison, series[index]);
         for (const std::size_t run : series[index].runs) {
-            if (!compared.machine && comparison.machines[run]) {
-                compared.machine = comparison.machines[run];
+            const std::optional<MachineFacts>& machine = comparison.machines[run];
+            if (!compared.machine && machine) {
+                compared.machine = machine;
             }
+            compared.disturbed = compared.disturbed || (machine && !disturbed_text(*machine).empty());
         }
         for (const CompanionRow& row : comparison.rows) {
             compared.figures.push_back(figure_of(comparison.runs, series[index], row));

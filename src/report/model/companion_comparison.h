@@ -64,6 +64,7 @@ struct CompanionSeries {
     std::vector<CompanionFigure> figures; // one per row
     std::optional<MachineFacts> machine; // the first machine file among its inputs
     std::vector<CompanionLevel> levels; // empty without a machine file
+    bool disturbed = false; // a run of it was disturbed, by its machine file
     std::size_t faster_rows = 0;
     std::size_t slower_rows = 0;
     std::size_t within_noise_rows = 0;

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr std::string_view within_noise_mark = "~";
+// After a ratio beyond both bands where a run of either side was disturbed.
+constexpr std::string_view disturbed_mark = "?";
 
 // A figure with the decimals its program writes: ns with three, MiB/s with
 // one, cycles and bytes per cycle with two.
@@ -51,9 +53,12 @@ std::string optional_percent(const std::optional<double>& percent, int decimals 
     return percent ? fixed_text(*percent, decimals) : "-";
 }
 
-std::string ratio_text(const CompanionFigure& figure)
+std::string ratio_text(const CompanionFigure& figure, bool disturbed)
 {
-    const std::string_view mark = figure.verdict == Verdict::within_noise ? within_noise_mark : " ";
+    const bool beyond = figure.verdict == Verdict::faster || figure.verdict == Verdict::slower;
+    const std::string_view mark = figure.verdict == Verdict::within_noise ? within_noise_mark
+        : beyond && disturbed                                             ? disturbed_mark
+                                                                          : " ";
     return concat({figure.ratio_to_first ? fixed_text(*figure.ratio_to_first, 2) : "-", mark});
 }
 
@@ -77,6 +82,14 @@ std::string legend_of(const CompanionComparison& comparison)
     std::string text;
     for (const CompanionSeries& series : comparison.series) {
         text += concat({series.tag, " ", series.name, "\n"});
+        // A disturbed run is named under its series, as the machine file says.
+        for (const std::size_t index : series.series.runs) {
+            const std::optional<MachineFacts>& machine = comparison.machines[index];
+            const std::string disturbed = machine ? disturbed_text(*machine) : "";
+            if (!disturbed.empty()) {
+                text += concat({"    ", comparison.labels[index], ": ", display_name(disturbed), "\n"});
+            }
+        }
     }
     return text;
 }
@@ -144,7 +157,7 @@ std::string rows_text(const CompanionComparison& comparison, bool wide)
                     concat({std::to_string(figure.present_count), "/", std::to_string(series.series.runs.size())}));
             }
             if (index != 0) {
-                cells.push_back(ratio_text(figure));
+                cells.push_back(ratio_text(figure, series.disturbed || comparison.series.front().disturbed));
             }
         }
         rows.push_back(cells);
@@ -163,6 +176,12 @@ std::string verdicts_of(const CompanionComparison& comparison)
                                      "rounds and clock interval) meet\n"
                                    : " after a ratio: within the noise, the two runs' bands (their rounds and clock\n"
                                      "intervals) meet\n"});
+    if (std::any_of(comparison.series.begin(), comparison.series.end(),
+                    [](const CompanionSeries& series) { return series.disturbed; })) {
+        text += concat({disturbed_mark,
+                        " after a ratio: faster or slower, but a run of either side was disturbed by other\n"
+                        "work (its machine file says so): the difference may be that work's\n"});
+    }
     if (comparison.program == Companion::latency) {
         text += "A latency is a time: a ratio above 1 is slower, below 1 faster.\n";
     }

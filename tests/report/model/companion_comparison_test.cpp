@@ -4,6 +4,7 @@
 
 #include "format/machine_file.h"
 #include "report/model/companion_comparison.h"
+#include "report/view/companion_table.h"
 
 namespace {
 
@@ -109,6 +110,37 @@ TEST(CompanionComparison, ALevelTakesTheMedianOfTheBlocksInsideItAndRepeatsTheir
     // Each run's own median over L2's blocks (4, 5, 4 scaled): 4, 4.4 and
     // 4.8, a spread of 0.8 / 4.4.
     EXPECT_NEAR(*levels[1].spread_percent, 0.8 / 4.4 * 100, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CompanionComparison, ADisturbedRunIsNamedAndItsVerdictsMarked)
+{
+    MachineFacts quiet;
+    quiet.noise = "quiet";
+    MachineFacts disturbed = quiet;
+    disturbed.noise = "disturbed by other work";
+    disturbed.other_work = "25.45 s in 50.50 s (50.4 %)";
+    std::vector<CompanionRun> runs{run_of(Companion::latency, "a.txt", {point("base", 1, 4), point("base", 2, 4)}),
+                                   run_of(Companion::latency, "b.txt", {point("base", 1, 8), point("base", 2, 4)})};
+    const CompanionComparison marked = build_companion_comparison(runs, make_series(2, 1), {quiet, disturbed}, false);
+    EXPECT_TRUE(marked.series[1].disturbed);
+    EXPECT_EQ(marked.series[1].slower_rows, 1u) << "8 ns against 4 is slower, whatever disturbed it";
+    const std::string text = companion_report_text(marked);
+    EXPECT_NE(text.find("[2] b.txt\n    b.txt: disturbed by other work (25.45 s in 50.50 s (50.4 %))\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("2.00?\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("1.00~\n"), std::string::npos) << "within the noise needs no mark";
+    EXPECT_NE(text.find("? after a ratio: faster or slower, but a run of either side was disturbed"),
+              std::string::npos);
+
+    const std::string calm
+        = companion_report_text(build_companion_comparison(runs, make_series(2, 1), {quiet, quiet}, false));
+    EXPECT_EQ(calm.find('?'), std::string::npos) << calm;
+    EXPECT_NE(calm.find("2.00\n"), std::string::npos) << calm;
 }
 
 } // namespace

@@ -187,7 +187,7 @@ TEST(CoresProgram, CpusItMayNotUseAndMemoryItMayNotTakeAreRefusedFirst)
     limited.address_space_megabytes = 512;
     const bool limit_unseen = !emulator_words().empty() || address_sanitizer_built();
     const ProgramRun run = limit_unseen ? run_cores_program({"--cores", "1", "--max-mb", "1048576"}, pinned)
-                                    : run_cores_program({"--cores", "1", "--max-mb", "4096"}, limited);
+                                        : run_cores_program({"--cores", "1", "--max-mb", "4096"}, limited);
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
     const std::string needs = limit_unseen ? "2097152 megabytes (1 x 2097152)" : "8192 megabytes (1 x 8192)";

@@ -1,5 +1,6 @@
-// Timing one operation on one block: the monotonic clock, the passes that
-// make a run long enough, the rounds and their median, the core clock.
+// Timing one operation on one block: the clock's step, the passes that make
+// a run long enough, the rounds and their median (the core clock and the
+// clock itself are measure/'s, shared with vantrel-latency).
 // Nothing is printed or allocated between the two readings of a run.
 #pragma once
 
@@ -7,9 +8,8 @@
 #include <vector>
 
 #include "bandwidth/loops.h"
-
-// Nanoseconds of CLOCK_MONOTONIC.
-std::uint64_t monotonic_ns();
+#include "measure/core_clock.h"
+#include "measure/monotonic.h"
 
 // The clock's step: the smallest difference between two successive
 // readings that differ, never less than the resolution the system states.
@@ -43,7 +43,3 @@ struct RoundsSummary {
 // step. Pure. With an even count the median is the mean of the middle two,
 // and so is its interval.
 RoundsSummary summarise_rounds(double bytes_per_run, std::vector<std::uint64_t> elapsed_ns, std::uint64_t step_ns);
-
-// The core clock in GHz, estimated: a chain of dependent additions whose
-// length is known, timed, the best of a few runs.
-double estimate_core_gigahertz();

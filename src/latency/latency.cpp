@@ -17,6 +17,8 @@
 #include "latency/measure.h"
 #include "latency/options.h"
 #include "latency/order.h"
+#include "measure/core_clock.h"
+#include "measure/monotonic.h"
 #include "runtime/output.h"
 #include "support/failure.h"
 #include "support/files.h"
@@ -34,9 +36,6 @@ constexpr std::uint32_t assumed_line_bytes = 64;
 // A calibrating chase lasts at least this long, so that its pace is read
 // well enough to size the rounds.
 constexpr std::uint64_t calibration_ns = 2'000'000;
-// The core clock's rounds, each about this long.
-constexpr std::uint32_t clock_rounds = 5;
-constexpr std::uint64_t clock_round_ns = 5'000'000;
 constexpr std::uint64_t ns_per_ms = 1'000'000;
 
 // What the machine says that the run depends on.
@@ -123,26 +122,6 @@ std::uint32_t calibrated_steps(void*& at, std::uint32_t first_steps, std::uint64
         }
         steps = steps_holding(loads * 2);
     }
-}
-
-// The core clock in GHz, estimated from chains of dependent additions: one
-// addition a cycle.
-double estimated_core_clock_ghz()
-{
-    std::uint32_t steps = 1;
-    std::uint64_t elapsed_ns = timed_additions(steps).elapsed_ns;
-    while (elapsed_ns < calibration_ns && steps < most_loads / chase_step_loads) {
-        steps *= 2;
-        elapsed_ns = timed_additions(steps).elapsed_ns;
-    }
-    const std::uint32_t round_steps = steps_for(std::uint64_t{steps} * chase_step_loads, elapsed_ns, clock_round_ns);
-    std::vector<double> ghz;
-    for (std::uint32_t round = 0; round < clock_rounds; ++round) {
-        const TimedRun run = timed_additions(round_steps);
-        ghz.push_back(static_cast<double>(std::uint64_t{round_steps} * chase_step_loads)
-                      / static_cast<double>(std::max<std::uint64_t>(run.elapsed_ns, 1)));
-    }
-    return median(ghz);
 }
 
 struct RunPlan {
@@ -250,7 +229,7 @@ int run_latency(int count, const char* const words[])
     plan.loads = options.loads;
     plan.rounds = options.rounds;
     plan.resolution_ns = clock_resolution_ns();
-    plan.core_clock_ghz = estimated_core_clock_ghz();
+    plan.core_clock_ghz = estimate_core_gigahertz();
 
     print("%s\n\n", latency_banner_line(vantrel_version).c_str());
     LatencyHeader header;

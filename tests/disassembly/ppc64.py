@@ -6,7 +6,7 @@ memory. Decides nothing about what a timed loop must do: reader.py holds that.
 import re
 
 from reader import (
-    Access, Lin, branch_target, clobber, fp_op, get_by_kind, mnemonic_and_operands, opaque,
+    Access, ListedInsn, Lin, clobber, fp_op, get_by_kind, opaque, product,
     put_by_kind, shown
 )
 
@@ -79,13 +79,10 @@ class Operand:
         return None
 
 
-class Insn:
-    def __init__(self, address, text):
-        self.address = address
-        self.text = text
-        self.mnemonic, rest = mnemonic_and_operands(text, "#")
-        self.ops = [Operand(piece.strip()) for piece in rest.split(",")] if rest else []
-        self.target = branch_target(self)
+class Insn(ListedInsn):
+    @staticmethod
+    def operands(rest):
+        return [Operand(piece.strip()) for piece in rest.split(",")] if rest else []
 
     def branch(self):
         match = BRANCH.match(self.mnemonic)
@@ -264,8 +261,8 @@ def execute(insn, state, accesses, load_value):
         result = values[1] - values[0]
     elif m == "neg" and len(values) == 1:
         result = (-1) * values[0]
-    elif m in ("mulli", "mullw", "mulld") and len(values) == 2 and (values[0].is_const() or values[1].is_const()):
-        result = values[0].const * values[1] if values[0].is_const() else values[1].const * values[0]
+    elif m in ("mulli", "mullw", "mulld") and len(values) == 2 and product(values[0], values[1]) is not None:
+        result = product(values[0], values[1])
     elif m in ("ori", "xori") and len(values) == 2 and values[1].is_const() and values[1].const == 0:
         result = values[0]
     elif m in ("sldi", "slwi", "clrldi", "extsw", "rldicl", "rldic", "rlwinm", "srdi"):

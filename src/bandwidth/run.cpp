@@ -42,13 +42,7 @@ std::optional<std::uint64_t> last_level_cache_kb(const SystemRoots& roots)
     } else if (const CpuFacts facts = read_cpu_facts(roots); !facts.allowed.empty()) {
         cpu = *facts.allowed.begin();
     }
-    std::optional<CpuCache> last;
-    for (const CpuCache& cache : read_cpu_caches(roots, cpu)) {
-        if (cache.type != "Instruction" && (!last || cache.level > last->level)) {
-            last = cache;
-        }
-    }
-    return last ? std::optional(last->size_kb) : std::nullopt;
+    return read_last_level_cache_kb(roots, cpu);
 }
 
 // The refusal of a plan that holds more memory than this process may take.
@@ -60,14 +54,8 @@ Outcome memory_shortfall(std::uint64_t megabytes, const SystemRoots& roots)
     }
     std::string message
         = format("the largest copy needs %" PRIu64 " megabytes (its two blocks), more than the %" PRIu64 " megabytes ",
-                 megabytes, room->megabytes);
-    switch (room->bound) {
-    case MemoryBound::available: message += "the system has available"; break;
-    case MemoryBound::control_group:
-        message += format("left under the memory limit of control group %s", room->control_group.c_str());
-        break;
-    case MemoryBound::address_space: message += "left under the address-space limit"; break;
-    }
+                 megabytes, room->megabytes)
+        + room_bound_words(*room);
     return Failure{message + "; --max-mb chooses a smaller top block", usage_error_status};
 }
 

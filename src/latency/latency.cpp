@@ -56,13 +56,7 @@ MachineFacts read_machine_facts(const SystemRoots& roots)
     facts.page_bytes = base_page_bytes();
     facts.huge_page_bytes = read_huge_page_bytes(roots).value_or(0);
     facts.transparent_huge_pages = read_transparent_huge_pages(roots);
-    std::uint32_t deepest = 0;
-    for (const CpuCache& cache : read_cpu_caches(roots, this_cpu)) {
-        if (cache.type != "Instruction" && cache.level >= deepest) {
-            deepest = cache.level;
-            facts.last_level_cache_kb = cache.size_kb;
-        }
-    }
+    facts.last_level_cache_kb = read_last_level_cache_kb(roots, this_cpu);
     return facts;
 }
 
@@ -94,18 +88,8 @@ Outcome memory_refusal(std::uint32_t block_kb, const std::vector<PageMode>& mode
     }
     std::string message
         = format("a block of %" PRIu32 " Kb needs %" PRIu64 " megabytes, more than the %" PRIu64 " megabytes ",
-                 block_kb, needed, room->megabytes);
-    switch (room->bound) {
-    case MemoryBound::available: message += "the system has available"; break;
-    case MemoryBound::control_group:
-        message += format("left under the memory limit of control group %s (%" PRIu64 " megabytes, %" PRIu64 " in use)",
-                          room->control_group.c_str(), room->limit_megabytes, room->used_megabytes);
-        break;
-    case MemoryBound::address_space:
-        message += format("left under the address-space limit (%" PRIu64 " megabytes, %" PRIu64 " already mapped)",
-                          room->limit_megabytes, room->used_megabytes);
-        break;
-    }
+                 block_kb, needed, room->megabytes)
+        + room_bound_words(*room);
     return Failure{message + "; --max-mb chooses a smaller largest block", usage_error_status};
 }
 

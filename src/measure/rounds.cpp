@@ -32,8 +32,7 @@ double spread_percent(const std::vector<double>& values, double middle)
     return (*high - *low) / middle * percent;
 }
 
-std::uint64_t count_lasting(std::uint64_t count, std::uint64_t elapsed_ns, std::uint64_t target_ns,
-                            std::uint64_t most)
+std::uint64_t count_lasting(std::uint64_t count, std::uint64_t elapsed_ns, std::uint64_t target_ns, std::uint64_t most)
 {
     const double ns_per_operation
         = static_cast<double>(std::max<std::uint64_t>(elapsed_ns, 1)) / static_cast<double>(count);

@@ -16,5 +16,4 @@ double spread_percent(const std::vector<double>& values, double middle);
 // How many of a calibration's `count` operations, which took `elapsed_ns`,
 // fill `target_ns` at the same pace: no more than `most`. A calibration too
 // short to be read is as fast as one operation a nanosecond.
-std::uint64_t count_lasting(std::uint64_t count, std::uint64_t elapsed_ns, std::uint64_t target_ns,
-                            std::uint64_t most);
+std::uint64_t count_lasting(std::uint64_t count, std::uint64_t elapsed_ns, std::uint64_t target_ns, std::uint64_t most);

@@ -9,8 +9,10 @@ namespace {
 TEST(Blocks, MemoryIsFourLastLevelCachesRoundedUpToADoubling)
 {
     const std::pair<std::optional<std::uint64_t>, std::uint64_t> cases[] = {
-        {8192, 32768},     {36864, 262144}, // 36 Mb: 144 Mb rounded up
-        {1, 4},            {std::nullopt, 4 * assumed_last_level_cache_kb},
+        {8192, 32768},
+        {36864, 262144}, // 36 Mb: 144 Mb rounded up
+        {1, 4},
+        {std::nullopt, 4 * assumed_last_level_cache_kb},
         {0, 4 * assumed_last_level_cache_kb}, // a cache of no size is no cache the system describes
     };
     for (const auto& [cache_kb, block_kb] : cases) {

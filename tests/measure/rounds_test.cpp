@@ -30,7 +30,8 @@ TEST(Rounds, CountLastingScalesTheCalibrationToTheTarget)
         {1, 1, 0, 1'000'000, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(count_lasting(c.count, c.elapsed_ns, c.target_ns, c.most), c.lasting) << c.count << " " << c.elapsed_ns;
+        EXPECT_EQ(count_lasting(c.count, c.elapsed_ns, c.target_ns, c.most), c.lasting)
+            << c.count << " " << c.elapsed_ns;
     }
 }
 

@@ -6,7 +6,7 @@ Decides nothing about what a timed loop must do: reader.py holds that.
 import re
 
 from reader import (
-    Access, ListedInsn, Lin, clobber, fp_op, opaque, product, shown,
+    Access, ListedInsn, Lin, branched, fp_op, opaque, product, shown,
     split_at_commas
 )
 
@@ -239,10 +239,7 @@ def execute(insn, state, accesses, load_value):
     m, ops = insn.mnemonic, insn.ops
     if m in ("nop", "hint", "bti", "yield", "paciasp", "autiasp", "pacibsp", "autibsp", "isb", "dmb", "dsb"):
         return
-    if insn.is_branch():
-        if insn.is_call():
-            accesses.append(Access("call", insn))
-            clobber(state, CALL_CLOBBERED)
+    if branched(insn, state, accesses, CALL_CLOBBERED):
         return
     if SINGLE.match(m) or PAIR.match(m) or m.startswith(("ld", "st", "prfm", "cas", "swp")):
         if SINGLE.match(m) or PAIR.match(m):

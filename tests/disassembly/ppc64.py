@@ -6,7 +6,7 @@ memory. Decides nothing about what a timed loop must do: reader.py holds that.
 import re
 
 from reader import (
-    Access, ListedInsn, Lin, clobber, fp_op, get_by_kind, opaque, product,
+    Access, ListedInsn, Lin, branched, fp_op, get_by_kind, opaque, product,
     put_by_kind, shown
 )
 
@@ -195,10 +195,7 @@ def execute(insn, state, accesses, load_value):
     m, ops = insn.mnemonic.rstrip("."), insn.ops
     if m in ("nop", "sync", "lwsync", "hwsync", "isync", "eieio", ".long") or m.startswith("."):
         return
-    if insn.is_branch():
-        if insn.is_call():
-            accesses.append(Access("call", insn))
-            clobber(state, CALL_CLOBBERED)
+    if branched(insn, state, accesses, CALL_CLOBBERED):
         return
     single = SINGLE.match(m)
     name = single["name"] if single else None

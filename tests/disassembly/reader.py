@@ -262,6 +262,18 @@ class ListedInsn:
         self.target = branch_target(self)
 
 
+def branched(insn, state, accesses, call_clobbered):
+    """Whether insn is a branch, which touches no memory; a call is recorded
+    as an access, and the registers `call_clobbered` it may change lose
+    their values."""
+    if not insn.is_branch():
+        return False
+    if insn.is_call():
+        accesses.append(Access("call", insn))
+        clobber(state, call_clobbered)
+    return True
+
+
 def product(a, b):
     """The product of two values when either is a constant, else None."""
     if a.is_const():

@@ -22,7 +22,7 @@ using std::chrono::milliseconds;
 
 ProgramRun run_cores_program(const std::vector<std::string>& arguments, const RunSetup& setup = {})
 {
-    return run_child(command_for(VANTREL_BANDWIDTH_BINARY, arguments), setup);
+    return run_child(command_for(PROGRAM_UNDER_TEST, arguments), setup);
 }
 
 // The first `count` CPUs this process may use; fewer if it has fewer.
@@ -202,7 +202,7 @@ TEST(CoresProgram, AnInterruptionKeepsEveryCompleteLine)
     console.output = Sink::terminal;
     console.affinity = some_cpus(1);
     Child child = start_child(
-        command_for(VANTREL_BANDWIDTH_BINARY, {"--cores", "1", "--max-mb", "1", "--rounds", "100"}), console);
+        command_for(PROGRAM_UNDER_TEST, {"--cores", "1", "--max-mb", "1", "--rounds", "100"}), console);
     ASSERT_TRUE(read_output(child, milliseconds(600000), "fairness")) << child.out;
     kill(child.pid, SIGINT);
     const ProgramRun run = finish_child(child);

@@ -23,7 +23,7 @@ using std::chrono::milliseconds;
 
 ProgramRun run_bandwidth_program(const std::vector<std::string>& arguments, const RunSetup& setup = {})
 {
-    return run_child(command_for(VANTREL_BANDWIDTH_BINARY, arguments), setup);
+    return run_child(command_for(PROGRAM_UNDER_TEST, arguments), setup);
 }
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -188,7 +188,7 @@ TEST(BandwidthProgram, AnInterruptionKeepsEveryCompleteLine)
 {
     RunSetup console;
     console.output = Sink::terminal;
-    Child child = start_child(command_for(VANTREL_BANDWIDTH_BINARY, {"--max-mb", "1", "--rounds", "100"}), console);
+    Child child = start_child(command_for(PROGRAM_UNDER_TEST, {"--max-mb", "1", "--rounds", "100"}), console);
     ASSERT_TRUE(read_output(child, milliseconds(600000), "bytes/cycle")) << child.out;
     kill(child.pid, SIGINT);
     const ProgramRun run = finish_child(child);

@@ -16,7 +16,7 @@ namespace {
 
 ProgramRun run_latency(const std::vector<std::string>& arguments, const RunSetup& setup = {})
 {
-    return run_child(command_for(LATENCY_PROGRAM, arguments), setup);
+    return run_child(command_for(PROGRAM_UNDER_TEST, arguments), setup);
 }
 
 // Lines of 1 Kb to 1 Mb, each round a few steps, so that a run takes
@@ -146,7 +146,7 @@ TEST(LatencyProgram, AnInterruptedRunKeepsEveryCompleteLine)
     const auto whole_output = read_latency_output(whole.out);
     ASSERT_TRUE(whole_output);
 
-    Child child = start_child(command_for(LATENCY_PROGRAM, arguments), into_file);
+    Child child = start_child(command_for(PROGRAM_UNDER_TEST, arguments), into_file);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (cpu_seconds_of(child.pid) < whole.cpu_seconds / 3 && std::chrono::steady_clock::now() < deadline
            && !has_ended(child)) {

@@ -201,8 +201,8 @@ TEST(CoresProgram, AnInterruptionKeepsEveryCompleteLine)
     RunSetup console;
     console.output = Sink::terminal;
     console.affinity = some_cpus(1);
-    Child child = start_child(
-        command_for(PROGRAM_UNDER_TEST, {"--cores", "1", "--max-mb", "1", "--rounds", "100"}), console);
+    Child child
+        = start_child(command_for(PROGRAM_UNDER_TEST, {"--cores", "1", "--max-mb", "1", "--rounds", "100"}), console);
     ASSERT_TRUE(read_output(child, milliseconds(600000), "fairness")) << child.out;
     kill(child.pid, SIGINT);
     const ProgramRun run = finish_child(child);

@@ -13,6 +13,7 @@
 
 #include "bandwidth/widths.h"
 #include "common/child.h"
+#include "common/sanitizers.h"
 #include "format/cores_lines.h"
 #include "system/cpus.h"
 
@@ -181,9 +182,12 @@ TEST(CoresProgram, CpusItMayNotUseAndMemoryItMayNotTakeAreRefusedFirst)
     // be taken in an address space of 512 Mb. Under qemu that limit is the
     // emulator's own (-R), which the program cannot read; what the system
     // has available bounds it there, and 2 Tb is beyond that.
+    const bool emulated = !emulator_words().empty();
+    if (address_sanitizer_built() && !emulated) {
+        GTEST_SKIP() << "AddressSanitizer maps more address space than the limit allows";
+    }
     RunSetup limited = pinned;
     limited.address_space_megabytes = 512;
-    const bool emulated = !emulator_words().empty();
     const ProgramRun run = emulated ? run_cores_program({"--cores", "1", "--max-mb", "1048576"}, pinned)
                                     : run_cores_program({"--cores", "1", "--max-mb", "4096"}, limited);
     EXPECT_EQ(run.exit_status, 2) << run.err;

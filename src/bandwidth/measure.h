@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bandwidth/loops.h"
+#include "format/bandwidth_lines.h"
 #include "measure/core_clock.h"
 #include "measure/monotonic.h"
 
@@ -43,3 +44,17 @@ struct RoundsSummary {
 // step. Pure. With an even count the median is the mean of the middle two,
 // and so is its interval.
 RoundsSummary summarise_rounds(double bytes_per_run, std::vector<std::uint64_t> elapsed_ns, std::uint64_t step_ns);
+
+// The rates of a result line (one core's or several cores') from its
+// rounds: the median and its interval in GB/s and in MiB/s, and the spread.
+template <typename Line>
+void set_rates(Line& line, const RoundsSummary& summary)
+{
+    line.gigabytes_per_second = summary.median_bytes_per_second / bytes_per_gigabyte;
+    line.lowest_gigabytes_per_second = summary.lowest_bytes_per_second / bytes_per_gigabyte;
+    line.highest_gigabytes_per_second = summary.highest_bytes_per_second / bytes_per_gigabyte;
+    line.mebibytes_per_second = summary.median_bytes_per_second / bytes_per_mebibyte;
+    line.lowest_mebibytes_per_second = summary.lowest_bytes_per_second / bytes_per_mebibyte;
+    line.highest_mebibytes_per_second = summary.highest_bytes_per_second / bytes_per_mebibyte;
+    line.spread_percent = summary.spread_percent;
+}

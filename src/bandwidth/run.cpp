@@ -157,13 +157,7 @@ int run_bandwidth(const std::vector<std::string>& words)
             line.operation = std::string(operation);
             line.block_kb = block.block_kb;
             line.width = width.name;
-            line.gigabytes_per_second = summary.median_bytes_per_second / bytes_per_gigabyte;
-            line.lowest_gigabytes_per_second = summary.lowest_bytes_per_second / bytes_per_gigabyte;
-            line.highest_gigabytes_per_second = summary.highest_bytes_per_second / bytes_per_gigabyte;
-            line.mebibytes_per_second = summary.median_bytes_per_second / bytes_per_mebibyte;
-            line.lowest_mebibytes_per_second = summary.lowest_bytes_per_second / bytes_per_mebibyte;
-            line.highest_mebibytes_per_second = summary.highest_bytes_per_second / bytes_per_mebibyte;
-            line.spread_percent = summary.spread_percent;
+            set_rates(line, summary);
             line.bytes_per_cycle = gigahertz > 0 ? line.gigabytes_per_second / gigahertz : 0;
             print("%s\n", bandwidth_line_text(line).c_str());
         }

@@ -53,10 +53,12 @@ template <typename Vector>
 }
 
 // The XOR of a vector's 8-byte words, after the last pass.
+inline constexpr std::size_t word_bytes = sizeof(std::uint64_t);
+
 template <typename Vector>
 [[gnu::always_inline]] inline std::uint64_t fold_words(Vector value)
 {
-    std::uint64_t words[sizeof(Vector) / sizeof(std::uint64_t)];
+    std::uint64_t words[sizeof(Vector) / word_bytes];
     std::memcpy(words, &value, sizeof words);
     std::uint64_t folded = 0;
     for (const std::uint64_t word : words) {

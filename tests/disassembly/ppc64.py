@@ -7,7 +7,7 @@ import re
 
 from reader import (
     Access, ListedInsn, Lin, branched, fp_op, get_by_kind, opaque, product,
-    put_by_kind, shown
+    put_by_kind, register_kind, shown
 )
 
 NAME = "ppc64le"
@@ -68,15 +68,9 @@ class Operand:
         self.unknown = self.reg is None and self.imm is None and self.mem is None and self.label is None
 
     def kind(self):
-        if self.reg in GPRS:
-            return "gpr"
-        if self.reg in FPRS:
-            return "fp"
-        if self.reg is not None and re.match(r"^v\d+$", self.reg):
-            return "vector"
         if self.reg is not None and self.reg.startswith("cr"):
             return "condition"
-        return None
+        return register_kind(self.reg, GPRS, FPRS)
 
 
 class Insn(ListedInsn):

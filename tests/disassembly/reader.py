@@ -262,6 +262,18 @@ class ListedInsn:
         self.target = branch_target(self)
 
 
+def register_kind(reg, gprs, fprs, vector=r"^v\d+$"):
+    """The class of a register as a listing names it: "gpr" among `gprs`,
+    "fp" among `fprs`, "vector" when its name matches `vector`, else None."""
+    if reg in gprs:
+        return "gpr"
+    if reg in fprs:
+        return "fp"
+    if reg is not None and re.match(vector, reg):
+        return "vector"
+    return None
+
+
 def branched(insn, state, accesses, call_clobbered):
     """Whether insn is a branch, which touches no memory; a call is recorded
     as an access, and the registers `call_clobbered` it may change lose

@@ -7,7 +7,7 @@ import re
 
 from reader import (
     Access, ListedInsn, Lin, branched, fp_op, get_by_kind, opaque, product,
-    put_by_kind, shown
+    put_by_kind, register_kind, shown
 )
 
 NAME = "riscv64"
@@ -62,15 +62,7 @@ class Operand:
 
     def kind(self):
         """The register's class: gpr, fp, zero, vector or None."""
-        if self.reg == "zero":
-            return "zero"
-        if self.reg in GPRS:
-            return "gpr"
-        if self.reg in FPRS:
-            return "fp"
-        if self.reg is not None and re.match(r"^v\d+$", self.reg):
-            return "vector"
-        return None
+        return "zero" if self.reg == "zero" else register_kind(self.reg, GPRS, FPRS)
 
 
 class Insn(ListedInsn):

@@ -7,7 +7,7 @@ import re
 
 from reader import (
     Access, ListedInsn, Lin, clobber, fp_op, get_by_kind, opaque, product,
-    put_by_kind, shown, split_at_commas
+    put_by_kind, register_kind, shown, split_at_commas
 )
 
 NAME = "s390x"
@@ -79,13 +79,7 @@ class Operand:
         self.unknown = self.reg is None and self.imm is None and self.mem is None and self.label is None
 
     def kind(self):
-        if self.reg in GPRS:
-            return "gpr"
-        if self.reg in FPRS:
-            return "fp"
-        if self.reg is not None and self.reg.startswith("v"):
-            return "vector"
-        return None
+        return register_kind(self.reg, GPRS, FPRS, r"^v")
 
 
 class Insn(ListedInsn):

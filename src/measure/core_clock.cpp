@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "measure/monotonic.h"
 #include "measure/rounds.h"
@@ -83,11 +82,12 @@ double estimate_core_gigahertz()
         = count_lasting(std::uint64_t{steps} * additions_per_step, elapsed_ns, clock_round_ns, most_additions);
     const auto round_steps = static_cast<std::uint32_t>(
         std::max<std::uint64_t>((additions + additions_per_step - 1) / additions_per_step, 1));
-    std::vector<double> gigahertz;
+    // The fastest round: whatever else runs on the core can only lengthen
+    // a round, never shorten it.
+    std::uint64_t fastest_ns = 0;
     for (std::uint32_t round = 0; round < clock_rounds; ++round) {
-        const std::uint64_t ns = timed_additions_ns(round_steps);
-        gigahertz.push_back(static_cast<double>(std::uint64_t{round_steps} * additions_per_step)
-                            / static_cast<double>(std::max<std::uint64_t>(ns, 1)));
+        const std::uint64_t ns = std::max<std::uint64_t>(timed_additions_ns(round_steps), 1);
+        fastest_ns = round == 0 ? ns : std::min(fastest_ns, ns);
     }
-    return median(gigahertz);
+    return static_cast<double>(std::uint64_t{round_steps} * additions_per_step) / static_cast<double>(fastest_ns);
 }

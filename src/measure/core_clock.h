@@ -17,6 +17,6 @@ extern "C" std::uint64_t add_steps(std::uint64_t start, std::uint64_t increment,
 // Nanoseconds of one timed chain of `steps` steps.
 std::uint64_t timed_additions_ns(std::uint32_t steps);
 
-// The core clock in GHz: the median of a few rounds of the chain, each
+// The core clock in GHz: the fastest of a few rounds of the chain, each
 // sized from a calibrating chain to last a few milliseconds.
 double estimate_core_gigahertz();

@@ -1,4 +1,4 @@
-// Measuring the machine's noise over a run from the CPU's times in
+// Measuring the machine's noise over a run from the CPUs' times in
 // /proc/stat and vantrel's own processor time.
 #include "record/noise.h"
 
@@ -22,6 +22,13 @@ std::string share_text(double seconds, double elapsed_seconds)
     return format("%.2f s in %.2f s (%.1f %%)", seconds, elapsed_seconds, percent);
 }
 
+// "312.40 s of 4410.00 s (7.1 %)": a part of all the other CPUs' time.
+std::string part_text(double seconds, double accounted_seconds)
+{
+    const double percent = accounted_seconds > 0 ? 100 * seconds / accounted_seconds : 0;
+    return format("%.2f s of %.2f s (%.1f %%)", seconds, accounted_seconds, percent);
+}
+
 } // namespace
 
 NoiseSample sample_noise(const SystemRoots& roots, std::uint32_t cpu)
@@ -29,6 +36,7 @@ NoiseSample sample_noise(const SystemRoots& roots, std::uint32_t cpu)
     NoiseSample sample;
     sample.load_average = read_load_average(roots);
     sample.cpu_times = read_cpu_times(roots, cpu);
+    sample.other_cpu_times = read_other_cpu_times(roots, cpu);
     sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     rusage usage{};
     if (getrusage(RUSAGE_CHILDREN, &usage) == 0) {
@@ -43,6 +51,7 @@ Noise noise_between(const NoiseSample& before, const NoiseSample& after, double 
     noise.load_average_before = before.load_average;
     noise.load_average_after = after.load_average;
     noise.elapsed_seconds = std::max(0.0, after.seconds - before.seconds);
+    noise.other_cpus = other_cpus_between(before.other_cpu_times, after.other_cpu_times, ticks_per_second);
     if (!before.cpu_times || !after.cpu_times || ticks_per_second <= 0) {
         return noise;
     }
@@ -72,6 +81,16 @@ void add_noise(MachineFacts& facts, const Noise& noise)
     if (noise.steal_seconds) {
         facts.steal_time = share_text(*noise.steal_seconds, noise.elapsed_seconds);
     }
+    if (noise.other_cpus && noise.other_cpus->cpu_count > 0) {
+        const OtherCpusActivity& others = *noise.other_cpus;
+        facts.other_cpus_busy = part_text(others.busy_seconds, others.accounted_seconds) + " on "
+            + std::to_string(others.cpu_count) + (others.cpu_count == 1 ? " cpu" : " cpus");
+        if (others.steal_seconds) {
+            facts.other_cpus_steal_time = part_text(*others.steal_seconds, others.accounted_seconds);
+        }
+    }
+    facts.noise_seen = noise_seen;
+    facts.noise_unseen = noise_unseen;
 }
 
 std::string disturbance_text(const Noise& noise, std::uint32_t cpu)

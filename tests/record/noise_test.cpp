@@ -102,7 +102,7 @@ TEST(Noise, TheOtherCpusBusyTimeIsRecordedBesideTheRunsOwnWithoutDecidingIt)
     before.seconds = 0;
     NoiseSample after = before;
     after.seconds = 10;
-    after.children_cpu_seconds = 10;
+    after.children_cpu_seconds = before.children_cpu_seconds + 10;
     after.cpu_times->busy_ticks += 1000; // the run alone on its CPU
     // CPU 0 busy the whole time, CPU 1 half of it with a fifth stolen, CPU 3 idle.
     const std::uint64_t busy_ticks[] = {1000, 500, 0};

@@ -29,6 +29,19 @@ std::string part_text(double seconds, double accounted_seconds)
     return format("%.2f s of %.2f s (%.1f %%)", seconds, accounted_seconds, percent);
 }
 
+// Whether other work and stolen time together reach both the share and the
+// least that count.
+bool is_disturbed(const Noise& noise)
+{
+    const double disturbance = noise.other_work_seconds.value_or(0) + noise.steal_seconds.value_or(0);
+    return disturbance >= least_disturbance_seconds && disturbance >= disturbed_share * noise.elapsed_seconds;
+}
+
+std::optional<double> sum_of(const std::optional<double>& a, const std::optional<double>& b)
+{
+    return a && b ? std::optional(*a + *b) : std::nullopt;
+}
+
 } // namespace
 
 NoiseSample sample_noise(const SystemRoots& roots, std::uint32_t cpu)
@@ -64,9 +77,26 @@ Noise noise_between(const NoiseSample& before, const NoiseSample& after, double 
     if (before.cpu_times->steal_ticks && after.cpu_times->steal_ticks) {
         noise.steal_seconds = ticks_between(*before.cpu_times->steal_ticks, *after.cpu_times->steal_ticks);
     }
-    const double disturbance = *noise.other_work_seconds + noise.steal_seconds.value_or(0);
-    noise.disturbed
-        = disturbance >= least_disturbance_seconds && disturbance >= disturbed_share * noise.elapsed_seconds;
+    noise.disturbed = is_disturbed(noise);
+    return noise;
+}
+
+Noise noise_together(const Noise& first, const Noise& second)
+{
+    Noise noise;
+    noise.load_average_before = first.load_average_before;
+    noise.load_average_after = second.load_average_after;
+    noise.elapsed_seconds = first.elapsed_seconds + second.elapsed_seconds;
+    noise.other_work_seconds = sum_of(first.other_work_seconds, second.other_work_seconds);
+    noise.steal_seconds = sum_of(first.steal_seconds, second.steal_seconds);
+    if (first.other_cpus && second.other_cpus) {
+        OtherCpusActivity& others = noise.other_cpus.emplace();
+        others.cpu_count = std::min(first.other_cpus->cpu_count, second.other_cpus->cpu_count);
+        others.busy_seconds = first.other_cpus->busy_seconds + second.other_cpus->busy_seconds;
+        others.accounted_seconds = first.other_cpus->accounted_seconds + second.other_cpus->accounted_seconds;
+        others.steal_seconds = sum_of(first.other_cpus->steal_seconds, second.other_cpus->steal_seconds);
+    }
+    noise.disturbed = noise.other_work_seconds && is_disturbed(noise);
     return noise;
 }
 

@@ -48,6 +48,10 @@ struct Noise {
 // `ticks_per_second`. Pure.
 Noise noise_between(const NoiseSample& before, const NoiseSample& after, double ticks_per_second);
 
+// The noise of two spans of one saved run taken together: their times
+// added, the load average before the first and after the second. Pure.
+Noise noise_together(const Noise& first, const Noise& second);
+
 // Fills the machine file's noise lines, with what they can and cannot see.
 void add_noise(MachineFacts& facts, const Noise& noise);
 

@@ -4,6 +4,7 @@
 #include "record/one_run.h"
 
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <ctime>
 #include <string>
@@ -37,6 +38,7 @@ struct Watched {
     Ending ending; // of the last vantrel run; its head the first one's
     std::time_t date = 0;
     Noise noise;
+    std::vector<std::string> noise_left_out; // the commands of the runs on several CPUs
 };
 
 std::string joined(const std::string& program, const std::vector<std::string>& words)
@@ -48,11 +50,12 @@ std::string joined(const std::string& program, const std::vector<std::string>& w
 // vantrel run carries in its file, else why it does not; its version is the
 // build's own when it is the vantrel built with vantrel-record, else its
 // banner's.
-MachineFacts run_facts(const Recording& recording, std::time_t date, const std::string& output_head, const Noise& noise)
+MachineFacts run_facts(const Recording& recording, const Watched& watched, const std::string& output_head)
 {
-    const Vantrel& vantrel = recording.vantrel;
+    // The build of the first program run, whose banner heads the output.
+    const Vantrel& vantrel = program_to_run(recording, program_of_run(recording.plan, 0));
     MachineFacts facts = read_system_facts(recording.roots, recording.cpu);
-    facts.date = utc_date_text(date);
+    facts.date = utc_date_text(watched.date);
     facts.vantrel_version = vantrel.this_build ? vantrel_version : version_from_banner(output_head);
     if (vantrel.build.value) {
         facts.compiler = vantrel.build.value->compiler;
@@ -60,11 +63,20 @@ MachineFacts run_facts(const Recording& recording, std::time_t date, const std::
     } else {
         facts.build_facts = "not known: " + vantrel.build.failure.message;
     }
-    for (const std::vector<std::string>& words : recording.plan.runs) {
-        (facts.command.empty() ? facts.command : facts.next_commands.emplace_back()) = joined(vantrel.path, words);
+    for (std::size_t at = 0; at < recording.plan.runs.size(); ++at) {
+        const std::string& path = program_to_run(recording, program_of_run(recording.plan, at)).path;
+        (facts.command.empty() ? facts.command : facts.next_commands.emplace_back())
+            = joined(path, recording.plan.runs[at]);
     }
     facts.chosen_because = recording.plan.reasons;
-    add_noise(facts, noise);
+    add_noise(facts, watched.noise);
+    if (!watched.noise_left_out.empty()) {
+        std::string commands;
+        for (const std::string& command : watched.noise_left_out) {
+            commands += (commands.empty() ? "" : ", ") + command;
+        }
+        facts.noise_unseen += "; nothing over " + commands + ", whose own threads fill the other cpus";
+    }
     return facts;
 }
 
@@ -90,19 +102,27 @@ void start_progress(Progress& progress, std::uint32_t run)
     draw(progress);
 }
 
-// Each vantrel run of the plan in turn, into the one output, until one does
-// not end well; with the machine's noise over them all.
+// Each program run of the plan in turn, into the one output, until one does
+// not end well; with the machine's noise over those pinned to the
+// recording's CPU (a run on several CPUs fills the others with its own
+// threads, which their busy time cannot tell from other work).
 Watched watch_plan(Recording& recording, PendingFile& output)
 {
     Watched watched;
     // The real time, to the second: std::time may read a coarse clock that
     // lags a tick behind it, and date the run before it started.
     watched.date = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    const NoiseSample noise_before = sample_noise(recording.roots, recording.cpu);
+    std::optional<Noise> noise;
     std::string first_head;
-    for (const std::vector<std::string>& words : recording.plan.runs) {
-        const VantrelStart start
-            = start_vantrel(recording.vantrel.path, words, recording.cpu, output.fd, recording.progress.shown);
+    for (std::size_t at = 0; at < recording.plan.runs.size(); ++at) {
+        const std::vector<std::string>& words = recording.plan.runs[at];
+        const Program program = program_of_run(recording.plan, at);
+        const std::string& path = program_to_run(recording, program).path;
+        const bool several_cpus = runs_on_several_cpus(program, words);
+        const NoiseSample noise_before = sample_noise(recording.roots, recording.cpu);
+        const VantrelStart start = several_cpus
+            ? start_on_cpus(path, words, recording.allowed, output.fd, recording.progress.shown)
+            : start_vantrel(path, words, recording.cpu, output.fd, recording.progress.shown);
         watched.ending = Ending{};
         recording.progress.pending.clear();
         if (start.pid > 0) {
@@ -115,12 +135,22 @@ Watched watch_plan(Recording& recording, PendingFile& output)
             watched.not_started = start.failure;
             break;
         }
+        if (!several_cpus) {
+            const Noise part
+                = noise_between(noise_before, sample_noise(recording.roots, recording.cpu), clock_ticks_per_second());
+            noise = noise ? noise_together(*noise, part) : part;
+        } else {
+            watched.noise_left_out.push_back(joined(path, words));
+        }
         if (watched.ending.failure || watched.ending.exit_status != 0) {
             break;
         }
+        if (program != Program::vantrel) {
+            count_whole_run(recording.progress);
+        }
     }
     watched.ending.head = first_head;
-    watched.noise = noise_between(noise_before, sample_noise(recording.roots, recording.cpu), clock_ticks_per_second());
+    watched.noise = noise.value_or(Noise{});
     if (recording.progress.shown) {
         show_status("");
     }
@@ -177,7 +207,7 @@ void save_as(const Recording& recording, RunEnd& end, std::uint32_t& next_number
              const Watched& watched, const std::string& head)
 {
     const Result<SavedPlace> saved
-        = save(recording, next_number, end.run, output, run_facts(recording, watched.date, head, watched.noise));
+        = save(recording, next_number, end.run, output, run_facts(recording, watched, head));
     if (!saved.value) {
         end.fate = RunFate::discarded;
         end.failure = saved.failure;

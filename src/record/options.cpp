@@ -29,11 +29,22 @@ ValuedOption take_valued_option(const std::vector<std::string>& words, std::size
     const std::string_view word = words[at];
     const bool cpu = long_option(word, "--cpu").matched;
     const bool runs = long_option(word, "--runs").matched;
-    const bool vantrel = long_option(word, "--vantrel").matched;
+    std::string* path = nullptr;
+    std::string_view name = cpu ? "--cpu" : "--runs";
+    Program named = Program::vantrel;
+    for (const auto& [program, field] : {std::pair{Program::vantrel, &options.vantrel_path},
+                                         {Program::latency, &options.latency_path},
+                                         {Program::bandwidth, &options.bandwidth_path}}) {
+        if (long_option(word, program_path_option(program)).matched) {
+            path = field;
+            name = program_path_option(program);
+            named = program;
+        }
+    }
+    const bool vantrel = path != nullptr;
     if (!cpu && !runs && !vantrel) {
         return {};
     }
-    const std::string_view name = cpu ? "--cpu" : runs ? "--runs" : "--vantrel";
     const std::string_view next = at + 1 < words.size() ? std::string_view(words[at + 1]) : "";
     const LongOption option = long_option_with_value(word, at + 1 < words.size() ? &next : nullptr, name);
     if (!option.value) {
@@ -43,9 +54,11 @@ ValuedOption take_valued_option(const std::vector<std::string>& words, std::size
     const std::optional<std::uint32_t> number = whole_number_of<std::uint32_t>(text);
     if (vantrel) {
         if (text.empty()) {
-            return {true, 1, usage_failure("--vantrel needs the path of a vantrel program")};
+            return {true, 1,
+                    usage_failure(std::string(name) + " needs the path of a " + std::string(program_file_name(named))
+                                  + " program")};
         }
-        options.vantrel_path = text;
+        *path = text;
     } else if (!number) {
         return {true, 1, usage_failure(std::string(name) + " takes a whole number, not \"" + text + "\"")};
     } else if (cpu) {
@@ -70,12 +83,15 @@ Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::
     options.name = words[at++];
     if (at < words.size() && words[at] == "--") {
         ++at;
+    } else if (const std::optional<Program> program = at < words.size() ? program_chosen_by(words[at]) : std::nullopt) {
+        options.program = *program;
+        ++at;
     }
     options.vantrel_words.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
     if (options.every_cpu && options.cpu) {
         return usage_failure("--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
     }
-    if (options.every_cpu && options.vantrel_words.empty()) {
+    if (options.every_cpu && options.vantrel_words.empty() && options.program == Program::vantrel) {
         options.vantrel_words.assign(every_cpu_default_plan.begin(), every_cpu_default_plan.end());
     }
     // A survey of every CPU is a quick look at each: one run a CPU unless

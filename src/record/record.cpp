@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,13 @@ Outcome usage_refusal(const RecordOptions& options)
     if (options.name.ends_with('/') || is_directory(options.name)) {
         return Failure{say(Said::name_is_directory, {options.name, options.name.ends_with('/') ? "" : "/"}),
                        usage_error_status};
+    }
+    if (options.program != Program::vantrel) {
+        if (const std::string refusal = companion_words_refusal(options.program, options.vantrel_words);
+            !refusal.empty()) {
+            return Failure{refusal, usage_error_status};
+        }
+        return std::nullopt;
     }
     if (const std::string refusal = vantrel_words_refusal(options.vantrel_words); !refusal.empty()) {
         return Failure{refusal, usage_error_status};
@@ -189,10 +197,31 @@ std::optional<RecordExit> record_cpu(Recording& recording, const Survey& survey,
     return std::nullopt;
 }
 
+// The companions the recording runs, each found as vantrel is: the one
+// chosen after NAME, or both for the default plan.
+Outcome find_companions(Recording& recording)
+{
+    const RecordOptions& options = recording.options;
+    const bool default_plan = options.program == Program::vantrel && options.vantrel_words.empty();
+    for (const auto& [program, path, found] :
+         {std::tuple{Program::latency, &options.latency_path, &recording.latency},
+          {Program::bandwidth, &options.bandwidth_path, &recording.bandwidth}}) {
+        if (!default_plan && options.program != program) {
+            continue;
+        }
+        Result<Vantrel> companion = find_program(program, *path);
+        if (!companion.value) {
+            return companion.failure;
+        }
+        *found = *companion.value;
+    }
+    return std::nullopt;
+}
+
 // The recording's plan and its progress over the whole survey.
 std::optional<RecordExit> plan_recording(Recording& recording, std::size_t cpus)
 {
-    if (recording.options.vantrel_words.empty()) {
+    if (recording.options.vantrel_words.empty() && recording.options.program == Program::vantrel) {
         PlanChoice choice = default_record_plan(recording);
         if (!choice.plan) {
             report_error(program_name, choice.failure.message);
@@ -200,8 +229,9 @@ std::optional<RecordExit> plan_recording(Recording& recording, std::size_t cpus)
         }
         recording.plan = *choice.plan;
     } else {
-        recording.plan = given_plan(recording.options.vantrel_words);
+        recording.plan = given_plan(recording.options.vantrel_words, recording.options.program);
     }
+
     Progress& progress = recording.progress;
     progress.plan = recording.plan.timed_runs;
     progress.point.runs = recording.options.runs;
@@ -216,11 +246,17 @@ Result<Survey> prepare_recording(Recording& recording, const RecordOptions& opti
 {
     recording.options = options;
     recording.roots = roots;
-    const Result<Vantrel> found = find_vantrel(options.vantrel_path);
-    if (!found.value) {
-        return {std::nullopt, found.failure};
+    // A companion's recording runs no vantrel.
+    if (options.program == Program::vantrel) {
+        const Result<Vantrel> found = find_vantrel(options.vantrel_path);
+        if (!found.value) {
+            return {std::nullopt, found.failure};
+        }
+        recording.vantrel = *found.value;
     }
-    recording.vantrel = *found.value;
+    if (Outcome failure = find_companions(recording)) {
+        return {std::nullopt, *failure};
+    }
     const CpuFacts cpus = read_cpu_facts(roots);
     Result<std::vector<SurveyedCpu>> survey = choose_survey(options, cpus);
     if (!survey.value) {
@@ -235,6 +271,7 @@ Result<Survey> prepare_recording(Recording& recording, const RecordOptions& opti
     }
     recording.progress.shown = error_is_terminal();
     recording.cpu = survey.value->front().cpu;
+    recording.allowed = cpus.allowed;
     return {Survey{*survey.value, cpus.allowed}, {}};
 }
 

@@ -65,9 +65,12 @@ void say_plan(const Recording& recording, const Calibration& calibration, const 
 
 } // namespace
 
-RecordPlan given_plan(const std::vector<std::string>& vantrel_words)
+RecordPlan given_plan(const std::vector<std::string>& vantrel_words, Program program)
 {
-    return {{vantrel_words}, {}, timed_runs(vantrel_words)};
+    if (program == Program::vantrel) {
+        return {{vantrel_words}, {program}, {}, timed_runs(vantrel_words)};
+    }
+    return {{vantrel_words}, {program}, {}, {companion_timed_run(program, vantrel_words)}};
 }
 
 PlanChoice default_record_plan(const Recording& recording)

@@ -218,6 +218,74 @@ TEST(Record, PinsVantrelToTheChosenCpuAndTrustsOnlyItsBannerFromElsewhere)
     EXPECT_EQ(value_of(lines, "command"), stand_in + " -i");
 }
 
+// The companions are run as vantrel is, from the words after --latency or
+// --bandwidth, each named in the machine file; a --cores run alone is
+// started on every CPU the recorder may use, its threads pinning themselves.
+TEST(Record, RunsTheCompanionsPinnedAndACoresRunOnEveryAllowedCpu)
+{
+    ScratchDirectory dir;
+    const std::uint32_t cpu = *own_cpus().begin();
+    const std::string stand_in = fixtures + "/affinity-vantrel";
+    const struct {
+        std::vector<std::string> words;
+        std::string allowed;
+        std::string command;
+    } cases[] = {
+        {{"--vantrel-latency", stand_in, "lat", "--latency", "--huge"}, std::to_string(cpu), stand_in + " --huge"},
+        {{"--vantrel-bandwidth", stand_in, "one", "--bandwidth"}, std::to_string(cpu), stand_in},
+        {{"--vantrel-bandwidth", stand_in, "all", "--bandwidth", "--cores", "all"},
+         cpu_list_text(own_cpus()),
+         stand_in + " --cores all"},
+    };
+    for (const auto& c : cases) {
+        // No vantrel is needed, nor looked for.
+        std::vector<std::string> arguments{"--runs", "1", "--cpu", std::to_string(cpu), "--vantrel", "/nonexistent"};
+        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+        const std::string name = dir.path + "/" + arguments[8];
+        arguments[8] = name;
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const ProgramRun run = run_recorder(arguments);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        const std::string output = read_file(name + "-1.txt");
+        EXPECT_EQ(output.substr(0, output.find('\n', output.find('\n') + 1)),
+                  "Vantrel (DOS) v0.9 - a stand-in\nCpus_allowed_list:\t" + c.allowed);
+        const auto lines = machine_lines(read_file(name + "-1.machine"));
+        EXPECT_EQ(value_of(lines, "command"), c.command);
+        EXPECT_EQ(value_of(lines, "page size"), std::to_string(sysconf(_SC_PAGESIZE)) + " bytes");
+        // The noise of a run on every CPU is not the run's CPU's to tell.
+        EXPECT_EQ(value_of(lines, "noise unseen").find("whose own threads fill the other cpus") != std::string::npos,
+                  c.command.ends_with("all"));
+    }
+    const ProgramRun missing = run_recorder({"--vantrel-latency", "/nonexistent/latency", dir.path + "/x", "--latency"});
+    EXPECT_EQ(missing.exit_status, 127);
+    EXPECT_NE(missing.err.find("/nonexistent/latency"), std::string::npos) << missing.err;
+    const ProgramRun help = run_recorder({dir.path + "/x", "--bandwidth", "--help"});
+    EXPECT_EQ(help.exit_status, 2);
+    EXPECT_NE(help.err.find("the options for vantrel-bandwidth run no measurement"), std::string::npos) << help.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/x-1.txt"));
+}
+
+// The built vantrel-latency, recorded as the user would: its lines saved as
+// it writes them, the line and page sizes it chased beside them.
+TEST(Record, RecordsTheBuiltLatencyProgram)
+{
+    if (through_script()) {
+        GTEST_SKIP() << "a cross build's programs run only through the emulator's scripts here";
+    }
+    ScratchDirectory dir;
+    const ProgramRun run = run_recorder(
+        {"--runs", "1", dir.path + "/lat", "--latency", "--max-mb", "1", "--rounds", "1", "--loads", "64"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string output = read_file(dir.path + "/lat-1.txt");
+    EXPECT_TRUE(output.starts_with("Vantrel latency v")) << output;
+    EXPECT_NE(output.find("LATENCY base            1024 Kb block:"), std::string::npos) << output;
+    const auto lines = machine_lines(read_file(dir.path + "/lat-1.machine"));
+    EXPECT_NE(output.find("line size: " + value_of(lines, "line size")), std::string::npos) << output;
+    EXPECT_NE(output.find("page size: " + value_of(lines, "page size")), std::string::npos) << output;
+    EXPECT_EQ(value_of(lines, "vantrel version"), vantrel_version);
+    EXPECT_TRUE(value_of(lines, "command").ends_with("vantrel-latency --max-mb 1 --rounds 1 --loads 64"));
+}
+
 TEST(Record, TellsTheBuildOfAnyVantrelFromItsFile)
 {
     if (through_script()) {

@@ -3,6 +3,7 @@
 // something, and its bytes are never changed.
 #include "record/one_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "format/bandwidth_lines.h"
 #include "format/machine_file.h"
 #include "format/version.h"
 #include "record/child.h"
@@ -50,6 +52,22 @@ std::string joined(const std::string& program, const std::vector<std::string>& w
 // vantrel run carries in its file, else why it does not; its version is the
 // build's own when it is the vantrel built with vantrel-record, else its
 // banner's.
+// The width and instruction set a vantrel-bandwidth run chose, from its
+// header in the output: the first such run's, when the plan has one.
+void add_bandwidth_width(MachineFacts& facts, const Recording& recording, const PendingFile& output)
+{
+    const std::vector<Program>& programs = recording.plan.programs;
+    if (std::find(programs.begin(), programs.end(), Program::bandwidth) == programs.end()) {
+        return;
+    }
+    const std::optional<BandwidthHeader> header
+        = read_bandwidth_header(read_whole_file(output.temporary_path).value.value_or(""));
+    if (header) {
+        facts.bandwidth_width = header->width;
+        facts.bandwidth_instructions = header->instructions;
+    }
+}
+
 MachineFacts run_facts(const Recording& recording, const Watched& watched, const std::string& output_head)
 {
     // The build of the first program run, whose banner heads the output.
@@ -206,8 +224,9 @@ RunEnd end_of(const Recording& recording, std::uint32_t run, const Watched& watc
 void save_as(const Recording& recording, RunEnd& end, std::uint32_t& next_number, PendingFile& output,
              const Watched& watched, const std::string& head)
 {
-    const Result<SavedPlace> saved
-        = save(recording, next_number, end.run, output, run_facts(recording, watched, head));
+    MachineFacts facts = run_facts(recording, watched, head);
+    add_bandwidth_width(facts, recording, output);
+    const Result<SavedPlace> saved = save(recording, next_number, end.run, output, facts);
     if (!saved.value) {
         end.fate = RunFate::discarded;
         end.failure = saved.failure;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "format/bandwidth_lines.h"
+
 #include "common/files.h"
 #include "common/rates.h"
 #include "format/version.h"
@@ -265,9 +267,10 @@ TEST(Record, RunsTheCompanionsPinnedAndACoresRunOnEveryAllowedCpu)
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/x-1.txt"));
 }
 
-// The built vantrel-latency, recorded as the user would: its lines saved as
-// it writes them, the line and page sizes it chased beside them.
-TEST(Record, RecordsTheBuiltLatencyProgram)
+// The built vantrel-latency and vantrel-bandwidth, recorded as the user
+// would: their lines saved as written, the line and page sizes the chase
+// ran with and the width the streams chose beside them.
+TEST(Record, RecordsTheBuiltLatencyAndBandwidthPrograms)
 {
     if (through_script()) {
         GTEST_SKIP() << "a cross build's programs run only through the emulator's scripts here";
@@ -284,6 +287,17 @@ TEST(Record, RecordsTheBuiltLatencyProgram)
     EXPECT_NE(output.find("page size: " + value_of(lines, "page size")), std::string::npos) << output;
     EXPECT_EQ(value_of(lines, "vantrel version"), vantrel_version);
     EXPECT_TRUE(value_of(lines, "command").ends_with("vantrel-latency --max-mb 1 --rounds 1 --loads 64"));
+
+    // The bandwidth program's width and instruction set, as its header says.
+    const ProgramRun wide
+        = run_recorder({"--runs", "1", dir.path + "/wide", "--bandwidth", "--max-mb", "1", "--rounds", "1"});
+    ASSERT_EQ(wide.exit_status, 0) << wide.err;
+    const std::optional<BandwidthHeader> header = read_bandwidth_header(read_file(dir.path + "/wide-1.txt"));
+    ASSERT_TRUE(header);
+    const auto wide_lines = machine_lines(read_file(dir.path + "/wide-1.machine"));
+    EXPECT_EQ(value_of(wide_lines, "bandwidth width"), header->width);
+    EXPECT_EQ(value_of(wide_lines, "bandwidth instructions"), header->instructions);
+    EXPECT_FALSE(header->width.empty());
 }
 
 TEST(Record, TellsTheBuildOfAnyVantrelFromItsFile)

@@ -19,8 +19,8 @@ struct Calibration {
 
 // Runs the sweeps at -m `sweep_megabytes` and the kernels at -m
 // `flow_megabytes` from -g 1, again with a larger -g for the lines that may
-// decide it until they last `trusted_units` (see
-// next_calibration). `signal_fd` is the recording's, from
+// decide it until they last `trusted_units` (see next_calibration), then
+// the line that decides it until it does (deciding_line_again). `signal_fd` is the recording's, from
 // recording_signals_fd; `show` puts each run on the progress line.
 Result<Calibration> calibrate(const std::string& vantrel, std::uint32_t cpu, std::int32_t sweep_megabytes,
                               std::int32_t flow_megabytes, int signal_fd, bool show,

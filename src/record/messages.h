@@ -45,11 +45,10 @@ enum class Said {
     not_saved,
     vantrel_failed,
     run_disturbed,
-    saved,
     cannot_find_program,
-    companion_failed,
     first_companion_command,
     next_companion_command,
+    saved,
 };
 
 // A message's words; {1}, {2}, ... stand for the slots given to say().
@@ -101,12 +100,11 @@ inline constexpr MessageWords message_table[] = {
     {Said::not_saved, "; {1} not saved"},
     {Said::vantrel_failed, "vantrel failed with exit status {1}"},
     {Said::run_disturbed, "{1} was disturbed: {2}; it is kept"},
-    {Said::saved, "saved {1} and {2}"},
     {Said::cannot_find_program,
      "cannot find {1}: it is neither beside vantrel-record (in {2}) nor on PATH; name it with {3} PATH"},
-    {Said::companion_failed, "{1} failed with exit status {2}"},
     {Said::first_companion_command, "{1}{2}"},
     {Said::next_companion_command, ", then {1}{2}"},
+    {Said::saved, "saved {1} and {2}"},
 };
 
 // The message's words with each {k} replaced by slots[k - 1].

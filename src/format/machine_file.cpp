@@ -157,8 +157,9 @@ bool read_cache_value(std::string_view value, Cache& cache)
 // "64 bytes": a size in bytes, as the line and page sizes are written.
 std::optional<std::uint32_t> bytes_from_text(std::string_view value)
 {
-    return value.ends_with(bytes_unit) ? whole_number_of<std::uint32_t>(value.substr(0, value.size() - bytes_unit.size()))
-                                       : std::nullopt;
+    return value.ends_with(bytes_unit)
+        ? whole_number_of<std::uint32_t>(value.substr(0, value.size() - bytes_unit.size()))
+        : std::nullopt;
 }
 
 enum class Taken { used, unreadable, unknown };

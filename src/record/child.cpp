@@ -162,9 +162,9 @@ VantrelStart start_on_cpus(const std::string& program, const std::vector<std::st
     } while (count < 0 && errno == EINTR);
     close(report_pipe[0]);
     if (count == static_cast<ssize_t>(sizeof failure)) {
-        const std::string what
-            = failure.step == 0 ? (cpus.size() == 1 ? "cannot run on CPU " : "cannot run on CPUs ") + cpu_list_text(cpus)
-                                : "cannot run " + program;
+        const std::string what = failure.step == 0
+            ? (cpus.size() == 1 ? "cannot run on CPU " : "cannot run on CPUs ") + cpu_list_text(cpus)
+            : "cannot run " + program;
         start.failure = Failure{what + ": " + std::strerror(failure.error), failure.step == 0 ? 1 : 127};
     }
     return start;

@@ -251,8 +251,9 @@ std::optional<CalibrationRun> deciding_line_again(PlanPart part, const std::vect
         = std::ceil(static_cast<double>(trusted_units) * deciding->gigabytes_per_pass / std::max(deciding->units, 1U));
     const auto gigabytes = static_cast<std::int32_t>(std::min(wanted, static_cast<double>(highest)));
     return CalibrationRun{std::max(gigabytes, deciding->gigabytes_per_pass + 1),
-                          part == PlanPart::sweeps ? static_cast<std::int32_t>(megabytes_holding(deciding->key.block_kb))
-                                                   : megabytes_per_array};
+                          part == PlanPart::sweeps
+                              ? static_cast<std::int32_t>(megabytes_holding(deciding->key.block_kb))
+                              : megabytes_per_array};
 }
 
 std::uint32_t scaling_count_of(std::uint32_t cpus)

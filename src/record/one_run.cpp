@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <csignal>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <unistd.h>
 

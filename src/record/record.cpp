@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <tuple>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "format/version.h"
@@ -203,9 +203,8 @@ Outcome find_companions(Recording& recording)
 {
     const RecordOptions& options = recording.options;
     const bool default_plan = options.program == Program::vantrel && options.vantrel_words.empty();
-    for (const auto& [program, path, found] :
-         {std::tuple{Program::latency, &options.latency_path, &recording.latency},
-          {Program::bandwidth, &options.bandwidth_path, &recording.bandwidth}}) {
+    for (const auto& [program, path, found] : {std::tuple{Program::latency, &options.latency_path, &recording.latency},
+                                               {Program::bandwidth, &options.bandwidth_path, &recording.bandwidth}}) {
         if (!default_plan && options.program != program) {
             continue;
         }

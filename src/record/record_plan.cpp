@@ -31,8 +31,8 @@ RecordPlan plan_of(const DefaultPlan& chosen)
         plan.runs.push_back(run.words);
         plan.programs.push_back(run.program);
         if (run.program != Program::vantrel) {
-            plan.timed_runs.push_back(
-                companion_timed_run(run.program, run.words, run.seconds_per_line.empty() ? 0 : run.seconds_per_line[0]));
+            plan.timed_runs.push_back(companion_timed_run(run.program, run.words,
+                                                          run.seconds_per_line.empty() ? 0 : run.seconds_per_line[0]));
             continue;
         }
         std::vector<TimedRun> timed = timed_runs(run.words);

@@ -59,7 +59,7 @@ inline Program program_of_run(const RecordPlan& plan, std::size_t at)
 
 inline const Vantrel& program_to_run(const Recording& recording, Program program)
 {
-    return program == Program::latency ? recording.latency
+    return program == Program::latency  ? recording.latency
         : program == Program::bandwidth ? recording.bandwidth
                                         : recording.vantrel;
 }

@@ -258,7 +258,8 @@ TEST(Record, RunsTheCompanionsPinnedAndACoresRunOnEveryAllowedCpu)
         EXPECT_EQ(value_of(lines, "noise unseen").find("whose own threads fill the other cpus") != std::string::npos,
                   c.command.ends_with("all"));
     }
-    const ProgramRun missing = run_recorder({"--vantrel-latency", "/nonexistent/latency", dir.path + "/x", "--latency"});
+    const ProgramRun missing
+        = run_recorder({"--vantrel-latency", "/nonexistent/latency", dir.path + "/x", "--latency"});
     EXPECT_EQ(missing.exit_status, 127);
     EXPECT_NE(missing.err.find("/nonexistent/latency"), std::string::npos) << missing.err;
     const ProgramRun help = run_recorder({dir.path + "/x", "--bandwidth", "--help"});

@@ -74,8 +74,9 @@ TEST(RecordPlan, TheDefaultPlanOfAFixtureMachine)
                                                      {"--base", "--huge"},
                                                      {},
                                                      {"--cores", "all"}}));
-    EXPECT_EQ(plan.programs, (std::vector<Program>{Program::vantrel, Program::vantrel, Program::latency,
-                                                   Program::bandwidth, Program::bandwidth}));
+    EXPECT_EQ(plan.programs,
+              (std::vector<Program>{Program::vantrel, Program::vantrel, Program::latency, Program::bandwidth,
+                                    Program::bandwidth}));
     // The progress line's plan: 4 × 17 sweep lines, then 8 kernel lines,
     // then one for each companion's run, each with its estimate.
     ASSERT_EQ(plan.timed_runs.size(), 4U * 17U + 8U + 3U);

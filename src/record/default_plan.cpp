@@ -239,21 +239,43 @@ std::optional<CalibrationRun> next_calibration(PlanPart part, const std::vector<
     return run;
 }
 
+std::uint32_t trusted_units_of(PlanPart part)
+{
+    return part == PlanPart::sweeps ? trusted_sweep_calibration_units : trusted_calibration_units;
+}
+
 std::optional<CalibrationRun> deciding_line_again(PlanPart part, const std::vector<CalibratedLine>& lines,
                                                   std::int32_t megabytes_per_array, std::uint32_t trusted_units)
 {
-    const std::optional<CalibratedLine> deciding = gigabytes_for(part, lines).deciding_line;
-    const std::int32_t highest = limits_of(first_benchmark(part)).highest_gigabytes;
-    if (!deciding || deciding->units >= trusted_units || deciding->gigabytes_per_pass >= highest) {
-        return std::nullopt;
+    double trusted_need = 0;
+    for (const CalibratedLine& line : lines) {
+        if (is_part_of(line, part) && line.units >= trusted_units) {
+            trusted_need = std::max(trusted_need, gigabytes_needed(line));
+        }
     }
-    const double wanted
-        = std::ceil(static_cast<double>(trusted_units) * deciding->gigabytes_per_pass / std::max(deciding->units, 1U));
-    const auto gigabytes = static_cast<std::int32_t>(std::min(wanted, static_cast<double>(highest)));
-    return CalibrationRun{std::max(gigabytes, deciding->gigabytes_per_pass + 1),
-                          part == PlanPart::sweeps
-                              ? static_cast<std::int32_t>(megabytes_holding(deciding->key.block_kb))
-                              : megabytes_per_array};
+    const std::int32_t highest = limits_of(first_benchmark(part)).highest_gigabytes;
+    std::optional<CalibrationRun> run;
+    for (const CalibratedLine& line : lines) {
+        if (!is_part_of(line, part) || line.units >= trusted_units || gigabytes_needed(line) <= trusted_need
+            || line.gigabytes_per_pass >= highest) {
+            continue;
+        }
+        const double wanted
+            = std::ceil(static_cast<double>(trusted_units) * line.gigabytes_per_pass / std::max(line.units, 1U));
+        // Never the same -g again: a line one unit short needs more.
+        const std::int32_t gigabytes
+            = std::max(static_cast<std::int32_t>(std::min(wanted, static_cast<double>(highest))),
+                       std::min(line.gigabytes_per_pass + 1, highest));
+        const std::int32_t block_megabytes = part == PlanPart::sweeps
+            ? static_cast<std::int32_t>(megabytes_holding(line.key.block_kb))
+            : megabytes_per_array;
+        if (!run) {
+            run = CalibrationRun{gigabytes, block_megabytes};
+        }
+        run->gigabytes_per_pass = std::max(run->gigabytes_per_pass, gigabytes);
+        run->megabytes_per_array = std::max(run->megabytes_per_array, block_megabytes);
+    }
+    return run;
 }
 
 std::uint32_t scaling_count_of(std::uint32_t cpus)

@@ -24,6 +24,13 @@ inline constexpr std::uint32_t least_units_per_line = 100;
 // touch of the kernels' arrays, which the first kernel line pays, is spread
 // thin enough not to hide its pace.
 inline constexpr std::uint32_t trusted_calibration_units = 25;
+// The sweeps touch nothing first, and each of their calibrating runs times
+// dozens of lines: at 12 units the ±1 unit moves their -g by 9 % at most,
+// which the worst case (units - 1) already covers, for half the time.
+inline constexpr std::uint32_t trusted_sweep_calibration_units = 12;
+
+// The units a part's calibrating line is trusted at.
+std::uint32_t trusted_units_of(PlanPart part);
 
 // -g is chosen for lines this many times as fast as the calibration found
 // them. The sweeps' fastest lines run from a cache of the core, whose rate
@@ -41,7 +48,7 @@ inline constexpr std::uint32_t most_calibration_rounds = 2;
 // lasts the trusted units, in at most this many more runs of the part (a
 // line measured again may hand the decision to another): a line of 2
 // units would otherwise make -g, and every line, twice as long as needed.
-inline constexpr std::uint32_t most_deciding_line_runs = 3;
+inline constexpr std::uint32_t most_deciding_line_runs = 2;
 
 // Sized for this when the system tells no cache size.
 inline constexpr std::uint64_t assumed_last_level_cache_kb = 65536;
@@ -91,12 +98,14 @@ std::optional<CalibrationRun> next_calibration(PlanPart part, const std::vector<
                                                std::uint32_t trusted_units = trusted_calibration_units);
 
 // The run that measures the line deciding the part's -g again, when it
-// lasted fewer than `trusted_units`: enough gigabytes for them at its
-// pace, over the block that holds it (the sweeps) or the part's arrays.
-// Nothing when it is trusted, or no larger -g is possible.
+// lasted fewer than `trusted_units`, and with it every untrusted line whose
+// worst case needs more than any trusted line's, since any of them may
+// decide once measured: enough gigabytes for each to last the trusted
+// units at its pace, over the largest of their blocks (the sweeps) or the
+// part's arrays. Nothing when the deciding line is trusted, or no larger
+// -g is possible.
 std::optional<CalibrationRun> deciding_line_again(PlanPart part, const std::vector<CalibratedLine>& lines,
-                                                  std::int32_t megabytes_per_array,
-                                                  std::uint32_t trusted_units = trusted_calibration_units);
+                                                  std::int32_t megabytes_per_array, std::uint32_t trusted_units);
 
 // The smallest -g with which each line lasts least_units_per_line even if
 // it ran a whole unit shorter in calibration than the clock said (its units

@@ -170,6 +170,12 @@ TEST(DefaultPlan, MeasuresTheDecidingLineAgainUntilItIsTrusted)
         // 2 units at -g 1 decide (100 gigabytes at worst): 13 for 25 units,
         // over the 4 Mb that hold its block, though a trusted line is there.
         {"short decides", PlanPart::sweeps, {{fast, 2, 1}, {slow, 30, 1}}, CalibrationRun{13, 4}},
+        // Every short line that needs more than the trusted ones may decide
+        // once measured: all of them in one run, over the largest block.
+        {"all that may decide",
+         PlanPart::sweeps,
+         {{fast, 2, 1}, {sweep_key(Operation::reading, 16384), 2, 1}, {slow, 30, 1}},
+         CalibrationRun{13, 16}},
         {"trusted decides", PlanPart::sweeps, {{fast, 25, 12}, {slow, 30, 1}}, std::nullopt},
         // 24 of 25 units at -g 24: one more gigabyte; and never the same -g
         // again, however close (24 units at -g 25 would ask for 26).
@@ -180,7 +186,7 @@ TEST(DefaultPlan, MeasuresTheDecidingLineAgainUntilItIsTrusted)
         {"nothing", PlanPart::sweeps, {}, std::nullopt},
     };
     for (const auto& one : cases) {
-        const std::optional<CalibrationRun> again = deciding_line_again(one.part, one.lines, 43);
+        const std::optional<CalibrationRun> again = deciding_line_again(one.part, one.lines, 43, 25);
         ASSERT_EQ(again.has_value(), one.again.has_value()) << one.what;
         if (again) {
             EXPECT_EQ(again->gigabytes_per_pass, one.again->gigabytes_per_pass) << one.what;

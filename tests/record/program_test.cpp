@@ -680,10 +680,10 @@ TEST(Record, KeepsWhatAnInterruptedCompanionMeasured)
         = run_recorder({"--vantrel-latency", fixtures + "/interrupting-latency", "--runs", "2", name, "--latency"});
     EXPECT_EQ(run.signal, SIGTERM);
     EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"chase-1.machine", "chase-1.txt"}));
-    EXPECT_EQ(without_disturbances(run.err), "vantrel-record: stopped by SIGTERM; run 1 of 2 was interrupted: its 2 "
-                                             "complete result lines are kept in "
-                                                 + name + "-1.txt, with " + name
-                                                 + "-1.machine; run 2 of 2 not started\n");
+    EXPECT_EQ(without_disturbances(run.err),
+              "vantrel-record: stopped by SIGTERM; run 1 of 2 was interrupted: its 2 "
+              "complete result lines are kept in "
+                  + name + "-1.txt, with " + name + "-1.machine; run 2 of 2 not started\n");
 }
 
 TEST(Record, KeepsTheRunOfAVantrelEndedByASignalOfItsOwn)

@@ -63,13 +63,13 @@ TEST(RecordPlan, TheDefaultPlanOfAFixtureMachine)
     // the fewest whose three hold it (66 Mb). The sweeps' first lines, at
     // 50000 Mb/s, last 1 unit at -g 1, too short to trust: the second
     // calibrating run repeats only the blocks that may decide (-m 1), at
-    // -g 13, where 1 Kb lasts 24 units, one short of trusted: it is
-    // measured again at -g 14, 26 units (25 at least), and 65 gigabytes a
-    // line make 100 units even 1.15 times as fast. Copy, at 12000 Mb/s, lasts 15
+    // -g 6, for the sweeps' 12 trusted units, where 1 Kb lasts 11 units,
+    // one short: it is measured again at -g 7, 13 units (12 at least), and
+    // 68 gigabytes a line make 100 units even 1.15 times as fast. Copy, at 12000 Mb/s, lasts 15
     // units at -g 1 and 31 at -g 2: 14 gigabytes make 100 units even at
     // twice that pace.
     EXPECT_EQ(plan.runs,
-              (std::vector<std::vector<std::string>>{{"-if", "-m", "64", "-g", "65"},
+              (std::vector<std::vector<std::string>>{{"-if", "-m", "64", "-g", "68"},
                                                      {"-ep", "-m", "22", "-g", "14"},
                                                      {"--base", "--huge"},
                                                      {},
@@ -92,15 +92,15 @@ TEST(RecordPlan, TheDefaultPlanOfAFixtureMachine)
     const std::vector<std::string> lines = {
         "vantrel-record: no options for vantrel: calibrating on CPU " + cpu
             + " to size the sweeps and the kernels for this machine (not saved)\n",
-        " s with vantrel -if -m 64 -g 1, -if -m 1 -g 13, -if -m 1 -g 14, -ep -m 22 -g 1, -ep -m 22 -g 2\n",
-        "vantrel-record: each run is vantrel -if -m 64 -g 65, then vantrel -ep -m 22 -g 14, then vantrel-latency "
+        " s with vantrel -if -m 64 -g 1, -if -m 1 -g 6, -if -m 1 -g 7, -ep -m 22 -g 1, -ep -m 22 -g 2\n",
+        "vantrel-record: each run is vantrel -if -m 64 -g 68, then vantrel -ep -m 22 -g 14, then vantrel-latency "
         "--base --huge, then vantrel-bandwidth, then vantrel-bandwidth --cores all: about ",
         "vantrel-record: chosen because -m 64 for the sweeps: the smallest power of two of megabytes that holds 4 "
         "times the l3 cache (16384 Kb), so that the last blocks measure main memory\n",
         "vantrel-record: chosen because -m 22 for the kernels: their 3 arrays (66 Mb together) hold at least 4 times "
         "the l3 cache (16384 Kb)\n",
-        "vantrel-record: chosen because -g 65 for the sweeps: the line that needs most, FIXsweep writing 1 Kb block, "
-        "lasted 26 units at -g 14 (at least 25 by the clock's ±1 unit)",
+        "vantrel-record: chosen because -g 68 for the sweeps: the line that needs most, FIXsweep writing 1 Kb block, "
+        "lasted 13 units at -g 7 (at least 12 by the clock's ±1 unit)",
         "vantrel-record: chosen because -g 14 for the kernels: the line that needs most, FIXflow Copy, lasted 31 "
         "units at -g 2 (at least 30 by the clock's ±1 unit)",
         // 17 blocks from 1 Kb to 64 Mb, in two page modes at 0.22 s; one

@@ -35,7 +35,7 @@ BandwidthOptionReading read_bandwidth_options(const std::vector<std::string>& wo
         std::optional<std::string> value;
         const bool last = i + 1 == words.size();
         const std::string_view next = last ? std::string_view() : std::string_view(words[i + 1]);
-        for (const char* option : {"--max-mb", "--rounds", "--width"}) {
+        for (const char* option : {"--max-mb", "--rounds", "--width", "--cores"}) {
             const LongOption found = long_option_with_value(word, last ? nullptr : &next, option);
             if (found.matched) {
                 name = option;
@@ -60,6 +60,14 @@ BandwidthOptionReading read_bandwidth_options(const std::vector<std::string>& wo
             options.width = *value;
             continue;
         }
+        if (name == "--cores") {
+            if (value->empty()) {
+                reading.refusal = "--cores needs a count, all, or a list of CPUs";
+                return reading;
+            }
+            options.cores = *value;
+            continue;
+        }
         const bool rounds = name == "--rounds";
         const std::uint32_t highest = rounds ? most_bandwidth_rounds : most_block_megabytes;
         const std::optional<std::uint32_t> number = number_in_range(*value, 1, highest);
@@ -74,12 +82,17 @@ BandwidthOptionReading read_bandwidth_options(const std::vector<std::string>& wo
 
 std::string bandwidth_usage_text()
 {
-    return format("Usage: vantrel-bandwidth [--max-mb N] [--width NAME] [--rounds N]\n"
+    return format("Usage: vantrel-bandwidth [--max-mb N] [--width NAME] [--rounds N] [--cores N|all|LIST]\n"
                   "Reads, writes and copies blocks of 1 Kb doubling up to main memory on one core, with the\n"
                   "widest loads and stores the CPU has.\n"
-                  "  --max-mb N    the largest block, in Mb (1 to %u; default: 4 x the last-level cache)\n"
+                  "  --max-mb N    the largest block, in Mb (1 to %u; default: 4 x the last-level cache);\n"
+                  "                with --cores, the memory working set of all threads together\n"
                   "  --width NAME  a narrower width, down to scalar (8-byte) accesses\n"
                   "  --rounds N    timed rounds per block and operation, median shown (1 to %u; default %u)\n"
+                  "  --cores N|all|LIST\n"
+                  "                threads on N CPUs, on every CPU, or on the CPUs listed (0-3,8), each\n"
+                  "                pinned, one per physical core first: 1, 2, 4, ... of them at each cache\n"
+                  "                level and in main memory, the saturation point and the threads' spread\n"
                   "  -h, --help    this text\n",
                   most_block_megabytes, most_bandwidth_rounds, default_bandwidth_rounds);
 }

@@ -16,6 +16,7 @@ struct BandwidthOptions {
     std::uint32_t max_megabytes = 0; // 0: from the last-level cache
     std::uint32_t rounds = default_bandwidth_rounds;
     std::string width; // empty: the widest the CPU has
+    std::string cores; // --cores as given (N, all or a CPU list); empty: one core
     bool help = false;
 };
 
@@ -27,7 +28,8 @@ struct BandwidthOptionReading {
 };
 
 // Reads the words after the program's name: --max-mb N, --rounds N,
-// --width NAME (each also as --option=VALUE) and -h or --help, in any
+// --width NAME, --cores N|all|LIST (each also as --option=VALUE; which
+// CPUs --cores names is the topology's to say) and -h or --help, in any
 // order, a later value replacing an earlier one. Anything else is refused.
 BandwidthOptionReading read_bandwidth_options(const std::vector<std::string>& words);
 

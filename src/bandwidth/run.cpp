@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include "bandwidth/cores_run.h"
 #include "bandwidth/measure.h"
 #include "bandwidth/options.h"
 #include "bandwidth/plan.h"
@@ -90,20 +91,6 @@ Block touched_block(std::size_t bytes, bool pattern)
     return block;
 }
 
-BandwidthLoop loop_of(const WidthLoops& width, std::string_view operation)
-{
-    if (operation == bandwidth_operations[0]) {
-        return width.read;
-    }
-    if (operation == bandwidth_operations[1]) {
-        return width.write;
-    }
-    if (operation == bandwidth_operations[2]) {
-        return width.copy;
-    }
-    return operation == bandwidth_operations[3] ? width.write_nontemporal : width.copy_nontemporal;
-}
-
 } // namespace
 
 int run_bandwidth(const std::vector<std::string>& words)
@@ -129,6 +116,15 @@ int run_bandwidth(const std::vector<std::string>& words)
         return chosen.failure.exit_status;
     }
     const WidthLoops& width = *chosen.value;
+    BandwidthHeader header;
+    header.width = width.name;
+    header.widest = usable.front().name;
+    header.instructions = width.instructions;
+    header.access_bytes = width.access_bytes;
+    header.note = missing_width_note();
+    if (!options.cores.empty()) {
+        return run_cores(options, width, header);
+    }
 
     const SystemRoots roots;
     const std::optional<std::uint64_t> cache_kb = last_level_cache_kb(roots);
@@ -151,16 +147,10 @@ int run_bandwidth(const std::vector<std::string>& words)
     const double gigahertz = estimate_core_gigahertz();
     start_output();
     end_output_on_signals();
-    BandwidthHeader header;
-    header.width = width.name;
-    header.widest = usable.front().name;
-    header.instructions = width.instructions;
-    header.access_bytes = width.access_bytes;
     header.core_gigahertz = gigahertz;
     header.clock_step_ns = step_ns;
     header.shortest_run_ms = static_cast<double>(shortest_ns) / ns_per_ms;
     header.rounds = options.rounds;
-    header.note = missing_width_note();
     print("%s", bandwidth_header_text(header).c_str());
 
     for (const PlannedBlock& block : plan) {

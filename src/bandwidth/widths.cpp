@@ -8,6 +8,7 @@
 #include <sys/auxv.h>
 #endif
 
+#include "format/bandwidth_lines.h"
 #include "support/failure.h"
 
 namespace {
@@ -115,4 +116,18 @@ Result<WidthLoops> choose_width(const std::vector<WidthLoops>& usable, const std
     return {std::nullopt,
             Failure{"--width " + name + ": not a width of this program (it has: " + names_of(built) + ")",
                     usage_error_status}};
+}
+
+BandwidthLoop loop_of(const WidthLoops& width, std::string_view operation)
+{
+    if (operation == bandwidth_operations[0]) {
+        return width.read;
+    }
+    if (operation == bandwidth_operations[1]) {
+        return width.write;
+    }
+    if (operation == bandwidth_operations[2]) {
+        return width.copy;
+    }
+    return operation == bandwidth_operations[3] ? width.write_nontemporal : width.copy_nontemporal;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bandwidth/loops.h"
@@ -25,3 +26,7 @@ std::string missing_width_note();
 // (exit status 2), naming the widths there are.
 Result<WidthLoops> choose_width(const std::vector<WidthLoops>& usable, const std::vector<WidthLoops>& built,
                                 const std::string& name);
+
+// The loop of `width` that performs `operation` (one of
+// bandwidth_operations); null for a non-temporal one the width lacks.
+BandwidthLoop loop_of(const WidthLoops& width, std::string_view operation);

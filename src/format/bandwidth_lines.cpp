@@ -105,7 +105,8 @@ std::optional<BandwidthLine> read_bandwidth_line(std::string_view text)
 
 std::string bandwidth_header_text(const BandwidthHeader& header)
 {
-    std::string text = "# vantrel-bandwidth: one core, blocks of 1 Kb doubling, each read, written and copied\n";
+    std::string text = "# vantrel-bandwidth: "
+        + (header.run.empty() ? "one core, blocks of 1 Kb doubling, each read, written and copied" : header.run) + "\n";
     text += format("# width: %s %u-byte accesses (%s); widest on this CPU: %s\n", header.width.c_str(),
                    header.access_bytes, header.instructions.c_str(), header.widest.c_str());
     if (!header.note.empty()) {

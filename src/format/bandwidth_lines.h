@@ -56,6 +56,7 @@ struct BandwidthHeader {
     double shortest_run_ms = 0;
     std::uint32_t rounds = 0;
     std::string note; // a missing width, said in the output; may be empty
+    std::string run; // what the run measures, for the first line; empty: one core's blocks
 };
 
 // The header's lines, each starting with "# " and ending with a line end.

@@ -17,9 +17,12 @@ TEST(BandwidthOptions, ValuesAreReadInBothSpellingsTheLastOneWinning)
         std::uint32_t rounds;
         std::string width;
         bool help;
+        std::string cores = {};
     };
     const Case cases[] = {
         {{}, 0, default_bandwidth_rounds, "", false},
+        {{"--cores", "all", "--max-mb", "8"}, 8, default_bandwidth_rounds, "", false, "all"},
+        {{"--cores=0-3,8", "--cores", "4"}, 0, default_bandwidth_rounds, "", false, "4"},
         {{"--max-mb", "64"}, 64, default_bandwidth_rounds, "", false},
         {{"--max-mb=1"}, 1, default_bandwidth_rounds, "", false},
         {{"--max-mb", "1048576"}, most_block_megabytes, default_bandwidth_rounds, "", false},
@@ -37,6 +40,7 @@ TEST(BandwidthOptions, ValuesAreReadInBothSpellingsTheLastOneWinning)
         EXPECT_EQ(reading.options.rounds, c.rounds) << testing::PrintToString(c.words);
         EXPECT_EQ(reading.options.width, c.width) << testing::PrintToString(c.words);
         EXPECT_EQ(reading.options.help, c.help) << testing::PrintToString(c.words);
+        EXPECT_EQ(reading.options.cores, c.cores) << testing::PrintToString(c.words);
     }
 }
 
@@ -58,7 +62,8 @@ TEST(BandwidthOptions, BadCommandLinesAreRefusedWithTheirReason)
         {{"--max-mb"}, "--max-mb needs a value"},
         {{"--width"}, "--width needs a value"},
         {{"--width="}, "--width needs a width's name"},
-        {{"--cores", "2"}, "unknown option --cores"},
+        {{"--cores"}, "--cores needs a value"},
+        {{"--cores="}, "--cores needs a count, all, or a list of CPUs"},
         {{"-m", "2"}, "unknown option -m"},
         {{"64"}, "unknown option 64"},
         {{"--help=yes"}, "unknown option --help=yes"},

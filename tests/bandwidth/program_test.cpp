@@ -13,6 +13,7 @@
 #include "bandwidth/options.h"
 #include "bandwidth/widths.h"
 #include "common/child.h"
+#include "common/sanitizers.h"
 #include "format/bandwidth_lines.h"
 #include "support/failure.h"
 
@@ -124,7 +125,8 @@ TEST(BandwidthProgram, BadCommandLinesExitWithStatusTwoAndOneMessage)
         {{"--rounds", "many"}, "--rounds many: not a whole number from 1 to 1000"},
         {{"--width"}, "--width needs a value"},
         {{"--width", "wide", "--max-mb", "1"}, "--width wide: not a width of this program (it has: "},
-        {{"--cores", "all"}, "unknown option --cores"},
+        {{"--cores", "0"}, "--cores 0: at least one thread is needed"},
+        {{"--cores", "x"}, "--cores x: not a count, all, or a list of CPUs such as 0-3,8"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = run_bandwidth_program(c.arguments);
@@ -163,6 +165,9 @@ TEST(BandwidthProgram, AWidthTheCpuLacksIsRefused)
 // the allocation itself is refused, before anything is printed too.
 TEST(BandwidthProgram, BlocksBeyondTheMemoryAllowedAreRefusedFirst)
 {
+    if (address_sanitizer_built()) {
+        GTEST_SKIP() << "AddressSanitizer maps more address space than the limit allows";
+    }
     RunSetup limited;
     limited.address_space_megabytes = 512;
     const ProgramRun run = run_bandwidth_program({"--max-mb", "4096"}, limited);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "format/bandwidth_lines.h"
+#include "format/cores_lines.h"
 #include "format/latency_lines.h"
 #include "format/machine_file.h"
 #include "format/version.h"
@@ -106,15 +107,17 @@ bool ends_with_its_output(int signal)
     return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
 }
 
-// The complete result lines of an output: vantrel's, and those of the
-// companions' single-core runs, each read by its own format's reader.
+// The complete result lines of an output: vantrel's, and the companions'
+// (a chase's, a stream's on one core or on many), each read by its format's
+// own reader.
 std::size_t result_lines_in(const std::string& output)
 {
     std::string unfinished;
     std::size_t results = take_result_lines(unfinished, output);
     const std::string_view complete = std::string_view(output).substr(0, output.size() - unfinished.size());
     for_each_line(complete, [&](std::string_view line) {
-        if (read_latency_line(line).kind == LatencyLineKind::result || read_bandwidth_line(line)) {
+        if (read_latency_line(line).kind == LatencyLineKind::result || read_bandwidth_line(line)
+            || read_cores_line(line)) {
             ++results;
         }
     });

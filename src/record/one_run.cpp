@@ -43,6 +43,7 @@ struct Watched {
     std::time_t date = 0;
     Noise noise;
     std::vector<std::string> noise_left_out; // the commands of the runs on several CPUs
+    Program last_program = Program::vantrel; // of the last run started
 };
 
 std::string joined(const std::string& program, const std::vector<std::string>& words)
@@ -148,6 +149,7 @@ Watched watch_plan(Recording& recording, PendingFile& output)
     for (std::size_t at = 0; at < recording.plan.runs.size(); ++at) {
         const std::vector<std::string>& words = recording.plan.runs[at];
         const Program program = program_of_run(recording.plan, at);
+        watched.last_program = program;
         const std::string& path = program_to_run(recording, program).path;
         const bool several_cpus = runs_on_several_cpus(program, words);
         const NoiseSample noise_before = sample_noise(recording.roots, recording.cpu);
@@ -212,6 +214,7 @@ RunEnd end_of(const Recording& recording, std::uint32_t run, const Watched& watc
     end.run = run;
     end.runs = recording.options.runs;
     end.not_surveyed = recording.not_surveyed;
+    end.program_name = program_file_name(watched.last_program);
     const Ending& ending = watched.ending;
     end.interruption = ending.interruption;
     end.killed_by = ending.killed_by;

@@ -93,6 +93,7 @@ struct RunEnd {
     std::optional<SavedPlace> place; // where a saved or kept run went
     std::size_t results = 0; // complete result lines of a kept run
     std::string disturbance; // what disturbed a saved run, as disturbance_text says it
+    std::string program_name = "vantrel"; // the program of the run that ended it: "vantrel-latency"
 };
 
 // What a run's end means for the recording: its messages in order, and

@@ -525,6 +525,11 @@ TEST(Record, PassesOnAFailingVantrelsMessageAndStatus)
          128 + SIGTERM,
          "vantrel-record: vantrel was killed by SIGTERM (Terminated); run 1 of 1 not saved\n",
          ""},
+        // A companion's failure is named by its program.
+        {{"--runs", "2", "--vantrel-bandwidth", fixtures + "/failing-vantrel", "DIR/box", "--bandwidth"},
+         3,
+         "vantrel: cannot go on\n",
+         "vantrel-record: vantrel-bandwidth failed with exit status 3; run 1 of 2 not saved\n"},
         // The real vantrel refusing a working block larger than it allows.
         {{"--runs", "1", "DIR/box", "-i", "-m", "99999"},
          1,

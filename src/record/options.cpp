@@ -2,7 +2,9 @@
 // and it never takes a word after NAME for itself.
 #include "record/options.h"
 
+#include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "record/every_cpu.h"
 #include "support/long_options.h"
@@ -23,26 +25,30 @@ struct ValuedOption {
     Outcome failure;
 };
 
-ValuedOption take_valued_option(const std::vector<std::string>& words, std::size_t at, RecordOptions& options,
-                                bool& runs_given)
+ValuedOption take_valued_option(const std::vector<std::string>& words, std::size_t at, RecordOptions& options)
 {
     const std::string_view word = words[at];
     const bool cpu = long_option(word, "--cpu").matched;
     const bool runs = long_option(word, "--runs").matched;
+    // The options that name a program to run: vantrel's, side b's vantrel
+    // of --alternate, and each companion's.
+    const std::tuple<std::string_view, std::string*, std::string_view> paths[] = {
+        {program_path_option(Program::vantrel), &options.vantrel_path, "vantrel"},
+        {"--vantrel-b", &options.vantrel_b_path, "vantrel"},
+        {program_path_option(Program::latency), &options.latency_path, program_file_name(Program::latency)},
+        {program_path_option(Program::bandwidth), &options.bandwidth_path, program_file_name(Program::bandwidth)},
+    };
     std::string* path = nullptr;
     std::string_view name = cpu ? "--cpu" : "--runs";
-    Program named = Program::vantrel;
-    for (const auto& [program, field] : {std::pair{Program::vantrel, &options.vantrel_path},
-                                         {Program::latency, &options.latency_path},
-                                         {Program::bandwidth, &options.bandwidth_path}}) {
-        if (long_option(word, program_path_option(program)).matched) {
+    std::string_view program = "vantrel";
+    for (const auto& [option, field, file] : paths) {
+        if (long_option(word, option).matched) {
             path = field;
-            name = program_path_option(program);
-            named = program;
+            name = option;
+            program = file;
         }
     }
-    const bool vantrel = path != nullptr;
-    if (!cpu && !runs && !vantrel) {
+    if (!cpu && !runs && path == nullptr) {
         return {};
     }
     const std::string_view next = at + 1 < words.size() ? std::string_view(words[at + 1]) : "";
@@ -52,11 +58,10 @@ ValuedOption take_valued_option(const std::vector<std::string>& words, std::size
     }
     const std::string& text = *option.value;
     const std::optional<std::uint32_t> number = whole_number_of<std::uint32_t>(text);
-    if (vantrel) {
+    if (path != nullptr) {
         if (text.empty()) {
             return {true, 1,
-                    usage_failure(std::string(name) + " needs the path of a " + std::string(program_file_name(named))
-                                  + " program")};
+                    usage_failure(std::string(name) + " needs the path of a " + std::string(program) + " program")};
         }
         *path = text;
     } else if (!number) {
@@ -67,15 +72,39 @@ ValuedOption take_valued_option(const std::vector<std::string>& words, std::size
         return {true, 1, usage_failure("--runs takes 1 to " + std::to_string(most_runs) + " runs, not " + text)};
     } else {
         options.runs = *number;
-        runs_given = true;
     }
     return {true, option.words, std::nullopt};
 }
 
+// Side b of --alternate: the words after --versus, which are then no
+// longer side a's.
+Outcome take_side_b(RecordOptions& options)
+{
+    if (!options.alternate) {
+        return options.vantrel_b_path.empty()
+            ? Outcome{}
+            : usage_failure("--vantrel-b names side b's vantrel of --alternate; give --alternate too");
+    }
+    if (options.every_cpu) {
+        return usage_failure("--alternate runs two sides in turn on one CPU; it cannot be given with --every-cpu");
+    }
+    std::vector<std::string>& words = options.vantrel_words;
+    const auto versus = std::find(words.begin(), words.end(), versus_word);
+    if (versus == words.end()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> side_b(versus + 1, words.end());
+    words.erase(versus, words.end());
+    if (words.empty() || side_b.empty() || std::find(side_b.begin(), side_b.end(), versus_word) != side_b.end()) {
+        return usage_failure("--versus stands once between side a's vantrel options and side b's, both given");
+    }
+    options.vantrel_words_b = std::move(side_b);
+    return std::nullopt;
+}
+
 // NAME at words[at], then an optional "--" and the words for vantrel; a
-// survey's own plan and runs when it was given neither.
-Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::size_t at, RecordOptions& options,
-                                    bool runs_given)
+// survey's own plan when it was given none.
+Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::size_t at, RecordOptions& options)
 {
     if (at >= words.size() || words[at].empty()) {
         return usage_failure("no NAME: give the name the saved runs take, then vantrel's options");
@@ -91,13 +120,15 @@ Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::
     if (options.every_cpu && options.cpu) {
         return usage_failure("--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
     }
+    if (options.alternate && options.program != Program::vantrel) {
+        return usage_failure("--alternate records two builds or option sets of vantrel; it cannot be given with "
+                             + std::string(program_choosing_word(options.program)));
+    }
+    if (Outcome refusal = take_side_b(options)) {
+        return refusal;
+    }
     if (options.every_cpu && options.vantrel_words.empty() && options.program == Program::vantrel) {
         options.vantrel_words.assign(every_cpu_default_plan.begin(), every_cpu_default_plan.end());
-    }
-    // A survey of every CPU is a quick look at each: one run a CPU unless
-    // more are asked for.
-    if (options.every_cpu && !runs_given) {
-        options.runs = 1;
     }
     return std::nullopt;
 }
@@ -109,7 +140,6 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
     RecordOptionReading reading;
     RecordOptions& options = reading.options;
     std::size_t at = 1;
-    bool runs_given = false;
     while (at < words.size()) {
         const std::string_view word = words[at];
         if (word == "--") {
@@ -124,12 +154,12 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
             options.version = true;
             return reading;
         }
-        if (word == "--force" || word == "--every-cpu") {
-            (word == "--force" ? options.force : options.every_cpu) = true;
+        if (word == "--force" || word == "--every-cpu" || word == "--alternate") {
+            (word == "--force" ? options.force : word == "--every-cpu" ? options.every_cpu : options.alternate) = true;
             ++at;
             continue;
         }
-        const ValuedOption valued = take_valued_option(words, at, options, runs_given);
+        const ValuedOption valued = take_valued_option(words, at, options);
         if (valued.failure) {
             reading.failure = valued.failure;
             return reading;
@@ -144,6 +174,6 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
         }
         break;
     }
-    reading.failure = take_name_and_vantrel_words(words, at, options, runs_given);
+    reading.failure = take_name_and_vantrel_words(words, at, options);
     return reading;
 }

@@ -145,6 +145,8 @@ Watched watch_plan(Recording& recording, PendingFile& output)
     // lags a tick behind it, and date the run before it started.
     watched.date = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::optional<Noise> noise;
+    std::string load_average_before; // of runs on several CPUs, when no other run measured noise
+    std::string load_average_after;
     std::string first_head;
     for (std::size_t at = 0; at < recording.plan.runs.size(); ++at) {
         const std::vector<std::string>& words = recording.plan.runs[at];
@@ -174,6 +176,11 @@ Watched watch_plan(Recording& recording, PendingFile& output)
             noise = noise ? noise_together(*noise, part) : part;
         } else {
             watched.noise_left_out.push_back(joined(path, words));
+            // The load average still tells of the machine around it.
+            if (load_average_before.empty()) {
+                load_average_before = noise_before.load_average;
+            }
+            load_average_after = read_load_average(recording.roots);
         }
         if (watched.ending.failure || watched.ending.exit_status != 0) {
             break;
@@ -183,7 +190,12 @@ Watched watch_plan(Recording& recording, PendingFile& output)
         }
     }
     watched.ending.head = first_head;
-    watched.noise = noise.value_or(Noise{});
+    if (!noise) {
+        noise = Noise{};
+        noise->load_average_before = load_average_before;
+        noise->load_average_after = load_average_after;
+    }
+    watched.noise = *noise;
     if (recording.progress.shown) {
         show_status("");
     }

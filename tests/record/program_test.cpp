@@ -257,9 +257,14 @@ TEST(Record, RunsTheCompanionsPinnedAndACoresRunOnEveryAllowedCpu)
         const auto lines = machine_lines(read_file(name + "-1.machine"));
         EXPECT_EQ(value_of(lines, "command"), c.command);
         EXPECT_EQ(value_of(lines, "page size"), std::to_string(sysconf(_SC_PAGESIZE)) + " bytes");
-        // The noise of a run on every CPU is not the run's CPU's to tell.
+        // The noise of a run on every CPU is not the run's CPU's to tell;
+        // the load average still is there.
         EXPECT_EQ(value_of(lines, "noise unseen").find("whose own threads fill the other cpus") != std::string::npos,
                   c.command.ends_with("all"));
+        if (sysconf(_SC_NPROCESSORS_ONLN) > 1) { // a machine of one CPU has no others to tell of
+            EXPECT_EQ(value_of(lines, "other cpus busy").empty(), c.command.ends_with("all"));
+        }
+        EXPECT_NE(value_of(lines, "load average after"), "");
     }
     const ProgramRun missing
         = run_recorder({"--vantrel-latency", "/nonexistent/latency", dir.path + "/x", "--latency"});

@@ -13,6 +13,7 @@
 
 #include "bandwidth/widths.h"
 #include "common/child.h"
+#include "common/sanitizers.h"
 #include "format/cores_lines.h"
 #include "system/cpus.h"
 
@@ -179,18 +180,19 @@ TEST(CoresProgram, CpusItMayNotUseAndMemoryItMayNotTakeAreRefusedFirst)
 
     // A working set of 4 Gb for the one thread: two blocks of 4096 Mb cannot
     // be taken in an address space of 512 Mb. Under qemu that limit is the
-    // emulator's own (-R), which the program cannot read; what the system
-    // has available bounds it there, and 2 Tb is beyond that.
+    // emulator's own (-R), which the program cannot read, and
+    // AddressSanitizer's shadow memory alone outgrows it: what the system
+    // has available bounds the run there, and 2 Tb is beyond that.
     RunSetup limited = pinned;
     limited.address_space_megabytes = 512;
-    const bool emulated = !emulator_words().empty();
-    const ProgramRun run = emulated ? run_cores_program({"--cores", "1", "--max-mb", "1048576"}, pinned)
-                                    : run_cores_program({"--cores", "1", "--max-mb", "4096"}, limited);
+    const bool limit_unseen = !emulator_words().empty() || address_sanitizer_built();
+    const ProgramRun run = limit_unseen ? run_cores_program({"--cores", "1", "--max-mb", "1048576"}, pinned)
+                                        : run_cores_program({"--cores", "1", "--max-mb", "4096"}, limited);
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
-    const std::string needs = emulated ? "2097152 megabytes (1 x 2097152)" : "8192 megabytes (1 x 8192)";
+    const std::string needs = limit_unseen ? "2097152 megabytes (1 x 2097152)" : "8192 megabytes (1 x 8192)";
     EXPECT_EQ(run.err.rfind("vantrel-bandwidth: 1 thread needs " + needs + ", more than the ", 0), 0U) << run.err;
-    EXPECT_NE(run.err.find(emulated ? "the system has available" : "address-space limit"), std::string::npos)
+    EXPECT_NE(run.err.find(limit_unseen ? "the system has available" : "address-space limit"), std::string::npos)
         << run.err;
 }
 

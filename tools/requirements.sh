@@ -26,6 +26,7 @@ test_requirements=(
   "man:man-db"
   "script:bsdutils"
   "/usr/include/gtest/gtest.h:libgtest-dev"
+  "/usr/include/nlohmann/json.hpp:nlohmann-json3-dev"
   "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:fonts-dejavu-core"
 )
 

@@ -4,7 +4,7 @@
 # wall time and peak memory, as /usr/bin/time -v measures them.
 #
 # Usage: bench/fleet-report.sh VANTREL_REPORT BASE.txt [HOSTS...]
-#   e.g. bench/fleet-report.sh build/src/report/vantrel-report runs/box-1.txt 1 100 1000
+#   e.g. bench/fleet-report.sh build/src/vantrel-report runs/box-1.txt 1 100 1000
 set -euo pipefail
 report=$1
 base=$2

@@ -22,7 +22,7 @@ done
 shift $((OPTIND - 1))
 [ -x "$binary" ] || { echo "$0: no program at $binary; build it first" >&2; exit 1; }
 if [ -z "$report" ]; then
-  report="$(dirname "$0")/../build/src/report/vantrel-report"
+  report="$(dirname "$0")/../build/src/vantrel-report"
   [ -x "$report" ] || report=$(command -v vantrel-report || true)
 fi
 [ -n "$report" ] && [ -x "$report" ] || { echo "$0: no vantrel-report found; build it or give -r" >&2; exit 1; }

@@ -49,7 +49,7 @@ shift $((OPTIND - 1))
 
 # vantrel's outputs are read by vantrel-report, which knows their lines.
 if [ -z "$report" ]; then
-  report="$(dirname "$0")/../build/src/report/vantrel-report"
+  report="$(dirname "$0")/../build/src/vantrel-report"
   [ -x "$report" ] || report=$(command -v vantrel-report || true)
 fi
 [ -n "$report" ] && [ -x "$report" ] || { echo "$0: no vantrel-report found; build it or give -r" >&2; exit 1; }

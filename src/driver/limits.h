@@ -5,7 +5,7 @@
 #include <string>
 
 #include "format/options.h"
-#include "support/failure.h"
+#include "support/result.h"
 #include "system/memory.h"
 
 // The refusal of a working set larger than the room; none when it fits.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "format/machine_file.h"
-#include "support/failure.h"
+#include "support/result.h"
 
 // The file's first line names its format and version; a reader refuses a
 // version it does not know rather than guess at its lines.

@@ -9,8 +9,12 @@
 // elapsed units ÷ clock_units_per_second.
 inline constexpr std::uint32_t clock_units_per_second = 91;
 
+// vantrel's units are binary: 1 Kb = 1024 bytes, 1 Mb = 1048576 bytes.
+inline constexpr std::uint32_t bytes_per_kb = 1024;
 inline constexpr std::uint32_t kb_per_megabyte = 1024;
 inline constexpr std::uint32_t megabytes_per_gigabyte = 1024;
+inline constexpr std::uint32_t bytes_per_megabyte = bytes_per_kb * kb_per_megabyte;
+inline constexpr std::uint32_t kb_per_gigabyte = kb_per_megabyte * megabytes_per_gigabyte;
 
 // What one result line is rated from, per gigabyte of -g: a sweep line moves
 // g gigabytes through its block; Copy and Scale touch two arrays and Add

@@ -97,3 +97,13 @@ bool chooses_a_benchmark(const Options& options)
 {
     return options.fix_sweep || options.real_sweep || options.fix_flow || options.real_flow;
 }
+
+OptionReading read_option_words(const std::vector<std::string>& words)
+{
+    std::vector<const char*> pointers;
+    pointers.reserve(words.size());
+    for (const std::string& word : words) {
+        pointers.push_back(word.c_str());
+    }
+    return read_options(static_cast<int>(pointers.size()), pointers.data());
+}

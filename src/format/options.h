@@ -35,6 +35,10 @@ struct OptionReading {
 // the words are never reordered.
 OptionReading read_options(int count, const char* const words[]);
 
+// The same, of a command line held as words: the program's name first, then
+// its options.
+OptionReading read_option_words(const std::vector<std::string>& words);
+
 // Decimal conversion of an option value: leading white space, an optional
 // sign, then digits up to the first non-digit; no digits give 0, and values
 // beyond the signed 32-bit range saturate.

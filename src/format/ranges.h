@@ -8,7 +8,7 @@
 
 #include "format/options.h"
 #include "format/result_lines.h"
-#include "support/failure.h"
+#include "support/result.h"
 
 struct BenchmarkLimits {
     Benchmark benchmark;

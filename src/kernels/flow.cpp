@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "format/facts.h"
+#include "format/geometry.h"
 #include "format/result_lines.h"
 #include "runtime/access.h"
 #include "runtime/failure.h"
@@ -101,8 +102,7 @@ template <typename Element>
 void flow_on_arrays(Element* a, Element* b, Element* c, std::uint32_t m, std::uint32_t g, Benchmark benchmark)
 {
     const std::uint32_t repetitions = flow_repetitions(g, m);
-    constexpr auto elements_per_megabyte = static_cast<std::uint32_t>(1048576 / sizeof(Element));
-    const Arrays<Element> arrays{a, b, c, m * elements_per_megabyte};
+    const Arrays<Element> arrays{a, b, c, array_elements(m, sizeof(Element))};
     std::fill_n(a, arrays.elements, Element{5}); // only A is touched before timing
 
     // Copy and Scale touch two arrays, Add and Triad three; the figures are
@@ -146,11 +146,6 @@ void flow(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, Ben
 } // namespace
 
 const volatile double real_scalar = 3.141593;
-
-std::uint32_t flow_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t megabytes_per_array)
-{
-    return (gigabytes_per_pass << 10) / megabytes_per_array;
-}
 
 double flow_average(double copy, double scale, double add, Extended triad)
 {

@@ -20,9 +20,6 @@ void fix_flow_on_arrays(std::uint32_t* a, std::uint32_t* b, std::uint32_t* c, st
 void real_flow_on_arrays(double* a, double* b, double* c, std::uint32_t megabytes_per_array,
                          std::uint32_t gigabytes_per_pass);
 
-// Repetitions that put g gigabytes through each array of m megabytes.
-std::uint32_t flow_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t megabytes_per_array);
-
 // (Copy + Scale + Add + Triad) × 0.25: Copy + Scale rounded to a double,
 // then Add and the unrounded Triad added in extended precision.
 double flow_average(double copy, double scale, double add, Extended triad);

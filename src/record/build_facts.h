@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/failure.h"
+#include "support/result.h"
 
 // The section the build writes into vantrel: "compiler: ..." and "build
 // flags: ..." lines.

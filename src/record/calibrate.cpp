@@ -11,17 +11,9 @@
 #include "record/child.h"
 #include "record/terminal.h"
 #include "record/watch.h"
+#include "support/text.h"
 
 namespace {
-
-std::string joined(const std::vector<std::string>& words)
-{
-    std::string text;
-    for (const std::string& word : words) {
-        text += (text.empty() ? "" : " ") + word;
-    }
-    return text;
-}
 
 // The whole of what was written to `fd` from its start.
 std::string written_to(int fd)
@@ -69,7 +61,7 @@ Result<CalibratingRun> run_once(const std::string& vantrel, const std::vector<st
     if (ending.interruption != 0) {
         return {CalibratingRun{{}, ending.interruption}, {}};
     }
-    const std::string command = "the calibrating run " + vantrel + " " + joined(words);
+    const std::string command = "the calibrating run " + vantrel + " " + joined_words(words);
     if (ending.failure) {
         return {std::nullopt, {ending.failure->message + " in " + command, ending.failure->exit_status}};
     }
@@ -99,9 +91,9 @@ Result<Calibration> calibrate(const std::string& vantrel, std::uint32_t cpu, std
         for (std::uint32_t round = 0; next && round < most_calibration_rounds; ++round) {
             std::vector<std::string> words = part_words(part, next->megabytes_per_array);
             words.insert(words.end(), {"-g", std::to_string(next->gigabytes_per_pass)});
-            calibration.commands.push_back(joined(words));
+            calibration.commands.push_back(joined_words(words));
             if (show) {
-                show_status("calibrating: vantrel " + joined(words));
+                show_status("calibrating: vantrel " + joined_words(words));
             }
             const Result<CalibratingRun> run = run_once(vantrel, words, cpu, signal_fd);
             if (show) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "record/default_plan.h"
-#include "support/failure.h"
+#include "support/result.h"
 
 struct Calibration {
     std::vector<CalibratedLine> sweep_lines;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "record/cpus.h"
-#include "support/failure.h"
+#include "support/result.h"
 
 struct VantrelStart {
     pid_t pid = -1;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "support/failure.h"
+#include "support/result.h"
 #include "system/cpus.h"
 
 // The requested CPU when it exists, is online and is allowed; without a

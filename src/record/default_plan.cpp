@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "format/facts.h"
+#include "format/geometry.h"
 #include "format/ranges.h"
 #include "record/plan.h"
 #include "support/text.h"
@@ -108,9 +109,7 @@ std::int32_t sweep_megabytes_for(std::uint64_t cache_kb)
 
 std::int32_t flow_megabytes_for(std::uint64_t cache_kb)
 {
-    const std::uint64_t kb_per_megabyte_of_m = std::uint64_t{flow_arrays_held} * kb_per_megabyte;
-    const std::uint64_t megabytes
-        = (times_last_level_cache * cache_kb + kb_per_megabyte_of_m - 1) / kb_per_megabyte_of_m;
+    const std::uint64_t megabytes = flow_megabytes_outgrowing(cache_kb);
     const BenchmarkLimits& limits = limits_of(Benchmark::fix_flow);
     return static_cast<std::int32_t>(std::clamp<std::uint64_t>(megabytes,
                                                                static_cast<std::uint64_t>(limits.lowest_megabytes),
@@ -186,7 +185,7 @@ std::optional<CalibrationRun> next_calibration(PlanPart part, const std::vector<
             = std::ceil(static_cast<double>(trusted_units) * line.gigabytes_per_pass / std::max(line.units, 1U));
         const auto gigabytes = static_cast<std::int32_t>(std::min(wanted, static_cast<double>(highest)));
         const std::int32_t block_megabytes = part == PlanPart::sweeps
-            ? static_cast<std::int32_t>((line.key.block_kb + kb_per_megabyte - 1) / kb_per_megabyte)
+            ? static_cast<std::int32_t>(megabytes_holding(line.key.block_kb))
             : megabytes_per_array;
         if (!run) {
             run = CalibrationRun{gigabytes, block_megabytes};

@@ -15,10 +15,6 @@
 // The default plan runs vantrel twice: the sweeps (-if), then the kernels (-ep).
 enum class PlanPart { sweeps, kernels };
 
-// The blocks or arrays reach main memory when they hold this many times the
-// last-level cache.
-inline constexpr std::uint32_t times_last_level_cache = 4;
-
 // Every line of a chosen run lasts at least this many clock units.
 inline constexpr std::uint32_t least_units_per_line = 100;
 

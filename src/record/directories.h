@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/failure.h"
+#include "support/result.h"
 
 // Makes every missing directory of the path before NAME's last slash; a
 // NAME without one is in the current directory, which exists.

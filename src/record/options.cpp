@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "record/every_cpu.h"
+#include "support/long_options.h"
 #include "support/text.h"
 
 namespace {
@@ -12,30 +13,6 @@ namespace {
 Failure usage_failure(std::string message)
 {
     return {std::move(message), usage_error_status};
-}
-
-// "--cpu N" or "--cpu=N": the value and how many words it took, or 0 words
-// when the option is missing its value.
-struct Value {
-    std::string text;
-    std::size_t words = 0;
-};
-
-Value option_value(const std::vector<std::string>& words, std::size_t at, std::string_view name)
-{
-    const std::string_view word = words[at];
-    if (word.size() > name.size() && word[name.size()] == '=') {
-        return {std::string(word.substr(name.size() + 1)), 1};
-    }
-    if (at + 1 < words.size()) {
-        return {words[at + 1], 2};
-    }
-    return {};
-}
-
-bool names_option(std::string_view word, std::string_view name)
-{
-    return word == name || (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=');
 }
 
 } // namespace
@@ -70,38 +47,39 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
             ++at;
             continue;
         }
-        const bool cpu = names_option(word, "--cpu");
-        const bool runs = names_option(word, "--runs");
-        const bool vantrel = names_option(word, "--vantrel");
+        const bool cpu = long_option(word, "--cpu").matched;
+        const bool runs = long_option(word, "--runs").matched;
+        const bool vantrel = long_option(word, "--vantrel").matched;
         if (cpu || runs || vantrel) {
             const std::string_view name = cpu ? "--cpu" : runs ? "--runs" : "--vantrel";
-            const Value value = option_value(words, at, name);
-            if (value.words == 0) {
+            const std::string_view next = at + 1 < words.size() ? std::string_view(words[at + 1]) : "";
+            const LongOption option = long_option_with_value(word, at + 1 < words.size() ? &next : nullptr, name);
+            if (!option.value) {
                 reading.failure = usage_failure(std::string(name) + " needs a value");
                 return reading;
             }
-            const std::optional<std::uint32_t> number = whole_number_of<std::uint32_t>(value.text);
+            const std::string& text = *option.value;
+            const std::optional<std::uint32_t> number = whole_number_of<std::uint32_t>(text);
             if (vantrel) {
-                if (value.text.empty()) {
+                if (text.empty()) {
                     reading.failure = usage_failure("--vantrel needs the path of a vantrel program");
                     return reading;
                 }
-                options.vantrel_path = value.text;
+                options.vantrel_path = text;
             } else if (!number) {
-                reading.failure
-                    = usage_failure(std::string(name) + " takes a whole number, not \"" + value.text + "\"");
+                reading.failure = usage_failure(std::string(name) + " takes a whole number, not \"" + text + "\"");
                 return reading;
             } else if (cpu) {
                 options.cpu = number;
             } else if (*number == 0 || *number > most_runs) {
                 reading.failure
-                    = usage_failure("--runs takes 1 to " + std::to_string(most_runs) + " runs, not " + value.text);
+                    = usage_failure("--runs takes 1 to " + std::to_string(most_runs) + " runs, not " + text);
                 return reading;
             } else {
                 options.runs = *number;
                 runs_given = true;
             }
-            at += value.words;
+            at += option.words;
             continue;
         }
         if (word.starts_with('-') && word.size() > 1) {

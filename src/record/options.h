@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/failure.h"
+#include "support/result.h"
 
 // Three runs show the machine's own noise beside the clock's.
 inline constexpr std::uint32_t default_runs = 3;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "format/geometry.h"
 #include "format/options.h"
 #include "format/ranges.h"
 #include "format/result_lines.h"
@@ -18,10 +19,11 @@ void add_benchmark(std::vector<TimedRun>& plan, const Options& options, Benchmar
 {
     const auto gigabytes = static_cast<std::uint64_t>(options.gigabytes_per_pass);
     if (is_sweep(benchmark)) {
-        const auto block_kb_limit = static_cast<std::uint64_t>(options.megabytes_per_array) << 10;
+        const std::vector<std::uint64_t> block_sizes_kb
+            = sweep_block_sizes_kb(static_cast<std::uint64_t>(options.megabytes_per_array));
         for (const Operation operation : {Operation::writing, Operation::reading}) {
             const std::uint64_t megabytes = gigabytes * megabytes_per_gigabyte_of(operation);
-            for (std::uint64_t block_kb = 1; block_kb <= block_kb_limit; block_kb <<= 1) {
+            for (const std::uint64_t block_kb : block_sizes_kb) {
                 plan.push_back({line_name({benchmark, operation, static_cast<std::uint32_t>(block_kb)}), megabytes});
             }
         }
@@ -34,11 +36,9 @@ void add_benchmark(std::vector<TimedRun>& plan, const Options& options, Benchmar
 
 Options vantrel_options(const std::vector<std::string>& vantrel_words)
 {
-    std::vector<const char*> words{"vantrel"};
-    for (const std::string& word : vantrel_words) {
-        words.push_back(word.c_str());
-    }
-    return read_options(static_cast<int>(words.size()), words.data()).options;
+    std::vector<std::string> words{"vantrel"};
+    words.insert(words.end(), vantrel_words.begin(), vantrel_words.end());
+    return read_option_words(words).options;
 }
 
 void append_number(std::string& text, std::size_t number)

@@ -38,6 +38,7 @@
 #include "record/watch.h"
 #include "support/failure.h"
 #include "support/files.h"
+#include "support/standard_output.h"
 #include "support/text.h"
 #include "system/cpus.h"
 #include "system/machine.h"
@@ -53,7 +54,7 @@ constexpr std::string_view program_name = "vantrel-record";
 int refuse_usage(const Failure& failure)
 {
     report_error(program_name, failure.message);
-    std::fprintf(stderr, "Try 'vantrel-record --help' for more information.\n");
+    (void)write_all(STDERR_FILENO, try_help_line(program_name));
     return failure.exit_status;
 }
 
@@ -110,11 +111,7 @@ std::string signal_name(int signal)
 
 std::string joined(const std::string& program, const std::vector<std::string>& words)
 {
-    std::string text = program;
-    for (const std::string& word : words) {
-        text += " " + word;
-    }
-    return text;
+    return words.empty() ? program : program + " " + joined_words(words);
 }
 
 // What a recording runs for each saved run: vantrel's words for each of its
@@ -384,21 +381,16 @@ void open_closed_standard_descriptors()
 // when it cannot be written.
 int print_and_finish(const std::string& text)
 {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (std::fflush(stdout) != 0 || !written) {
-        report_error(program_name, std::string("cannot write the output: ") + std::strerror(errno));
-        return cannot_record;
+    (void)std::fwrite(text.data(), 1, text.size(), stdout);
+    if (const Outcome failure = finish_standard_output(cannot_record)) {
+        return reported(program_name, *failure);
     }
     return 0;
 }
 
 std::string words_text(const std::vector<std::string>& words)
 {
-    std::string text;
-    for (const std::string& word : words) {
-        text += " " + word;
-    }
-    return text;
+    return words.empty() ? "" : " " + joined_words(words);
 }
 
 // The default plan for this machine, from its last-level cache and a

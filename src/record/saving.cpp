@@ -5,15 +5,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/files.h"
+#include "support/pending_file.h"
 #include "support/text.h"
 
 namespace {
@@ -26,14 +24,6 @@ bool exists(const std::string& path)
 {
     struct stat facts { };
     return lstat(path.c_str(), &facts) == 0;
-}
-
-// Closes the pending file, keeping the first error of writing it out.
-int close_pending(PendingFile& file)
-{
-    const int fd = file.fd;
-    file.fd = -1;
-    return fd >= 0 && close(fd) != 0 ? errno : 0;
 }
 
 Failure cannot_write(const std::string& path, int error)
@@ -53,16 +43,6 @@ Outcome write_machine_file(PendingFile& machine, const std::string& text)
         return failure;
     }
     return std::nullopt;
-}
-
-// Moves a pending file to `path`: 0, EEXIST when `path` is taken and may
-// not be replaced, or the errno of the rename.
-int put_in_place(const std::string& pending_path, const std::string& path, bool replace)
-{
-    if (replace) {
-        return std::rename(pending_path.c_str(), path.c_str()) == 0 ? 0 : errno;
-    }
-    return rename_without_replacing(pending_path, path);
 }
 
 // Whether `text` is all decimal digits, and not empty.
@@ -107,13 +87,7 @@ int writer_gone(const std::string& path, pid_t pid)
     if (kill(pid, 0) == 0 || errno != ESRCH) {
         return EBUSY;
     }
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENOENT ? EBUSY : errno; // gone meanwhile: nothing to do
-    }
-    int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-    close(fd);
-    return error == EWOULDBLOCK ? EBUSY : error;
+    return pending_lock_free(path);
 }
 
 } // namespace
@@ -133,23 +107,24 @@ Result<SavedPlace> save_run(const std::string& name, std::uint32_t first_number,
         discard_pending(output);
         return {std::nullopt, failure};
     }
+    const Replacing replacing = replace ? Replacing::allowed : Replacing::refused;
     for (std::uint32_t number = first_number; number - first_number < most_numbers_tried; ++number) {
         SavedPlace place{number, saved_output_path(name, number), saved_machine_path(name, number), machine_failure};
         // The machine file first: without it, a run only takes a number
         // whose machine file is free too, so no stale one stands beside it.
         int error = 0;
         if (!machine_failure) {
-            error = put_in_place(machine.temporary_path, place.machine_path, replace);
+            error = commit_pending(machine, place.machine_path, replacing);
         } else if (!replace && exists(place.machine_path)) {
             error = EEXIST;
         }
         std::string failed_path = place.machine_path;
         if (error == 0) {
-            error = put_in_place(output.temporary_path, place.output_path, replace);
+            error = commit_pending(output, place.output_path, replacing);
             failed_path = place.output_path;
             if (error != 0 && !machine_failure) {
                 // Ours, put there a moment ago: back under its pending name.
-                std::rename(place.machine_path.c_str(), machine.temporary_path.c_str());
+                (void)take_back_pending(machine, place.machine_path);
             }
         }
         if (error == 0) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "record/output_files.h"
-#include "support/failure.h"
+#include "support/result.h"
 
 // Where a run was saved.
 struct SavedPlace {

@@ -6,11 +6,9 @@
 
 std::string vantrel_words_refusal(const std::vector<std::string>& vantrel_words)
 {
-    std::vector<const char*> words{"vantrel"};
-    for (const std::string& word : vantrel_words) {
-        words.push_back(word.c_str());
-    }
-    const OptionReading reading = read_options(static_cast<int>(words.size()), words.data());
+    std::vector<std::string> words{"vantrel"};
+    words.insert(words.end(), vantrel_words.begin(), vantrel_words.end());
+    const OptionReading reading = read_option_words(words);
     const std::string not_asked_for = ", and the run would not be the one asked for";
     if (!reading.diagnostics.empty()) {
         // vantrel's own words, which its error reporter puts after its

@@ -10,7 +10,7 @@
 #include "record/child.h"
 #include "record/output_files.h"
 #include "record/plan.h"
-#include "support/failure.h"
+#include "support/result.h"
 
 // How far the recording has come, for the progress line and its estimate.
 struct Progress {

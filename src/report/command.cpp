@@ -29,6 +29,8 @@
 #include "report/text.h"
 #include "support/failure.h"
 #include "support/files.h"
+#include "support/pending_file.h"
+#include "support/standard_output.h"
 
 namespace {
 
@@ -177,15 +179,6 @@ int write_and_close(int file, const std::string& text, bool durable)
     return failure;
 }
 
-// The permissions open() would give a new file: 0666 less the umask, which
-// can only be read by setting it.
-mode_t new_file_mode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 // Writes the chart into the file at `path`.
 Outcome write_chart_file(const std::string& path, const std::string& text)
 {
@@ -213,31 +206,33 @@ Outcome write_chart_file(const std::string& path, const std::string& text)
     // The chart is written whole under a temporary name in the same
     // directory, then renamed over the old file in one step: a full disk or a
     // vanished directory leaves the old chart as it was, never half written.
-    std::string temporary = destination + ".XXXXXX";
-    const int file = mkstemp(temporary.data());
-    if (file < 0) {
+    PendingFile chart;
+    if (const int error = create_unique_pending(chart, destination); error != 0) {
         return Failure{
-            concat({"cannot write ", shown, ": cannot create a file in its directory: ", std::strerror(errno)})};
+            concat({"cannot write ", shown, ": cannot create a file in its directory: ", std::strerror(error)})};
     }
-    // mkstemp makes a file only its owner may read; the chart keeps the old
-    // file's permissions, or gets those of any new file.
-    int failure = fchmod(file, exists ? existing.st_mode & 0777 : new_file_mode()) == 0 ? 0 : errno;
-    if (failure != 0) {
-        close(file);
-    } else {
-        failure = write_and_close(file, text, true);
+    // The chart keeps the old file's permissions, or gets those of any new
+    // file.
+    int failure = fchmod(chart.fd, exists ? existing.st_mode & 0777 : new_file_mode()) == 0 ? 0 : errno;
+    if (failure == 0) {
+        failure = write_all(chart.fd, text);
+    }
+    if (failure == 0 && fsync(chart.fd) != 0) {
+        failure = errno;
+    }
+    if (const int closing = close_pending(chart); failure == 0) {
+        failure = closing;
     }
     // A new chart never replaces a file that appeared while it was drawn.
     std::string step;
     if (failure == 0) {
-        failure = exists ? (std::rename(temporary.c_str(), destination.c_str()) == 0 ? 0 : errno)
-                         : rename_without_replacing(temporary, destination);
+        failure = commit_pending(chart, exists ? Replacing::allowed : Replacing::refused);
         step = "cannot put it in place: ";
     }
     if (failure == 0) {
         return std::nullopt;
     }
-    unlink(temporary.c_str());
+    discard_pending(chart);
     if (!exists && failure == EEXIST) {
         return Failure{concat({"cannot write ", shown,
                                ": a file of that name appeared while the chart was drawn; "
@@ -248,13 +243,11 @@ Outcome write_chart_file(const std::string& path, const std::string& text)
 }
 
 // Standard output is checked once at the end, as its buffer is written out
-// then; a reader that closed a pipe early has ended the program by SIGPIPE.
+// then.
 int finish(int status)
 {
-    const bool failed = std::ferror(stdout) != 0;
-    if (std::fclose(stdout) != 0 || failed) {
-        report_error(program_name, std::string("cannot write the output: ") + std::strerror(errno));
-        return cannot_report;
+    if (const Outcome failure = finish_standard_output(cannot_report)) {
+        return reported(program_name, *failure);
     }
     return status;
 }
@@ -300,11 +293,11 @@ int run_report(int count, const char* const words[])
     // Past a file-size limit a write then fails with a message, instead of
     // the signal ending the program with a temporary file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    const ReportOptionReading reading = read_report_options(count, words);
+    const ReportOptionReading reading = read_report_options(std::vector<std::string>(words, words + count));
     const ReportOptions& options = reading.options;
     if (reading.failure) {
         report_error(program_name, reading.failure->message);
-        std::fprintf(stderr, "Try 'vantrel-report --help' for more information.\n");
+        (void)write_all(STDERR_FILENO, try_help_line(program_name));
         return reading.failure->exit_status;
     }
     if (options.help) {

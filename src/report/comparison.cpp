@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "format/geometry.h"
 #include "report/text.h"
 
 namespace {
@@ -87,12 +88,12 @@ void bound_averages(const std::vector<RowKey>& rows, std::vector<InputRate>& rat
     }
 }
 
-// A sweep repeats its block (g × 1048576) ÷ block-size times, in whole
-// repetitions: none at all for a block larger than g gigabytes.
+// A sweep repeats its block in whole walks: none at all for a block larger
+// than g gigabytes.
 bool has_no_repetition(const RowKey& key, std::optional<std::int64_t> gigabytes_per_pass)
 {
     return is_sweep(key.benchmark) && gigabytes_per_pass && *gigabytes_per_pass > 0
-        && key.block_kb > *gigabytes_per_pass * 1048576;
+        && !sweep_repeats_block(*gigabytes_per_pass, key.block_kb);
 }
 
 CoarseLines coarse_lines(const std::vector<RowKey>& rows, const std::vector<InputRate>& rates)
@@ -154,7 +155,7 @@ std::optional<KernelCacheWarning> kernel_warning(const std::vector<RowKey>& rows
     // The saved output does not tell -m; the recorded command line does.
     const std::optional<std::int64_t> megabytes_per_array = command_megabytes_per_array(input.machine->command);
     if (!cache_kb || !megabytes_per_array || *megabytes_per_array < 0
-        || static_cast<std::uint64_t>(*megabytes_per_array) * 3 * 1024 >= 4 * *cache_kb) {
+        || flow_arrays_outgrow(static_cast<std::uint64_t>(*megabytes_per_array), *cache_kb)) {
         return std::nullopt;
     }
     return KernelCacheWarning{*megabytes_per_array, *cache_kb, megabytes_per_array_beyond(*cache_kb)};

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "format/facts.h"
+#include "format/geometry.h"
 #include "report/text.h"
 
 std::vector<LevelSpan> level_spans(const MachineFacts& machine)
@@ -49,5 +50,5 @@ std::optional<std::uint64_t> smallest_counted_block_kb(const LevelSpan& span)
 
 std::uint64_t megabytes_per_array_reaching(std::uint64_t block_kb)
 {
-    return std::max<std::uint64_t>(1, (block_kb + kb_per_megabyte - 1) / kb_per_megabyte);
+    return megabytes_holding(block_kb);
 }

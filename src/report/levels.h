@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "format/facts.h"
 #include "format/machine_file.h"
 
 // A level of the machine and the block sizes counted for it: those above
@@ -39,7 +40,6 @@ std::uint64_t megabytes_per_array_reaching(std::uint64_t block_kb);
 
 // vantrel's megabyte is 1048576 bytes; readers who think in GB/s mean 10^9
 // bytes a second.
-inline constexpr double bytes_per_megabyte = 1048576;
 inline constexpr double bytes_per_gigabyte_si = 1e9;
 
 inline double gigabytes_per_second(double rate_mb_per_s)

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "format/facts.h"
+#include "format/geometry.h"
 #include "format/options.h"
 
 std::string machine_path(const std::string& input_name)
@@ -39,17 +40,10 @@ std::optional<std::int64_t> command_megabytes_per_array(const std::string& comma
     if (words.empty()) {
         return std::nullopt;
     }
-    std::vector<const char*> pointers;
-    pointers.reserve(words.size());
-    for (const std::string& word : words) {
-        pointers.push_back(word.c_str());
-    }
-    return read_options(static_cast<int>(pointers.size()), pointers.data()).options.megabytes_per_array;
+    return read_option_words(words).options.megabytes_per_array;
 }
 
 std::uint64_t megabytes_per_array_beyond(std::uint64_t cache_kb)
 {
-    // 3 arrays × m × 1024 Kb ≥ 4 × cache_kb.
-    const std::uint64_t kb_per_megabyte_of_m = std::uint64_t{flow_arrays_held} * kb_per_megabyte;
-    return (4 * cache_kb + kb_per_megabyte_of_m - 1) / kb_per_megabyte_of_m;
+    return flow_megabytes_outgrowing(cache_kb);
 }

@@ -10,27 +10,10 @@
 #include "report/csv.h"
 #include "report/measurement.h"
 #include "report/text.h"
+#include "support/long_options.h"
 #include "support/text.h"
 
 namespace {
-
-// The value of a long option: "--name=VALUE" or, for a required value,
-// the next word. Empty when the word is not this option.
-struct OptionValue {
-    bool matched = false;
-    std::optional<std::string> value;
-};
-
-OptionValue option_value(std::string_view word, std::string_view name)
-{
-    if (word == name) {
-        return {true, std::nullopt};
-    }
-    if (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=') {
-        return {true, std::string(word.substr(name.size() + 1))};
-    }
-    return {};
-}
 
 // A count of 1 or more, of six digits at the most.
 bool read_count(const std::string& text, std::size_t& count)
@@ -73,7 +56,7 @@ std::string wrapped_at_commas(std::string_view text, const std::string& indent)
 
 } // namespace
 
-ReportOptionReading read_report_options(int count, const char* const words[])
+ReportOptionReading read_report_options(const std::vector<std::string>& words)
 {
     ReportOptionReading reading;
     ReportOptions& options = reading.options;
@@ -85,22 +68,22 @@ ReportOptionReading read_report_options(int count, const char* const words[])
         return reading;
     };
     bool options_ended = false;
-    for (int index = 1; index < count && error.empty(); ++index) {
+    for (std::size_t index = 1; index < words.size() && error.empty(); ++index) {
         const std::string_view word = words[index];
         if (options_ended || word == "-" || !word.starts_with('-')) {
             options.inputs.emplace_back(word);
             continue;
         }
         // A required value: after '=' or else the next word, whatever it is.
-        const auto required = [&](const OptionValue& found, std::string_view name) -> std::optional<std::string> {
-            if (found.value) {
-                return found.value;
+        const auto required = [&](std::string_view name) -> std::optional<std::string> {
+            const bool last = index + 1 == words.size();
+            const std::string_view next = last ? std::string_view() : std::string_view(words[index + 1]);
+            const LongOption found = long_option_with_value(word, last ? nullptr : &next, name);
+            index += found.words - 1;
+            if (!found.value) {
+                error = concat({"option '", name, "' requires an argument"});
             }
-            if (index + 1 < count) {
-                return std::string(words[++index]);
-            }
-            error = concat({"option '", name, "' requires an argument"});
-            return std::nullopt;
+            return found.value;
         };
         if (word == "--") {
             options_ended = true;
@@ -116,18 +99,18 @@ ReportOptionReading read_report_options(int count, const char* const words[])
             options.wide = true;
         } else if (word == "--force") {
             options.force = true;
-        } else if (const OptionValue svg = option_value(word, "--svg"); svg.matched) {
-            options.svg_path = required(svg, "--svg");
+        } else if (const LongOption svg = long_option(word, "--svg"); svg.matched) {
+            options.svg_path = required("--svg");
             if (options.svg_path && options.svg_path->empty()) {
                 error = "option '--svg' needs a file name";
             }
-        } else if (const OptionValue tolerance = option_value(word, "--tolerance"); tolerance.matched) {
-            const auto value = required(tolerance, "--tolerance");
+        } else if (const LongOption tolerance = long_option(word, "--tolerance"); tolerance.matched) {
+            const auto value = required("--tolerance");
             if (value && !read_percent(*value, options.tolerance_percent)) {
                 error = concat(
                     {"invalid --tolerance '", display_name(*value), "': give a percentage above 0 and below 100"});
             }
-        } else if (const OptionValue repeats = option_value(word, "--repeats"); repeats.matched) {
+        } else if (const LongOption repeats = long_option(word, "--repeats"); repeats.matched) {
             options.repeats = true;
             options.repeats_per_series = 0;
             if (repeats.value && !read_count(*repeats.value, options.repeats_per_series)) {

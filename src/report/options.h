@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "report/plateau.h"
-#include "support/failure.h"
+#include "support/result.h"
 
 struct ReportOptions {
     bool help = false;
@@ -32,7 +32,7 @@ struct ReportOptionReading {
 // Options may come before, between or after the inputs; "--" ends them and
 // a lone "-" is an input. --svg and --tolerance take the next word or
 // "=VALUE"; --repeats takes only "=N".
-ReportOptionReading read_report_options(int count, const char* const words[]);
+ReportOptionReading read_report_options(const std::vector<std::string>& words);
 
 // The text of -h and --help.
 std::string report_usage_text();

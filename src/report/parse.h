@@ -6,7 +6,7 @@
 #include <string>
 
 #include "report/measurement.h"
-#include "support/failure.h"
+#include "support/result.h"
 
 // Longer than any line vantrel writes, with room to spare.
 constexpr std::size_t longest_line_bytes = 4096;

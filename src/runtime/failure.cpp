@@ -1,5 +1,5 @@
-// How the program gives up: one line on standard error and exit status 1.
-// Never called between the two clock readings of a timed run.
+// How vantrel gives up: one line on standard error, what was printed kept,
+// exit status 1; and its heap blocks. Never called while a run is timed.
 #include "runtime/failure.h"
 
 #include <cstdarg>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "format/facts.h"
 #include "runtime/output.h"
 #include "support/failure.h"
 #include "support/text.h"
@@ -24,7 +25,7 @@ void fail(const char* format, ...)
 
 void* allocate_megabytes(std::uint32_t megabytes)
 {
-    return std::malloc(static_cast<std::size_t>(megabytes) << 20);
+    return std::malloc(static_cast<std::size_t>(megabytes) * bytes_per_megabyte);
 }
 
 bool allocation_failed(const void* memory, std::uint32_t megabytes)

@@ -1,5 +1,5 @@
-// How the program gives up: one line on standard error and exit status 1.
-// Never called between the two clock readings of a timed run.
+// How vantrel gives up, and the heap blocks it gives up without: one line
+// on standard error, then exit status 1. Never called between the two clock readings.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// How every program says that something failed. Writes to standard error
-// only, and never ends the program itself.
+// How every program puts a failure before the user. Writes to standard
+// error only, and never ends the program itself.
 #include "support/failure.h"
 
 #include <unistd.h>
@@ -24,4 +24,9 @@ int reported(std::string_view program, const Failure& failure)
 {
     report_error(program, failure.message);
     return failure.exit_status;
+}
+
+std::string try_help_line(std::string_view program)
+{
+    return "Try '" + std::string(program) + " --help' for more information.\n";
 }

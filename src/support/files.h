@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/failure.h"
+#include "support/result.h"
 
 // Every byte to `fd`, a write cut short or interrupted by a signal
 // continued: 0, or the errno of the write that failed (EIO for one that

@@ -97,3 +97,15 @@ std::optional<std::uint64_t> leading_number(std::string_view text)
     }
     return number;
 }
+
+std::string joined_words(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty() || &word != words.data()) {
+            text += ' ';
+        }
+        text += word;
+    }
+    return text;
+}

@@ -35,6 +35,9 @@ std::string_view trimmed(std::string_view text);
 // The words of a line, separated by one or more blanks.
 std::vector<std::string_view> words_of(std::string_view line);
 
+// The words one after another, one blank between each two: "" for none.
+std::string joined_words(const std::vector<std::string>& words);
+
 // Whether `word` is one of the comma-separated items of `list`.
 bool has_item(std::string_view list, std::string_view word);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "format/facts.h"
+#include "format/geometry.h"
 #include "format/result_lines.h"
 #include "runtime/access.h"
 #include "runtime/failure.h"
@@ -74,13 +75,13 @@ template <typename Element>
 void sweep_block_sizes(volatile Element* block, std::uint32_t megabytes_per_array, std::uint32_t gigabytes_per_pass,
                        RowKey row, passes<Element> timed_loop)
 {
-    constexpr auto elements_per_kb = static_cast<std::uint32_t>(1024 / sizeof(Element));
     const std::uint32_t megabytes_moved = gigabytes_per_pass * sweep_megabytes_per_gigabyte;
-    for (std::uint32_t block_kb = 1; block_kb <= megabytes_per_array << 10; block_kb <<= 1) {
+    for (const std::uint64_t size_kb : sweep_block_sizes_kb(megabytes_per_array)) {
+        const auto block_kb = static_cast<std::uint32_t>(size_kb); // m megabytes at most, within 32 bits
         row.block_kb = block_kb;
         print("%s", result_label(row).c_str());
         const std::uint32_t repetitions = sweep_repetitions(gigabytes_per_pass, block_kb);
-        const std::uint32_t elements = block_kb * elements_per_kb;
+        const std::uint32_t elements = block_elements(block_kb, sizeof(Element));
         const Extended rate = timed_rate(megabytes_moved, [&] { timed_loop(block, elements, repetitions); });
         print("%s\n", rate_ending(extended_to_double(rate)).c_str());
     }
@@ -101,11 +102,6 @@ void sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass, Be
 }
 
 } // namespace
-
-std::uint32_t sweep_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t block_kb)
-{
-    return (gigabytes_per_pass << 20) / block_kb;
-}
 
 // The timed loops are functions of their own, never inlined, so that the
 // program and the tests run the same machine code and it can be inspected;

@@ -10,9 +10,6 @@
 void fix_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
 void real_sweep(std::int32_t megabytes_per_array, std::int32_t gigabytes_per_pass);
 
-// Repetitions that move g gigabytes through a block of block_kb Kb.
-std::uint32_t sweep_repetitions(std::uint32_t gigabytes_per_pass, std::uint32_t block_kb);
-
 // The timed loops: `repetitions` walks over the first `elements` elements
 // (a whole number of 64-element steps), writing zeros or reading. The
 // disassembly test finds them by these C names, whatever their parameters.

@@ -77,14 +77,18 @@ TEST(ReadOptions, FollowsTheReadingRules)
         {{"-e", "--", "-x"}, 4, 16, "e", false, {}, 3},
     };
     for (const ReadingCase& c : cases) {
-        const OptionReading reading = read_after_program_name(c.words);
         SCOPED_TRACE(shown(c.words));
-        EXPECT_EQ(reading.options.gigabytes_per_pass, c.gigabytes_per_pass);
-        EXPECT_EQ(reading.options.megabytes_per_array, c.megabytes_per_array);
-        EXPECT_EQ(chosen(reading.options), c.benchmarks);
-        EXPECT_EQ(reading.options.help, c.help);
-        EXPECT_EQ(reading.diagnostics, c.diagnostics);
-        EXPECT_EQ(reading.next_word, c.next_word);
+        // The words as pointers, as main gets them, and as strings.
+        std::vector<std::string> strings{"vantrel"};
+        strings.insert(strings.end(), c.words.begin(), c.words.end());
+        for (const OptionReading& reading : {read_after_program_name(c.words), read_option_words(strings)}) {
+            EXPECT_EQ(reading.options.gigabytes_per_pass, c.gigabytes_per_pass);
+            EXPECT_EQ(reading.options.megabytes_per_array, c.megabytes_per_array);
+            EXPECT_EQ(chosen(reading.options), c.benchmarks);
+            EXPECT_EQ(reading.options.help, c.help);
+            EXPECT_EQ(reading.diagnostics, c.diagnostics);
+            EXPECT_EQ(reading.next_word, c.next_word);
+        }
     }
 }
 

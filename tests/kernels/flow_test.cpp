@@ -1,5 +1,5 @@
-// The kernels' repetition counts and average, and what their timed loops
-// leave in memory on small arrays with guards around them.
+// The kernels' average, and what their timed loops leave in memory on
+// small arrays with guards around them.
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -84,19 +84,6 @@ TEST(FlowLoops, NoRepetitionTouchesNothing)
     EXPECT_EQ(arrays.b, untouched);
     EXPECT_EQ(arrays.c, untouched);
     expect_inside(arrays.a, 5U, "A");
-}
-
-TEST(FlowRepetitions, DivideTheGigabytesPerPassByTheArraySize)
-{
-    const struct {
-        std::uint32_t gigabytes_per_pass, megabytes_per_array, repetitions;
-    } cases[] = {
-        {4, 16, 256}, {4, 48, 85}, {4, 3, 1365}, {1, 2048, 0}, {0, 1, 0}, {1398101, 1, 1431655424U},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(flow_repetitions(c.gigabytes_per_pass, c.megabytes_per_array), c.repetitions)
-            << "g " << c.gigabytes_per_pass << ", m " << c.megabytes_per_array;
-    }
 }
 
 TEST(FlowAverage, AddsInOrderAndLetsNotANumberWin)

@@ -7,10 +7,11 @@
 
 namespace {
 
-ReportOptionReading read(std::vector<const char*> words)
+ReportOptionReading read(const std::vector<const char*>& words)
 {
-    words.insert(words.begin(), "vantrel-report");
-    return read_report_options(static_cast<int>(words.size()), words.data());
+    std::vector<std::string> all{"vantrel-report"};
+    all.insert(all.end(), words.begin(), words.end());
+    return read_report_options(all);
 }
 
 TEST(ReadReportOptions, TakesOptionsAnywhereAndValuesEitherWay)

@@ -1,5 +1,5 @@
-// The sweeps' repetition counts, and what their timed loops leave in memory
-// on small blocks with guards around them.
+// What the sweeps' timed loops leave in memory on small blocks with guards
+// around them.
 #include <cstring>
 #include <vector>
 
@@ -9,19 +9,6 @@
 #include "sweep/sweep.h"
 
 namespace {
-
-TEST(SweepRepetitions, MoveTheGigabytesPerPassThroughEachBlock)
-{
-    const struct {
-        std::uint32_t gigabytes_per_pass, block_kb, repetitions;
-    } cases[] = {
-        {4, 1, 4194304}, {4, 16384, 256}, {0, 1, 0}, {1, 2097152, 0}, {3, 2097152, 1}, {4095, 1, 4293918720U},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(sweep_repetitions(c.gigabytes_per_pass, c.block_kb), c.repetitions)
-            << "g " << c.gigabytes_per_pass << ", " << c.block_kb << " Kb";
-    }
-}
 
 template <typename Element>
 bool all_bits_zero(const Element* first, std::uint32_t count)

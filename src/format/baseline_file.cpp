@@ -17,6 +17,7 @@ constexpr std::string_view key_separator = ": ";
 constexpr std::string_view tolerance_key = "tolerance";
 constexpr std::string_view percent_unit = " %";
 constexpr std::string_view entry_key = "entry";
+constexpr std::string_view host_key = "host";
 constexpr std::string_view cpu_model_key = "cpu model";
 constexpr std::string_view cpus_key = "cpus";
 constexpr std::string_view memory_key = "memory";
@@ -155,6 +156,70 @@ std::optional<FigureBaseline> figure_baseline_of(CheckFigure figure, std::string
     return FigureBaseline{*median_value, *threshold_value, *host_count};
 }
 
+// The hardware's lines, in the order both files have them.
+void add_hardware_lines(std::string& text, const Hardware& hardware)
+{
+    add_line(text, cpu_model_key, hardware.cpu_model);
+    for (const Cache& cache : kept_caches(hardware.caches)) {
+        add_line(text, concat({cache_name(cache), cache_key_ending}),
+                 concat({std::to_string(cache.size_kb), cache_unit}));
+    }
+    if (hardware.cpus) {
+        add_line(text, cpus_key, std::to_string(*hardware.cpus));
+    }
+    if (hardware.memory_mb) {
+        add_line(text, memory_key, concat({std::to_string(*hardware.memory_mb), memory_unit}));
+    }
+}
+
+enum class Taken { used, unreadable, unknown };
+
+// A line of the hardware, taken into `hardware` when it is one.
+Taken take_hardware_line(Hardware& hardware, std::string_view key, std::string_view value)
+{
+    if (key == cpu_model_key) {
+        hardware.cpu_model = value;
+        return Taken::used;
+    }
+    if (key == cpus_key) {
+        hardware.cpus = whole_number_of<std::uint32_t>(value);
+        return hardware.cpus && *hardware.cpus != 0 ? Taken::used : Taken::unreadable;
+    }
+    if (key == memory_key) {
+        hardware.memory_mb = value.ends_with(memory_unit)
+            ? whole_number_of<std::uint64_t>(value.substr(0, value.size() - memory_unit.size()))
+            : std::nullopt;
+        return hardware.memory_mb ? Taken::used : Taken::unreadable;
+    }
+    if (const std::optional<Cache> cache = cache_of(key, value)) {
+        hardware.caches.push_back(*cache);
+        return Taken::used;
+    }
+    if (key.starts_with('l') && key.ends_with(cache_key_ending)) {
+        return Taken::unreadable;
+    }
+    return Taken::unknown;
+}
+
+// "10.2 GB/s" read as 10.2, for `figure`'s unit; nothing for another unit,
+// or a value that is not a positive finite number.
+std::optional<double> figure_value_of(CheckFigure figure, std::string_view value)
+{
+    const std::string unit = concat({" ", figure_facts(figure).unit});
+    if (!value.ends_with(unit)) {
+        return std::nullopt;
+    }
+    const std::optional<double> number = number_of(value.substr(0, value.size() - unit.size()));
+    return number && *number > 0 ? number : std::nullopt;
+}
+
+// The key and value of a "key: value" line, or a failure naming the line.
+struct KeyValue {
+    std::string_view key;
+    std::string_view value;
+};
+Result<KeyValue> key_value_of(std::size_t line_number, std::string_view line);
+
 Failure line_failure(std::size_t line_number, std::string_view message)
 {
     return {concat({"line ", std::to_string(line_number), ": ", message}), usage_error_status};
@@ -164,6 +229,63 @@ Failure line_failure(std::size_t line_number, std::string_view message)
 std::string shown(std::string_view text)
 {
     return control_bytes_replaced(text, '?');
+}
+
+Result<KeyValue> key_value_of(std::size_t line_number, std::string_view line)
+{
+    const std::size_t colon = line.find(key_separator);
+    if (colon == std::string_view::npos || colon == 0) {
+        return {std::nullopt, line_failure(line_number, "not a \"key: value\" line")};
+    }
+    return {KeyValue{line.substr(0, colon), trimmed(line.substr(colon + key_separator.size()))}, {}};
+}
+
+// The failure for a format line that is not `format_line`: another version
+// of the same format, or another file.
+Failure format_line_failure(std::string_view line, std::string_view format_name, const std::string& format_line,
+                            std::string_view what)
+{
+    if (line.starts_with(format_name) && line != format_line) {
+        return line_failure(
+            1, concat({"\"", shown(line), "\" is a version this vantrel does not read (it reads ", format_line, ")"}));
+    }
+    return line_failure(1, concat({"not ", what, ": its first line is not \"", format_line, "\""}));
+}
+
+// Calls `each(line_number, line)` for every line after the first, without
+// its line end or a carriage return before it, skipping blank lines and
+// comments, until `each` gives a failure; the first line must be
+// `format_line`.
+template <typename Each>
+Outcome for_each_content_line(std::string_view text, std::string_view format_name, std::uint32_t version,
+                              std::string_view what, Each each)
+{
+    const std::string format_line = concat({format_name, " ", std::to_string(version)});
+    Outcome failure;
+    std::size_t line_number = 0;
+    for_each_line(text, [&](std::string_view line) {
+        ++line_number;
+        if (failure) {
+            return;
+        }
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line_number == 1) {
+            if (line != format_line) {
+                failure = format_line_failure(line, format_name, format_line, what);
+            }
+            return;
+        }
+        if (trimmed(line).empty() || line.starts_with(comment_mark)) {
+            return;
+        }
+        failure = each(line_number, line);
+    });
+    if (!failure && line_number == 0) {
+        failure = Failure{concat({"an empty file, not ", what}), usage_error_status};
+    }
+    return failure;
 }
 
 } // namespace
@@ -207,8 +329,8 @@ std::optional<FigureBaseline> figure_baseline(std::vector<double> host_values, C
     const double mad = median_of(std::move(host_values));
     const double margin = std::max(tolerance_percent / percent * baseline.median,
                                    baseline_spread_deviations * baseline_deviation_per_mad * mad);
-    baseline.threshold = figure_facts(figure).higher_is_slower ? baseline.median + margin
-                                                               : std::max(0.0, baseline.median - margin);
+    baseline.threshold
+        = figure_facts(figure).higher_is_slower ? baseline.median + margin : std::max(0.0, baseline.median - margin);
     return baseline;
 }
 
@@ -264,9 +386,8 @@ std::string baseline_entry_name(const Hardware& hardware, const std::vector<std:
     if (hardware.memory_mb) {
         name += concat({"-", std::to_string((*hardware.memory_mb + mb_per_gib / 2) / mb_per_gib), "g"});
     }
-    const auto is_taken = [&](const std::string& candidate) {
-        return std::find(taken.begin(), taken.end(), candidate) != taken.end();
-    };
+    const auto is_taken
+        = [&](const std::string& candidate) { return std::find(taken.begin(), taken.end(), candidate) != taken.end(); };
     if (!is_taken(name)) {
         return name;
     }
@@ -285,17 +406,7 @@ std::string baseline_file_text(const Baseline& baseline)
     for (const BaselineEntry& entry : baseline.entries) {
         text += "\n";
         add_line(text, entry_key, entry.name);
-        add_line(text, cpu_model_key, entry.hardware.cpu_model);
-        for (const Cache& cache : kept_caches(entry.hardware.caches)) {
-            add_line(text, concat({cache_name(cache), cache_key_ending}),
-                     concat({std::to_string(cache.size_kb), cache_unit}));
-        }
-        if (entry.hardware.cpus) {
-            add_line(text, cpus_key, std::to_string(*entry.hardware.cpus));
-        }
-        if (entry.hardware.memory_mb) {
-            add_line(text, memory_key, concat({std::to_string(*entry.hardware.memory_mb), memory_unit}));
-        }
+        add_hardware_lines(text, entry.hardware);
         for (const auto& [figure, figure_baseline] : entry.figures) {
             add_line(text, figure_facts(figure).name, figure_value(figure, figure_baseline));
         }
@@ -306,103 +417,61 @@ std::string baseline_file_text(const Baseline& baseline)
 Result<Baseline> read_baseline_file(std::string_view text)
 {
     Baseline baseline;
-    bool format_seen = false;
-    std::optional<Failure> failure;
-    std::size_t line_number = 0;
     std::set<std::string> names;
-    const std::string format_line = concat({baseline_format_name, " ", std::to_string(baseline_file_version)});
-    for_each_line(text, [&](std::string_view line) {
-        ++line_number;
-        if (failure) {
-            return;
-        }
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        if (!format_seen) {
-            if (line.starts_with(baseline_format_name) && line != format_line) {
-                failure = line_failure(line_number,
-                                       concat({"\"", shown(line), "\" is a version this vantrel does not read (it reads ",
-                                               format_line, ")"}));
-            } else if (line != format_line) {
-                failure = line_failure(line_number, concat({"not a baseline file: its first line is not \"",
-                                                            format_line, "\""}));
+    const Outcome failure = for_each_content_line(
+        text, baseline_format_name, baseline_file_version, "a baseline file",
+        [&](std::size_t line_number, std::string_view line) -> Outcome {
+            const Result<KeyValue> pair = key_value_of(line_number, line);
+            if (!pair.value) {
+                return pair.failure;
             }
-            format_seen = true;
-            return;
-        }
-        if (trimmed(line).empty() || line.starts_with(comment_mark)) {
-            return;
-        }
-        const std::size_t colon = line.find(key_separator);
-        if (colon == std::string_view::npos || colon == 0) {
-            failure = line_failure(line_number, "not a \"key: value\" line");
-            return;
-        }
-        const std::string_view key = line.substr(0, colon);
-        const std::string_view value = trimmed(line.substr(colon + key_separator.size()));
-        const auto unreadable = [&] {
-            failure = line_failure(line_number, concat({"cannot read the value of \"", shown(key), "\""}));
-        };
-        if (key == entry_key) {
-            if (value.empty() || !names.insert(std::string(value)).second) {
-                failure = line_failure(line_number, value.empty() ? "an entry without a name"
-                                                                  : concat({"a second entry \"", shown(value), "\""}));
-                return;
+            const auto [key, value] = *pair.value;
+            const Failure unreadable
+                = line_failure(line_number, concat({"cannot read the value of \"", shown(key), "\""}));
+            if (key == entry_key) {
+                if (value.empty()) {
+                    return line_failure(line_number, "an entry without a name");
+                }
+                if (!names.insert(std::string(value)).second) {
+                    return line_failure(line_number, concat({"a second entry \"", shown(value), "\""}));
+                }
+                baseline.entries.push_back({std::string(value), {}, {}});
+                return std::nullopt;
             }
-            baseline.entries.push_back({std::string(value), {}, {}});
-            return;
-        }
-        if (key == tolerance_key && baseline.entries.empty()) {
-            const auto tolerance = value.ends_with(percent_unit)
-                ? number_of(value.substr(0, value.size() - percent_unit.size()))
-                : std::nullopt;
-            if (!tolerance || *tolerance < 0 || *tolerance >= percent) {
-                unreadable();
-                return;
+            if (key == tolerance_key && baseline.entries.empty()) {
+                const auto tolerance = value.ends_with(percent_unit)
+                    ? number_of(value.substr(0, value.size() - percent_unit.size()))
+                    : std::nullopt;
+                if (!tolerance || *tolerance < 0 || *tolerance >= percent) {
+                    return unreadable;
+                }
+                baseline.tolerance_percent = *tolerance;
+                return std::nullopt;
             }
-            baseline.tolerance_percent = *tolerance;
-            return;
-        }
-        if (baseline.entries.empty()) {
-            failure = line_failure(line_number, concat({"\"", shown(key), "\" before the first entry"}));
-            return;
-        }
-        BaselineEntry& entry = baseline.entries.back();
-        if (key == cpu_model_key) {
-            entry.hardware.cpu_model = value;
-        } else if (key == cpus_key) {
-            entry.hardware.cpus = whole_number_of<std::uint32_t>(value);
-            if (!entry.hardware.cpus || *entry.hardware.cpus == 0) {
-                unreadable();
+            if (baseline.entries.empty()) {
+                return line_failure(line_number, concat({"\"", shown(key), "\" before the first entry"}));
             }
-        } else if (key == memory_key) {
-            entry.hardware.memory_mb = value.ends_with(memory_unit)
-                ? whole_number_of<std::uint64_t>(value.substr(0, value.size() - memory_unit.size()))
-                : std::nullopt;
-            if (!entry.hardware.memory_mb) {
-                unreadable();
+            BaselineEntry& entry = baseline.entries.back();
+            if (const std::optional<CheckFigure> figure = figure_named(key)) {
+                const std::optional<FigureBaseline> figure_baseline = figure_baseline_of(*figure, value);
+                if (!figure_baseline) {
+                    return unreadable;
+                }
+                if (!entry.figures.emplace(*figure, *figure_baseline).second) {
+                    return line_failure(line_number,
+                                        concat({"a second \"", key, "\" in entry \"", shown(entry.name), "\""}));
+                }
+                return std::nullopt;
             }
-        } else if (const std::optional<CheckFigure> figure = figure_named(key)) {
-            const std::optional<FigureBaseline> figure_baseline = figure_baseline_of(*figure, value);
-            if (!figure_baseline) {
-                unreadable();
-            } else if (!entry.figures.emplace(*figure, *figure_baseline).second) {
-                failure = line_failure(line_number, concat({"a second \"", key, "\" in entry \"", entry.name, "\""}));
+            switch (take_hardware_line(entry.hardware, key, value)) {
+            case Taken::used: return std::nullopt;
+            case Taken::unreadable: return unreadable;
+            case Taken::unknown: break;
             }
-        } else if (const std::optional<Cache> cache = cache_of(key, value)) {
-            entry.hardware.caches.push_back(*cache);
-        } else if (key.starts_with('l') && key.ends_with(cache_key_ending)) {
-            unreadable();
-        } else {
-            failure = line_failure(line_number, concat({"unknown key \"", shown(key), "\""}));
-        }
-    });
+            return line_failure(line_number, concat({"unknown key \"", shown(key), "\""}));
+        });
     if (failure) {
         return {std::nullopt, *failure};
-    }
-    if (!format_seen) {
-        return {std::nullopt, {"an empty file, not a baseline", usage_error_status}};
     }
     for (BaselineEntry& entry : baseline.entries) {
         if (entry.hardware.cpu_model.empty()) {
@@ -411,6 +480,126 @@ Result<Baseline> read_baseline_file(std::string_view text)
         entry.hardware.caches = kept_caches(entry.hardware.caches);
     }
     return {baseline, {}};
+}
+
+std::string figures_file_text(const FigureSample& sample)
+{
+    std::string text = concat({figures_format_name, " ", std::to_string(figures_file_version), "\n"});
+    if (!sample.host.empty()) {
+        add_line(text, host_key, trimmed(control_bytes_replaced(sample.host, ' ')));
+    }
+    add_hardware_lines(text, sample.hardware);
+    for (const auto& [figure, value] : sample.figures) {
+        add_line(text, figure_facts(figure).name, concat({number_text(value), " ", figure_facts(figure).unit}));
+    }
+    return text;
+}
+
+Result<FigureSample> read_figures_file(std::string_view text)
+{
+    FigureSample sample;
+    const Outcome failure
+        = for_each_content_line(text, figures_format_name, figures_file_version, "a figures file",
+                                [&](std::size_t line_number, std::string_view line) -> Outcome {
+                                    const Result<KeyValue> pair = key_value_of(line_number, line);
+                                    if (!pair.value) {
+                                        return pair.failure;
+                                    }
+                                    const auto [key, value] = *pair.value;
+                                    const Failure unreadable = line_failure(
+                                        line_number, concat({"cannot read the value of \"", shown(key), "\""}));
+                                    if (key == host_key) {
+                                        sample.host = value;
+                                        return std::nullopt;
+                                    }
+                                    if (const std::optional<CheckFigure> figure = figure_named(key)) {
+                                        const std::optional<double> number = figure_value_of(*figure, value);
+                                        if (!number) {
+                                            return unreadable;
+                                        }
+                                        if (!sample.figures.emplace(*figure, *number).second) {
+                                            return line_failure(line_number, concat({"a second \"", key, "\""}));
+                                        }
+                                        return std::nullopt;
+                                    }
+                                    switch (take_hardware_line(sample.hardware, key, value)) {
+                                    case Taken::used: return std::nullopt;
+                                    case Taken::unreadable: return unreadable;
+                                    case Taken::unknown: break;
+                                    }
+                                    return line_failure(line_number, concat({"unknown key \"", shown(key), "\""}));
+                                });
+    if (failure) {
+        return {std::nullopt, *failure};
+    }
+    if (sample.hardware.cpu_model.empty()) {
+        return {std::nullopt, {"the figures file has no cpu model", usage_error_status}};
+    }
+    sample.hardware.caches = kept_caches(sample.hardware.caches);
+    return {sample, {}};
+}
+
+Baseline baseline_of_samples(const std::vector<FigureSample>& samples, double tolerance_percent)
+{
+    Baseline baseline;
+    baseline.tolerance_percent = tolerance_percent;
+    // Each kind's samples, in the order the kinds first come.
+    std::vector<std::vector<const FigureSample*>> kinds;
+    for (const FigureSample& sample : samples) {
+        const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto& members) {
+            return same_hardware(members.front()->hardware, sample.hardware);
+        });
+        if (kind == kinds.end()) {
+            kinds.push_back({&sample});
+        } else {
+            kind->push_back(&sample);
+        }
+    }
+    std::vector<std::string> names;
+    for (const std::vector<const FigureSample*>& kind : kinds) {
+        BaselineEntry entry;
+        entry.hardware = kind.front()->hardware;
+        std::vector<double> memories;
+        std::set<std::string> hosts;
+        for (const FigureSample* sample : kind) {
+            if (sample->hardware.memory_mb) {
+                memories.push_back(static_cast<double>(*sample->hardware.memory_mb));
+            }
+            entry.hardware.cpus = entry.hardware.cpus ? entry.hardware.cpus : sample->hardware.cpus;
+            hosts.insert(sample->host);
+        }
+        if (!memories.empty()) {
+            entry.hardware.memory_mb = static_cast<std::uint64_t>(median_of(memories));
+        }
+        // A host's samples, by host; or each sample its own when they are
+        // the runs of one host.
+        std::map<std::string, std::vector<const FigureSample*>> by_host;
+        for (std::size_t at = 0; at < kind.size(); ++at) {
+            by_host[hosts.size() >= 2 ? kind[at]->host : std::to_string(at)].push_back(kind[at]);
+        }
+        for (const CheckFigure figure : check_figures) {
+            std::vector<double> host_values;
+            for (const auto& [host, host_samples] : by_host) {
+                std::vector<double> values;
+                for (const FigureSample* sample : host_samples) {
+                    if (const auto found = sample->figures.find(figure); found != sample->figures.end()) {
+                        values.push_back(found->second);
+                    }
+                }
+                if (!values.empty()) {
+                    host_values.push_back(median_of(std::move(values)));
+                }
+            }
+            if (const std::optional<FigureBaseline> figure_baseline
+                = ::figure_baseline(std::move(host_values), figure, tolerance_percent)) {
+                entry.figures[figure] = *figure_baseline;
+            }
+        }
+        entry.name = baseline_entry_name(entry.hardware, names);
+        names.push_back(entry.name);
+        baseline.entries.push_back(std::move(entry));
+    }
+    return baseline;
 }
 
 std::string hardware_text(const Hardware& hardware)
@@ -444,8 +633,9 @@ Result<std::size_t> choose_baseline_entry(const Baseline& baseline, const Hardwa
                 return {at, {}};
             }
         }
-        return {std::nullopt,
-                {concat({"the baseline has no entry \"", shown(*name), "\" (it has ", names, ")"}), usage_error_status}};
+        return {
+            std::nullopt,
+            {concat({"the baseline has no entry \"", shown(*name), "\" (it has ", names, ")"}), usage_error_status}};
     }
     std::vector<std::size_t> matching;
     for (std::size_t at = 0; at < baseline.entries.size(); ++at) {
@@ -458,8 +648,8 @@ Result<std::size_t> choose_baseline_entry(const Baseline& baseline, const Hardwa
     }
     if (matching.empty()) {
         return {std::nullopt,
-                {concat({"no entry of the baseline is this machine's hardware (", hardware_text(machine),
-                         "); it has ", names}),
+                {concat({"no entry of the baseline is this machine's hardware (", hardware_text(machine), "); it has ",
+                         names}),
                  usage_error_status}};
     }
     std::string both;

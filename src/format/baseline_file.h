@@ -1,5 +1,6 @@
 // The baseline a node checks its memory against: for each kind of hardware a
-// survey found, the fleet's median and threshold of every figure the check measures. Pure: no I/O.
+// survey found, the fleet's median and threshold of every figure the check
+// measures; and the figures files a survey saves, of which it is made. Pure: no I/O.
 #pragma once
 
 #include <array>
@@ -18,6 +19,8 @@
 // version it does not know rather than guess at its lines.
 inline constexpr std::string_view baseline_format_name = "vantrel baseline";
 inline constexpr std::uint32_t baseline_file_version = 1;
+inline constexpr std::string_view figures_format_name = "vantrel check figures";
+inline constexpr std::uint32_t figures_file_version = 1;
 
 // What the check measures, each one figure of the machine.
 enum class CheckFigure {
@@ -31,9 +34,12 @@ enum class CheckFigure {
 };
 
 inline constexpr std::array check_figures = {
-    CheckFigure::l1d_read,       CheckFigure::l2_read,
-    CheckFigure::l3_read,        CheckFigure::memory_read,
-    CheckFigure::memory_latency, CheckFigure::all_core_memory_read,
+    CheckFigure::l1d_read,
+    CheckFigure::l2_read,
+    CheckFigure::l3_read,
+    CheckFigure::memory_read,
+    CheckFigure::memory_latency,
+    CheckFigure::all_core_memory_read,
     CheckFigure::all_core_memory_write,
 };
 
@@ -136,6 +142,31 @@ Result<Baseline> read_baseline_file(std::string_view text);
 // are), none of this hardware, or more than one.
 Result<std::size_t> choose_baseline_entry(const Baseline& baseline, const Hardware& machine,
                                           std::optional<std::string_view> name);
+
+// What one check measured on one node: its host, its hardware and each
+// figure it measured, in the figure's unit.
+struct FigureSample {
+    std::string host;
+    Hardware hardware;
+    std::map<CheckFigure, double> figures;
+
+    bool operator==(const FigureSample&) const = default;
+};
+
+// The figures file: its format line, "host: node17", the hardware's lines as
+// the baseline writes them, then "memory read: 10.2 GB/s", one figure a line.
+std::string figures_file_text(const FigureSample& sample);
+
+// The file read back; a line it cannot read is refused with its number.
+Result<FigureSample> read_figures_file(std::string_view text);
+
+// The baseline of a survey's samples: one entry per kind of hardware (the
+// kinds in the order they first come, each named by baseline_entry_name,
+// its memory the median of its samples'), and in each entry, per figure,
+// the fleet rule over its hosts: each host's value the median of its
+// samples. Samples of a kind that all name one host (or none) are runs
+// standing in for hosts, each its own.
+Baseline baseline_of_samples(const std::vector<FigureSample>& samples, double tolerance_percent);
 
 // The hardware as messages show it: "Intel(R) Xeon(R) Gold 6338, l1d 48 Kb,
 // l2 1280 Kb, l3 49152 Kb, 128 cpus, 257000 Mb".

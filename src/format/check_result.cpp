@@ -171,17 +171,16 @@ CheckOutcome check_not_made(const std::string& host, std::string reason, const s
 std::string figure_value_text(CheckFigure figure, double value)
 {
     const std::string_view unit = figure_facts(figure).unit;
-    const std::string number = std::fabs(value) >= whole_figure_from ? format("%.0f", value)
-                                                                      : format("%#.*g", significant_digits, value);
+    const std::string number
+        = std::fabs(value) >= whole_figure_from ? format("%.0f", value) : format("%#.*g", significant_digits, value);
     return format("%s %.*s", number.c_str(), static_cast<int>(unit.size()), unit.data());
 }
 
 std::string slow_figure_text(const FigureCheck& check)
 {
     const FigureFacts facts = figure_facts(check.figure);
-    const double worse = check.measured && check.baseline
-        ? percent_worse(check.figure, *check.measured, check.baseline->median)
-        : 0;
+    const double worse
+        = check.measured && check.baseline ? percent_worse(check.figure, *check.measured, check.baseline->median) : 0;
     return format("%.*s %.0f%% %s its baseline", static_cast<int>(facts.name.size()), facts.name.data(),
                   std::fabs(worse), (worse >= 0) == facts.higher_is_slower ? "above" : "below");
 }
@@ -200,8 +199,7 @@ std::vector<std::string> check_messages(const CheckOutcome& outcome)
         }
         ++compared;
         if (check.slow) {
-            messages.push_back(format("slow: %s: %s measured, median %s, threshold %s",
-                                      slow_figure_text(check).c_str(),
+            messages.push_back(format("slow: %s: %s measured, median %s, threshold %s", slow_figure_text(check).c_str(),
                                       figure_value_text(check.figure, *check.measured).c_str(),
                                       figure_value_text(check.figure, check.baseline->median).c_str(),
                                       figure_value_text(check.figure, check.baseline->threshold).c_str()));
@@ -248,10 +246,10 @@ std::string check_json(const CheckOutcome& outcome)
         figure["median"] = number_or_null(check.baseline ? std::optional(check.baseline->median) : std::nullopt);
         figure["threshold"] = number_or_null(check.baseline ? std::optional(check.baseline->threshold) : std::nullopt);
         figure["hosts"] = check.baseline ? nlohmann::ordered_json(check.baseline->hosts) : nullptr;
-        figure["percent_worse"] = number_or_null(check.measured && check.baseline
-                                                     ? std::optional(percent_worse(check.figure, *check.measured,
-                                                                                   check.baseline->median))
-                                                     : std::nullopt);
+        figure["percent_worse"]
+            = number_or_null(check.measured && check.baseline
+                                 ? std::optional(percent_worse(check.figure, *check.measured, check.baseline->median))
+                                 : std::nullopt);
         figure["slow"] = check.slow;
         figures.push_back(std::move(figure));
     }
@@ -274,8 +272,7 @@ std::string check_prometheus_text(const CheckOutcome& outcome)
     std::string text = format("# HELP %sverdict The node's memory check: 0 healthy, 1 some figure worse than its "
                               "baseline's threshold, 2 could not check.\n"
                               "# TYPE %sverdict gauge\n%sverdict %d\n",
-                              metric_prefix, metric_prefix, metric_prefix,
-                              verdict_exit_status(outcome.verdict));
+                              metric_prefix, metric_prefix, metric_prefix, verdict_exit_status(outcome.verdict));
     for (const FigureCheck& check : outcome.figures) {
         if (!check.measured) {
             continue;

@@ -59,21 +59,23 @@ TEST(BaselineFile, ReadsBackEverythingItWrote)
 TEST(BaselineFile, WritesOneReadableLinePerFact)
 {
     Baseline baseline;
-    BaselineEntry entry{"small", {"Cortex-A72", {{1, CacheType::data, 32, 1}, {2, CacheType::unified, 1024, 4}}, 4, 3800}, {}};
+    BaselineEntry entry{
+        "small", {"Cortex-A72", {{1, CacheType::data, 32, 1}, {2, CacheType::unified, 1024, 4}}, 4, 3800}, {}};
     entry.figures[CheckFigure::memory_read] = {10.5, 8.25, 3};
     entry.figures[CheckFigure::memory_latency] = {120, 140.5, 1};
     baseline.entries = {entry};
-    EXPECT_EQ(baseline_file_text(baseline), "vantrel baseline 1\n"
-                                            "tolerance: 10 %\n"
-                                            "\n"
-                                            "entry: small\n"
-                                            "cpu model: Cortex-A72\n"
-                                            "l1d cache: 32 Kb\n"
-                                            "l2 cache: 1024 Kb\n"
-                                            "cpus: 4\n"
-                                            "memory: 3800 Mb\n"
-                                            "memory read: 10.5 GB/s, threshold 8.25 GB/s, 3 hosts\n"
-                                            "memory latency: 120 ns, threshold 140.5 ns, 1 host\n");
+    EXPECT_EQ(baseline_file_text(baseline),
+              "vantrel baseline 1\n"
+              "tolerance: 10 %\n"
+              "\n"
+              "entry: small\n"
+              "cpu model: Cortex-A72\n"
+              "l1d cache: 32 Kb\n"
+              "l2 cache: 1024 Kb\n"
+              "cpus: 4\n"
+              "memory: 3800 Mb\n"
+              "memory read: 10.5 GB/s, threshold 8.25 GB/s, 3 hosts\n"
+              "memory latency: 120 ns, threshold 140.5 ns, 1 host\n");
 }
 
 TEST(BaselineFile, SkipsCommentsBlankLinesAndCarriageReturns)
@@ -177,8 +179,10 @@ TEST(BaselineFile, TellsKindsOfHardwareApart)
         {"another l2", changed([](Hardware& h) { h.caches[1].size_kb = 2048; }), false},
         {"no l3", changed([](Hardware& h) { h.caches.pop_back(); }), false},
         {"caches shared otherwise", changed([](Hardware& h) { h.caches[2].shared_by_cpus = 64; }), true},
-        {"an instruction cache too",
-         changed([](Hardware& h) { h.caches.push_back({1, CacheType::instruction, 32, std::nullopt}); }), true},
+        {"an instruction cache too", changed([](Hardware& h) {
+             h.caches.push_back({1, CacheType::instruction, 32, std::nullopt});
+         }),
+         true},
         {"fewer cpus", changed([](Hardware& h) { h.cpus = 64; }), false},
         {"cpus not known", changed([](Hardware& h) { h.cpus.reset(); }), true},
         {"memory 2 % less", changed([](Hardware& h) { h.memory_mb = 251860; }), true},
@@ -248,11 +252,89 @@ TEST(BaselineFile, ChoosesTheEntryByHardwareOrByName)
     twice.entries.back().name = "xeon-again";
     const Result<std::size_t> both = choose_baseline_entry(twice, xeon(), std::nullopt);
     EXPECT_FALSE(both.value);
-    EXPECT_EQ(both.failure.message, "several entries of the baseline are this machine's hardware (xeon, xeon-again); "
-                                    "name one");
+    EXPECT_EQ(both.failure.message,
+              "several entries of the baseline are this machine's hardware (xeon, xeon-again); "
+              "name one");
 
     const Result<std::size_t> empty = choose_baseline_entry(Baseline{}, xeon(), std::nullopt);
     EXPECT_EQ(empty.failure.message, "the baseline has no entries");
+}
+
+} // namespace
+
+namespace {
+
+FigureSample sample(const std::string& host, const Hardware& hardware, double memory_read, double latency)
+{
+    return {host, hardware, {{CheckFigure::memory_read, memory_read}, {CheckFigure::memory_latency, latency}}};
+}
+
+TEST(FiguresFile, ReadsBackWhatItWrote)
+{
+    FigureSample measured = sample("node17", xeon(), 10.0 / 3, 92.125);
+    measured.figures[CheckFigure::all_core_memory_write] = 123.456;
+    const std::string text = figures_file_text(measured);
+    EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1), "vantrel check figures 1\nhost: node17\n");
+    const Result<FigureSample> read = read_figures_file(text);
+    ASSERT_TRUE(read.value) << read.failure.message;
+    EXPECT_EQ(*read.value, measured);
+}
+
+TEST(FiguresFile, RefusesWhatItCannotRead)
+{
+    const std::string head = "vantrel check figures 1\ncpu model: M\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"vantrel baseline 1\n", "line 1: not a figures file"},
+        {"vantrel check figures 9\n", "line 1: \"vantrel check figures 9\" is a version"},
+        {"vantrel check figures 1\nhost: n\n", "the figures file has no cpu model"},
+        {head + "memory read: 0 GB/s\n", "line 3: cannot read the value of \"memory read\""},
+        {head + "memory read: 10 ns\n", "line 3: cannot read the value of \"memory read\""},
+        {head + "memory read: 10 GB/s\nmemory read: 11 GB/s\n", "line 4: a second \"memory read\""},
+        {head + "threshold: 3\n", "line 3: unknown key \"threshold\""},
+    };
+    for (const auto& [text, message] : cases) {
+        const Result<FigureSample> read = read_figures_file(text);
+        EXPECT_FALSE(read.value) << text;
+        EXPECT_NE(read.failure.message.find(message), std::string::npos) << text << "\ngave: " << read.failure.message;
+    }
+}
+
+TEST(FiguresFile, ABaselineHasOneEntryPerKindOfHardware)
+{
+    Hardware smaller_xeon = xeon();
+    smaller_xeon.memory_mb = 255000; // the same kind: within 2 %
+    const std::vector<FigureSample> samples = {
+        sample("x1", xeon(), 10, 90),
+        sample("e1", epyc(), 20, 100),
+        sample("x2", smaller_xeon, 12, 80),
+        sample("x1", xeon(), 11, 94),
+        sample("x3", xeon(), 4, 85),
+        sample("x3", xeon(), 6, 85),
+        {"x4", xeon(), {{CheckFigure::l1d_read, 300}}},
+    };
+    const Baseline baseline = baseline_of_samples(samples, 10);
+    ASSERT_EQ(baseline.entries.size(), 2U);
+    const BaselineEntry& xeons = baseline.entries[0];
+    EXPECT_EQ(xeons.name, "intel-xeon-gold-6338-cpu-2-00ghz-128cpus-251g");
+    EXPECT_EQ(xeons.hardware.memory_mb, 257000U); // the median of five
+    // Hosts x1 (10.5, the median of its two runs), x2 (12) and x3 (5):
+    // median 10.5, deviations {0, 1.5, 5.5}, MAD 1.5, margin 6.6717.
+    EXPECT_EQ(xeons.figures.at(CheckFigure::memory_read).hosts, 3U);
+    EXPECT_DOUBLE_EQ(xeons.figures.at(CheckFigure::memory_read).median, 10.5);
+    EXPECT_NEAR(xeons.figures.at(CheckFigure::memory_read).threshold, 10.5 - 3 * 1.4826 * 1.5, 1e-9);
+    EXPECT_DOUBLE_EQ(xeons.figures.at(CheckFigure::memory_latency).median, 85);
+    EXPECT_EQ(xeons.figures.at(CheckFigure::l1d_read), (FigureBaseline{300, 270, 1}));
+    EXPECT_EQ(baseline.entries[1].name, "amd-epyc-7763-64-core-processor");
+    EXPECT_EQ(baseline.entries[1].figures.at(CheckFigure::memory_read), (FigureBaseline{20, 18, 1}));
+
+    // The runs of one host stand in for hosts, each its own.
+    const Baseline one_host = baseline_of_samples(
+        {sample("n", epyc(), 10, 90), sample("n", epyc(), 20, 90), sample("n", epyc(), 30, 90)}, 5);
+    ASSERT_EQ(one_host.entries.size(), 1U);
+    EXPECT_EQ(one_host.entries[0].figures.at(CheckFigure::memory_read).hosts, 3U);
+    EXPECT_DOUBLE_EQ(one_host.entries[0].figures.at(CheckFigure::memory_read).median, 20);
+    // Written out, the baseline reads back as made.
+    EXPECT_EQ(read_baseline_file(baseline_file_text(baseline)).value, baseline);
 }
 
 } // namespace

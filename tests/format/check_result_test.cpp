@@ -32,12 +32,9 @@ TEST(CheckResult, AFigureIsSlowOnlyBeyondItsThreshold)
     const FigureBaseline bandwidth{10, 8.5, 3};
     const FigureBaseline latency{90, 99, 3};
     const std::tuple<CheckFigure, double, FigureBaseline, bool> cases[] = {
-        {CheckFigure::memory_read, 8.49, bandwidth, true},
-        {CheckFigure::memory_read, 8.5, bandwidth, false},
-        {CheckFigure::memory_read, 20, bandwidth, false},
-        {CheckFigure::memory_latency, 99.01, latency, true},
-        {CheckFigure::memory_latency, 99, latency, false},
-        {CheckFigure::memory_latency, 40, latency, false},
+        {CheckFigure::memory_read, 8.49, bandwidth, true}, {CheckFigure::memory_read, 8.5, bandwidth, false},
+        {CheckFigure::memory_read, 20, bandwidth, false},  {CheckFigure::memory_latency, 99.01, latency, true},
+        {CheckFigure::memory_latency, 99, latency, false}, {CheckFigure::memory_latency, 40, latency, false},
     };
     for (const auto& [figure, measured, baseline, slow] : cases) {
         EXPECT_EQ(figure_is_slow(figure, measured, baseline), slow) << measured;
@@ -78,8 +75,9 @@ TEST(CheckResult, ASlowFigureNamesItselfAndExitsOne)
     measured[CheckFigure::all_core_memory_read] = 75;
     const CheckOutcome worse = check_against("node17", entry(), measured);
     EXPECT_EQ(check_messages(worse).size(), 3U);
-    EXPECT_EQ(check_messages(worse)[1], "slow: memory latency 30% above its baseline: 117.0 ns measured, median "
-                                        "90.00 ns, threshold 99.00 ns");
+    EXPECT_EQ(check_messages(worse)[1],
+              "slow: memory latency 30% above its baseline: 117.0 ns measured, median "
+              "90.00 ns, threshold 99.00 ns");
     EXPECT_EQ(drain_reason(worse), "vantrel: memory read 41% below its baseline and 2 more figures");
 }
 
@@ -116,8 +114,10 @@ TEST(CheckResult, CannotCheckWithoutEveryFigureOfTheEntry)
 TEST(CheckResult, ShowsFiguresToFourDigits)
 {
     const std::tuple<CheckFigure, double, const char*> cases[] = {
-        {CheckFigure::l1d_read, 379.456, "379.5 GB/s"}, {CheckFigure::memory_read, 10, "10.00 GB/s"},
-        {CheckFigure::memory_latency, 0.5, "0.5000 ns"}, {CheckFigure::all_core_memory_read, 1234.6, "1235 GB/s"},
+        {CheckFigure::l1d_read, 379.456, "379.5 GB/s"},
+        {CheckFigure::memory_read, 10, "10.00 GB/s"},
+        {CheckFigure::memory_latency, 0.5, "0.5000 ns"},
+        {CheckFigure::all_core_memory_read, 1234.6, "1235 GB/s"},
         {CheckFigure::all_core_memory_write, 12345.4, "12345 GB/s"},
     };
     for (const auto& [figure, value, text] : cases) {
@@ -162,8 +162,7 @@ TEST(CheckResult, JsonReadsBackWithEveryFigure)
 TEST(CheckResult, JsonOfACheckNotMadeHasItsReasonAndNoEntry)
 {
     // A host name that is not UTF-8 is replaced, never a reason to fail.
-    const nlohmann::json json
-        = nlohmann::json::parse(check_json(check_not_made("node\xff", "no entry matches", {})));
+    const nlohmann::json json = nlohmann::json::parse(check_json(check_not_made("node\xff", "no entry matches", {})));
     EXPECT_EQ(json["verdict"], "not checked");
     EXPECT_EQ(json["exit_status"], 2);
     EXPECT_EQ(json["reason"], "no entry matches");
@@ -178,9 +177,10 @@ TEST(CheckResult, PrometheusGaugesInBaseUnits)
     BaselineEntry small{"small", {}, {}};
     small.figures[CheckFigure::memory_read] = {10, 8.5, 2};
     small.figures[CheckFigure::memory_latency] = {90, 99, 2};
-    const CheckOutcome outcome = check_against(
-        "node17", small,
-        {{CheckFigure::memory_read, 9.75}, {CheckFigure::memory_latency, 91}, {CheckFigure::all_core_memory_write, 40}});
+    const CheckOutcome outcome = check_against("node17", small,
+                                               {{CheckFigure::memory_read, 9.75},
+                                                {CheckFigure::memory_latency, 91},
+                                                {CheckFigure::all_core_memory_write, 40}});
     EXPECT_EQ(check_prometheus_text(outcome),
               "# HELP vantrel_check_verdict The node's memory check: 0 healthy, 1 some figure worse than its "
               "baseline's threshold, 2 could not check.\n"

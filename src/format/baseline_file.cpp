@@ -40,6 +40,7 @@ std::string concat(std::initializer_list<std::string_view> parts)
     return text;
 }
 constexpr std::uint64_t mb_per_gib = 1024;
+constexpr int threshold_digits = 6;
 
 // The shortest decimal text that reads back as the same double.
 std::string number_text(double value)
@@ -329,8 +330,11 @@ std::optional<FigureBaseline> figure_baseline(std::vector<double> host_values, C
     const double mad = median_of(std::move(host_values));
     const double margin = std::max(tolerance_percent / percent * baseline.median,
                                    baseline_spread_deviations * baseline_deviation_per_mad * mad);
-    baseline.threshold
+    const double threshold
         = figure_facts(figure).higher_is_slower ? baseline.median + margin : std::max(0.0, baseline.median - margin);
+    // Six significant digits, so that the file reads as a person would
+    // write it: the rounding moves a threshold by a millionth of it at most.
+    baseline.threshold = number_of(format("%.*g", threshold_digits, threshold)).value_or(threshold);
     return baseline;
 }
 

@@ -40,7 +40,7 @@ def run(name, command):
 def main():
     here = Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description="False marks and recall of the fleet view over noisy fleets.")
-    parser.add_argument("--report", default=str(here.parent / "build/src/report/vantrel-report"))
+    parser.add_argument("--report", default=str(here.parent / "build/src/vantrel-report"))
     parser.add_argument("--hosts", type=numbers, default=[12, 100], help="fleet sizes, comma-separated")
     parser.add_argument("--runs", type=numbers, default=[1, 3], help="runs per host, comma-separated")
     parser.add_argument("--seeds", type=int, default=10)

@@ -14,19 +14,19 @@
 #include <unistd.h>
 
 #include "format/version.h"
-#include "report/comparison.h"
-#include "report/csv.h"
-#include "report/fleet.h"
-#include "report/fleet_levels.h"
-#include "report/fleet_table.h"
-#include "report/machine.h"
+#include "report/model/comparison.h"
+#include "report/model/fleet.h"
+#include "report/model/fleet_levels.h"
 #include "report/options.h"
-#include "report/parse.h"
-#include "report/svg.h"
-#include "report/svg_draw.h"
-#include "report/svg_fleet.h"
-#include "report/table.h"
-#include "report/text.h"
+#include "report/read/machine_beside.h"
+#include "report/read/parse.h"
+#include "report/read/text.h"
+#include "report/view/csv.h"
+#include "report/view/fleet_table.h"
+#include "report/view/svg.h"
+#include "report/view/svg_draw.h"
+#include "report/view/svg_fleet.h"
+#include "report/view/table.h"
 #include "support/failure.h"
 #include "support/files.h"
 #include "support/pending_file.h"
@@ -38,37 +38,6 @@ constexpr std::string_view program_name = "vantrel-report";
 
 // Exit statuses of the report's own refusals.
 constexpr int cannot_report = 1;
-
-// A machine file is a few hundred bytes; one of a megabyte is not the
-// recorder's, and reading it whole would only cost memory.
-constexpr std::size_t most_machine_file_bytes = std::size_t{1} << 20;
-
-// The machine file beside an input, when there is one, read as an input
-// is: a regular file only, never waited on, within a bound. A file it cannot
-// use, or a line of it, is a warning, not a fault: the run's rates stand
-// without it.
-std::optional<MachineFacts> read_machine_beside(const std::string& input_name)
-{
-    const std::string path = machine_path(input_name);
-    std::error_code ignored;
-    if (path.empty() || !std::filesystem::exists(path, ignored)) {
-        return std::nullopt;
-    }
-    const Result<std::string> text = read_regular_file(path, most_machine_file_bytes);
-    if (!text.value) {
-        report_error(program_name,
-                     concat({"warning: cannot read ", display_name(path), ": ", text.failure.message,
-                             "; its run is shown without its machine"}));
-        return std::nullopt;
-    }
-    const MachineReading reading = read_machine_file(*text.value);
-    for (const MachineWarning& warning : reading.warnings) {
-        report_error(
-            program_name,
-            concat({display_name(path), ":", std::to_string(warning.line_number), ": warning: ", warning.message}));
-    }
-    return reading.machine;
-}
 
 // One input read whole; an interrupted run is used, and said to be
 // interrupted.
@@ -179,20 +148,44 @@ int write_and_close(int file, const std::string& text, bool durable)
     return failure;
 }
 
+// A device, a pipe or a terminal cannot be replaced: the chart is written
+// into it in place.
+Outcome write_chart_in_place(const std::string& path, const std::string& text)
+{
+    const int file = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int failure = file < 0 ? errno : write_and_close(file, text, false);
+    if (failure == 0) {
+        return std::nullopt;
+    }
+    return Failure{concat({"cannot write ", display_name(path), ": ", std::strerror(failure)})};
+}
+
+// Writes all of the chart into the pending file, with the old file's
+// permissions or those of any new file, and closes it: 0, or the errno of
+// the first step that failed.
+int write_pending_chart(PendingFile& chart, const std::string& text, std::optional<mode_t> old_mode)
+{
+    int failure = fchmod(chart.fd, old_mode ? *old_mode & 0777 : new_file_mode()) == 0 ? 0 : errno;
+    if (failure == 0) {
+        failure = write_all(chart.fd, text);
+    }
+    if (failure == 0 && fsync(chart.fd) != 0) {
+        failure = errno;
+    }
+    if (const int closing = close_pending(chart); failure == 0) {
+        failure = closing;
+    }
+    return failure;
+}
+
 // Writes the chart into the file at `path`.
 Outcome write_chart_file(const std::string& path, const std::string& text)
 {
     const std::string shown = display_name(path);
     struct stat existing { };
     const bool exists = stat(path.c_str(), &existing) == 0;
-    // A device, a pipe or a terminal cannot be replaced: it is written in place.
     if (exists && !S_ISREG(existing.st_mode)) {
-        const int file = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        const int failure = file < 0 ? errno : write_and_close(file, text, false);
-        if (failure == 0) {
-            return std::nullopt;
-        }
-        return Failure{concat({"cannot write ", shown, ": ", std::strerror(failure)})};
+        return write_chart_in_place(path, text);
     }
     // Through a symbolic link, the file it names is replaced, not the link.
     std::string destination = path;
@@ -211,18 +204,7 @@ Outcome write_chart_file(const std::string& path, const std::string& text)
         return Failure{
             concat({"cannot write ", shown, ": cannot create a file in its directory: ", std::strerror(error)})};
     }
-    // The chart keeps the old file's permissions, or gets those of any new
-    // file.
-    int failure = fchmod(chart.fd, exists ? existing.st_mode & 0777 : new_file_mode()) == 0 ? 0 : errno;
-    if (failure == 0) {
-        failure = write_all(chart.fd, text);
-    }
-    if (failure == 0 && fsync(chart.fd) != 0) {
-        failure = errno;
-    }
-    if (const int closing = close_pending(chart); failure == 0) {
-        failure = closing;
-    }
+    int failure = write_pending_chart(chart, text, exists ? std::optional(existing.st_mode) : std::nullopt);
     // A new chart never replaces a file that appeared while it was drawn.
     std::string step;
     if (failure == 0) {
@@ -273,17 +255,54 @@ int write_outputs(const ReportOptions& options, const std::string& chart, const 
 
 // The fleet's table or CSV on standard output, and its chart: the exit
 // status, before standard output is checked.
-int write_fleet(const ReportOptions& options, const std::vector<SavedRun>& runs,
+int write_fleet(const ReportOptions& options, std::vector<SavedRun> runs,
                 const std::vector<std::optional<MachineFacts>>& machines)
 {
+    // Each run compared alone, as its level rates are its own: the fleet
+    // groups the runs itself, and only one run's comparison is held at a time.
     std::vector<FleetInput> inputs;
     inputs.reserve(runs.size());
     for (std::size_t index = 0; index < runs.size(); ++index) {
-        inputs.push_back(fleet_input(runs[index], machines[index]));
+        std::vector<SavedRun> run;
+        run.push_back(std::move(runs[index]));
+        const Comparison comparison
+            = build_comparison(run, make_series(1, 1), {machines[index]}, false, options.tolerance_percent);
+        inputs.push_back(std::move(fleet_inputs(comparison).front()));
     }
     const Fleet fleet = build_fleet(inputs, options.tolerance_percent);
     return write_outputs(options, options.svg_path ? svg_fleet_chart(fleet) : "",
                          options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet));
+}
+
+struct ReadInputs {
+    std::vector<SavedRun> runs;
+    std::vector<std::optional<MachineFacts>> machines; // one per run
+    bool all_read = true;
+};
+
+// Every input is read and every failing one named, before anything is
+// written; an interrupted run, and a machine file's warnings, are said.
+ReadInputs read_inputs(const std::vector<std::string>& names)
+{
+    ReadInputs inputs;
+    for (const std::string& name : names) {
+        Result<SavedRun> input = read_input(name);
+        if (!input.value) {
+            report_error(program_name, input.failure.message);
+            inputs.all_read = false;
+            continue;
+        }
+        if (input.value->interrupted_at) {
+            report_error(program_name, interruption_text(*input.value));
+        }
+        inputs.runs.push_back(std::move(*input.value));
+        MachineBeside beside = read_machine_beside(name);
+        for (const std::string& warning : beside.warnings) {
+            report_error(program_name, warning);
+        }
+        inputs.machines.push_back(std::move(beside.machine));
+    }
+    return inputs;
 }
 
 } // namespace
@@ -313,30 +332,15 @@ int run_report(int count, const char* const words[])
         return reported(program_name, *refusal);
     }
 
-    // Every input is read and every failing one named, before anything is
-    // written.
-    std::vector<SavedRun> runs;
-    std::vector<std::optional<MachineFacts>> machines;
-    bool all_read = true;
-    for (const std::string& name : options.inputs) {
-        Result<SavedRun> input = read_input(name);
-        if (!input.value) {
-            report_error(program_name, input.failure.message);
-            all_read = false;
-            continue;
-        }
-        if (input.value->interrupted_at) {
-            report_error(program_name, interruption_text(*input.value));
-        }
-        runs.push_back(std::move(*input.value));
-        machines.push_back(read_machine_beside(name));
-    }
-    if (!all_read) {
+    ReadInputs inputs = read_inputs(options.inputs);
+    if (!inputs.all_read) {
         return cannot_report;
     }
     if (options.fleet) {
-        return finish(write_fleet(options, runs, machines));
+        return finish(write_fleet(options, std::move(inputs.runs), inputs.machines));
     }
+    const std::vector<SavedRun>& runs = inputs.runs;
+    const std::vector<std::optional<MachineFacts>>& machines = inputs.machines;
     const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
 
     const Comparison comparison = build_comparison(runs, series, machines, options.repeats, options.tolerance_percent);

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "report/csv.h"
-#include "report/measurement.h"
-#include "report/text.h"
+#include "report/read/measurement.h"
+#include "report/read/text.h"
+#include "report/view/csv.h"
 #include "support/long_options.h"
 #include "support/text.h"
 
@@ -54,6 +54,80 @@ std::string wrapped_at_commas(std::string_view text, const std::string& indent)
     return lines + line + "\n";
 }
 
+// Reads the option words[index] into `options`, moving `index` past a value
+// it takes from the next word: the refusal, or empty.
+std::string read_option(const std::vector<std::string>& words, std::size_t& index, ReportOptions& options)
+{
+    const std::string_view word = words[index];
+    std::string error;
+    // A required value: after '=' or else the next word, whatever it is.
+    const auto required = [&](std::string_view name) -> std::optional<std::string> {
+        const bool last = index + 1 == words.size();
+        const std::string_view next = last ? std::string_view() : std::string_view(words[index + 1]);
+        const LongOption found = long_option_with_value(word, last ? nullptr : &next, name);
+        index += found.words - 1;
+        if (!found.value) {
+            error = concat({"option '", name, "' requires an argument"});
+        }
+        return found.value;
+    };
+    if (word == "-h" || word == "--help") {
+        options.help = true;
+    } else if (word == "--version") {
+        options.version = true;
+    } else if (word == "--csv") {
+        options.csv = true;
+    } else if (word == "--fleet") {
+        options.fleet = true;
+    } else if (word == "--wide") {
+        options.wide = true;
+    } else if (word == "--force") {
+        options.force = true;
+    } else if (const LongOption svg = long_option(word, "--svg"); svg.matched) {
+        options.svg_path = required("--svg");
+        if (options.svg_path && options.svg_path->empty()) {
+            error = "option '--svg' needs a file name";
+        }
+    } else if (const LongOption tolerance = long_option(word, "--tolerance"); tolerance.matched) {
+        const auto value = required("--tolerance");
+        if (value && !read_percent(*value, options.tolerance_percent)) {
+            error
+                = concat({"invalid --tolerance '", display_name(*value), "': give a percentage above 0 and below 100"});
+        }
+    } else if (const LongOption repeats = long_option(word, "--repeats"); repeats.matched) {
+        options.repeats = true;
+        options.repeats_per_series = 0;
+        if (repeats.value && !read_count(*repeats.value, options.repeats_per_series)) {
+            error = concat({"invalid --repeats '", display_name(*repeats.value), "': give a count of 1 or more"});
+        }
+    } else {
+        error = concat({"unrecognized option '", display_name(std::string(word)), "'"});
+    }
+    return error;
+}
+
+// What the options and inputs ask for together that cannot be done: the
+// refusal, or empty.
+std::string combination_refusal(const ReportOptions& options)
+{
+    const std::size_t inputs = options.inputs.size();
+    if (inputs == 0) {
+        return "no input: give saved outputs of vantrel, or - for standard input";
+    }
+    if (options.repeats_per_series != 0 && inputs % options.repeats_per_series != 0) {
+        const std::string size = std::to_string(options.repeats_per_series);
+        return concat({"--repeats=", size, " groups the inputs by ", size, ", but ", std::to_string(inputs),
+                       inputs == 1 ? " was given" : " were given"});
+    }
+    if (options.fleet && options.repeats) {
+        return "--fleet groups the inputs by their machine files' hosts and cpus; it cannot be given with --repeats";
+    }
+    if (options.csv && options.svg_path == "-") {
+        return "--csv and --svg - would both write to standard output";
+    }
+    return "";
+}
+
 } // namespace
 
 ReportOptionReading read_report_options(const std::vector<std::string>& words)
@@ -61,81 +135,24 @@ ReportOptionReading read_report_options(const std::vector<std::string>& words)
     ReportOptionReading reading;
     ReportOptions& options = reading.options;
     std::string error; // the refusal, once there is one
-    const auto finished = [&] {
-        if (!error.empty()) {
-            reading.failure = Failure{error, usage_error_status};
-        }
-        return reading;
-    };
     bool options_ended = false;
     for (std::size_t index = 1; index < words.size() && error.empty(); ++index) {
         const std::string_view word = words[index];
         if (options_ended || word == "-" || !word.starts_with('-')) {
             options.inputs.emplace_back(word);
-            continue;
-        }
-        // A required value: after '=' or else the next word, whatever it is.
-        const auto required = [&](std::string_view name) -> std::optional<std::string> {
-            const bool last = index + 1 == words.size();
-            const std::string_view next = last ? std::string_view() : std::string_view(words[index + 1]);
-            const LongOption found = long_option_with_value(word, last ? nullptr : &next, name);
-            index += found.words - 1;
-            if (!found.value) {
-                error = concat({"option '", name, "' requires an argument"});
-            }
-            return found.value;
-        };
-        if (word == "--") {
+        } else if (word == "--") {
             options_ended = true;
-        } else if (word == "-h" || word == "--help") {
-            options.help = true;
-        } else if (word == "--version") {
-            options.version = true;
-        } else if (word == "--csv") {
-            options.csv = true;
-        } else if (word == "--fleet") {
-            options.fleet = true;
-        } else if (word == "--wide") {
-            options.wide = true;
-        } else if (word == "--force") {
-            options.force = true;
-        } else if (const LongOption svg = long_option(word, "--svg"); svg.matched) {
-            options.svg_path = required("--svg");
-            if (options.svg_path && options.svg_path->empty()) {
-                error = "option '--svg' needs a file name";
-            }
-        } else if (const LongOption tolerance = long_option(word, "--tolerance"); tolerance.matched) {
-            const auto value = required("--tolerance");
-            if (value && !read_percent(*value, options.tolerance_percent)) {
-                error = concat(
-                    {"invalid --tolerance '", display_name(*value), "': give a percentage above 0 and below 100"});
-            }
-        } else if (const LongOption repeats = long_option(word, "--repeats"); repeats.matched) {
-            options.repeats = true;
-            options.repeats_per_series = 0;
-            if (repeats.value && !read_count(*repeats.value, options.repeats_per_series)) {
-                error = concat({"invalid --repeats '", display_name(*repeats.value), "': give a count of 1 or more"});
-            }
         } else {
-            error = concat({"unrecognized option '", display_name(std::string(word)), "'"});
+            error = read_option(words, index, options);
         }
     }
-    if (!error.empty() || options.help || options.version) {
-        return finished();
+    if (error.empty() && !options.help && !options.version) {
+        error = combination_refusal(options);
     }
-    const std::size_t inputs = options.inputs.size();
-    if (inputs == 0) {
-        error = "no input: give saved outputs of vantrel, or - for standard input";
-    } else if (options.repeats_per_series != 0 && inputs % options.repeats_per_series != 0) {
-        const std::string size = std::to_string(options.repeats_per_series);
-        error = concat({"--repeats=", size, " groups the inputs by ", size, ", but ", std::to_string(inputs),
-                        inputs == 1 ? " was given" : " were given"});
-    } else if (options.fleet && options.repeats) {
-        error = "--fleet groups the inputs by their machine files' hosts and cpus; it cannot be given with --repeats";
-    } else if (options.csv && options.svg_path == "-") {
-        error = "--csv and --svg - would both write to standard output";
+    if (!error.empty()) {
+        reading.failure = Failure{error, usage_error_status};
     }
-    return finished();
+    return reading;
 }
 
 std::string report_usage_text()

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/plateau.h"
+#include "report/model/plateau.h"
 #include "support/result.h"
 
 struct ReportOptions {

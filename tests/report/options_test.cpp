@@ -4,6 +4,7 @@
 
 #include "common/failures.h"
 #include "report/options.h"
+#include "report_run.h"
 
 namespace {
 
@@ -84,6 +85,14 @@ TEST(ReadReportOptions, RefusesWhatCannotBeMeant)
         EXPECT_EQ(reading.failure->message, one.error);
         EXPECT_EQ(reading.failure->exit_status, usage_error_status);
     }
+}
+
+TEST(ReadReportOptions, RefusesRepeatsWithTheFleet)
+{
+    const ProgramRun run = run_report({"--fleet", "--repeats", fixture("long-1.txt")});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_TRUE(run.err.starts_with("vantrel-report: --fleet groups the inputs by their machine files' hosts"))
+        << run.err;
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // only; it never times anything.
 #include "report_run.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,18 @@ ProgramRun run_report(const std::vector<std::string>& arguments, const RunSetup&
 std::string fixture(const std::string& name)
 {
     return std::string(REPORT_FIXTURES) + "/" + name;
+}
+
+std::vector<std::string> fixture_runs_in(const std::string& directory)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(fixture(directory))) {
+        if (entry.path().extension() == ".txt") {
+            files.push_back(entry.path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 SavedRun parsed(const std::string& name, const std::string& text)

@@ -8,7 +8,7 @@
 
 #include "common/child.h"
 #include "common/files.h"
-#include "report/parse.h"
+#include "report/read/parse.h"
 
 // The words that start the built vantrel-report with `arguments`: on a
 // cross build the emulator's come first. The tests start the program in no
@@ -19,6 +19,9 @@ ProgramRun run_report(const std::vector<std::string>& arguments, const RunSetup&
 
 // The path of a file in tests/report/fixtures.
 std::string fixture(const std::string& name);
+
+// The saved runs (NAME.txt) of a directory of fixtures, by name.
+std::vector<std::string> fixture_runs_in(const std::string& directory);
 
 // `text` read as the saved output `name`, or the fixture of that name; a
 // text the report refuses fails the test that reads it.

@@ -1,8 +1,0 @@
-// The names of saved inputs as messages and legends show them. Pure
-// functions.
-#include "report/measurement.h"
-
-std::string input_label(const std::string& name)
-{
-    return name == "-" ? "(standard input)" : display_name(name);
-}

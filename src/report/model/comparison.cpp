@@ -1,0 +1,430 @@
+// Building the comparison from the parsed runs: every figure the views show
+// is computed here once. It reads no file and prints nothing.
+#include "report/model/comparison.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "format/geometry.h"
+#include "report/read/text.h"
+
+namespace {
+
+std::optional<std::int64_t> single_pass_size(const SavedRun& run)
+{
+    return run.gigabytes_per_pass.size() == 1 ? std::optional(run.gigabytes_per_pass.front()) : std::nullopt;
+}
+
+std::string gigabytes_text(const SavedRun& run)
+{
+    std::string text;
+    for (const std::int64_t value : run.gigabytes_per_pass) {
+        text += (text.empty() ? "" : ", ") + std::to_string(value);
+    }
+    return text.empty() ? "" : text + "Gb per pass";
+}
+
+// The inputs by label; their pass size once when they share it, else each its own.
+std::string series_name(const std::vector<SavedRun>& runs, const Series& series)
+{
+    const bool shared = std::all_of(series.runs.begin(), series.runs.end(), [&](std::size_t run) {
+        return runs[run].gigabytes_per_pass == runs[series.runs.front()].gigabytes_per_pass;
+    });
+    std::string text;
+    for (const std::size_t run : series.runs) {
+        text += (text.empty() ? "" : ", ") + input_label(runs[run].name);
+        const std::string gigabytes = gigabytes_text(runs[run]);
+        if (!shared && !gigabytes.empty()) {
+            text += " (" + gigabytes + ")";
+        }
+    }
+    const std::string gigabytes = gigabytes_text(runs[series.runs.front()]);
+    return shared && !gigabytes.empty() ? text + " (" + gigabytes + ")" : text;
+}
+
+InputRate input_rate(const SavedRun& run, const RowKey& key)
+{
+    InputRate rate;
+    const auto found = run.rates_mb_per_s.find(key);
+    if (found == run.rates_mb_per_s.end()) {
+        return rate;
+    }
+    rate.present = true;
+    rate.rate_mb_per_s = found->second;
+    const auto text = run.rate_texts.find(key);
+    rate.text = text != run.rate_texts.end() ? text->second : rate_text(found->second);
+    const auto pass = run.line_gigabytes_per_pass.find(key);
+    if (pass != run.line_gigabytes_per_pass.end()) {
+        rate.gigabytes_per_pass = pass->second;
+    }
+    const std::optional<std::uint32_t> megabytes
+        = rate.gigabytes_per_pass ? megabytes_moved(key, *rate.gigabytes_per_pass) : std::optional<std::uint32_t>();
+    if (megabytes) {
+        rate.clock = read_clock_units(*megabytes, rate.text);
+    }
+    if (rate.clock) {
+        rate.bounds = rate.clock->bounds;
+    }
+    return rate;
+}
+
+// The average's bounds come from its own four kernels' lines.
+void bound_averages(const std::vector<RowKey>& rows, std::vector<InputRate>& rates)
+{
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].operation != Operation::average || !rates[row].present) {
+            continue;
+        }
+        std::vector<std::optional<RateBounds>> kernels;
+        for (const Operation kernel : {Operation::copy, Operation::scale, Operation::add, Operation::triad}) {
+            const RowKey key{rows[row].benchmark, kernel, 0};
+            const auto found = std::find(rows.begin(), rows.end(), key);
+            if (found != rows.end()) {
+                kernels.push_back(rates[static_cast<std::size_t>(found - rows.begin())].bounds);
+            }
+        }
+        rates[row].bounds = average_bounds(kernels);
+    }
+}
+
+// A sweep repeats its block in whole walks: none at all for a block larger
+// than g gigabytes.
+bool has_no_repetition(const RowKey& key, std::optional<std::int64_t> gigabytes_per_pass)
+{
+    return is_sweep(key.benchmark) && gigabytes_per_pass && *gigabytes_per_pass > 0
+        && !sweep_repeats_block(*gigabytes_per_pass, key.block_kb);
+}
+
+CoarseLines coarse_lines(const std::vector<RowKey>& rows, const std::vector<InputRate>& rates)
+{
+    CoarseLines coarse;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const InputRate& rate = rates[row];
+        if (rate.present && has_no_repetition(rows[row], rate.gigabytes_per_pass)) {
+            if (coarse.unrepeated_count == 0) {
+                coarse.unrepeated_gigabytes_per_pass = rate.gigabytes_per_pass.value_or(0);
+            }
+            ++coarse.unrepeated_count;
+            coarse.first_unrepeated_block_kb = coarse.first_unrepeated_block_kb == 0
+                ? rows[row].block_kb
+                : std::min(coarse.first_unrepeated_block_kb, rows[row].block_kb);
+            continue;
+        }
+        if (!rate.clock || rate.clock->elapsed_units >= coarse_units) {
+            continue;
+        }
+        ++coarse.count;
+        if (rate.clock->elapsed_units == 0) {
+            ++coarse.inf_count;
+            continue;
+        }
+        coarse.one_unit_count += rate.clock->elapsed_units == 1 ? 1 : 0;
+        if (rate.uncertainty_percent) {
+            coarse.worst_percent = std::max(coarse.worst_percent.value_or(0), *rate.uncertainty_percent);
+        }
+        const std::int64_t gigabytes = rate.gigabytes_per_pass.value_or(0);
+        const std::optional<std::int64_t> needed = gigabytes_for_fine_units(gigabytes, rate.clock->elapsed_units);
+        if (!needed) {
+            continue;
+        }
+        const auto same_pass = [&](const PassSizeAdvice& advice) { return advice.gigabytes_per_pass == gigabytes; };
+        auto advice = std::find_if(coarse.advice.begin(), coarse.advice.end(), same_pass);
+        if (advice == coarse.advice.end()) {
+            advice = coarse.advice.insert(coarse.advice.end(), PassSizeAdvice{gigabytes, *needed});
+        }
+        advice->gigabytes_per_pass_needed = std::max(advice->gigabytes_per_pass_needed, *needed);
+    }
+    // A line of one unit may have lasted next to nothing: no -g follows.
+    if (coarse.one_unit_count != 0) {
+        coarse.advice.clear();
+    }
+    return coarse;
+}
+
+std::optional<KernelCacheWarning> kernel_warning(const std::vector<RowKey>& rows, const ComparedInput& input)
+{
+    const bool kernels = std::any_of(rows.begin(), rows.end(), [&](const RowKey& key) {
+        const std::size_t row = static_cast<std::size_t>(&key - rows.data());
+        return !is_sweep(key.benchmark) && input.rates[row].present;
+    });
+    if (!kernels || !input.machine) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> cache_kb = last_level_cache_kb(*input.machine);
+    // The saved output does not tell -m; the recorded command line does.
+    const std::optional<std::int64_t> megabytes_per_array = command_megabytes_per_array(input.machine->command);
+    if (!cache_kb || !megabytes_per_array || *megabytes_per_array < 0
+        || flow_arrays_outgrow(static_cast<std::uint64_t>(*megabytes_per_array), *cache_kb)) {
+        return std::nullopt;
+    }
+    return KernelCacheWarning{*megabytes_per_array, *cache_kb, megabytes_per_array_beyond(*cache_kb)};
+}
+
+SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<ComparedInput>& inputs,
+                       const Series& series, const RowKey& key, std::size_t row)
+{
+    SeriesRate rate;
+    rate.summary = summarize(runs, series, key);
+    rate.spread_percent = spread_percent(rate.summary);
+    std::size_t bounded = 0;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    RateBounds together{inf, -inf};
+    for (const std::size_t run : series.runs) {
+        const InputRate& line = inputs[run].rates[row];
+        if (!line.present || !std::isfinite(line.rate_mb_per_s)) {
+            continue;
+        }
+        if (line.uncertainty_percent) {
+            rate.clock_percent = std::max(rate.clock_percent.value_or(0), *line.uncertainty_percent);
+        }
+        bounded += line.bounds ? 1 : 0;
+        const RateBounds bounds = line.bounds.value_or(RateBounds{line.rate_mb_per_s, line.rate_mb_per_s});
+        together.low_mb_per_s = std::min(together.low_mb_per_s, bounds.low_mb_per_s);
+        together.high_mb_per_s = std::max(together.high_mb_per_s, bounds.high_mb_per_s);
+    }
+    // One run without bounds is the rate alone; repeats are at least their spread.
+    if (bounded != 0 || rate.summary.finite_count > 1) {
+        rate.bounds = together;
+    }
+    return rate;
+}
+
+StepDown step_down(const Plateau& plateau, const std::optional<MachineFacts>& machine)
+{
+    StepDown step{plateau.step_after_kb,
+                  plateau.step_to_kb,
+                  plateau.median_mb_per_s,
+                  plateau.step_to_mb_per_s,
+                  (plateau.median_mb_per_s - plateau.step_to_mb_per_s) / plateau.median_mb_per_s * 100,
+                  {},
+                  false};
+    if (!machine) {
+        return step;
+    }
+    for (const LevelSpan& span : level_spans(*machine)) {
+        if (span.size_kb && (!step.cache || *step.cache->size_kb < step.after_block_kb)) {
+            step.cache = span;
+        }
+    }
+    step.cache_ends_in_span
+        = step.cache && *step.cache->size_kb >= step.after_block_kb && *step.cache->size_kb <= step.to_block_kb;
+    return step;
+}
+
+std::vector<SweepSteps> sweep_steps(const std::vector<RowKey>& rows, const std::vector<SeriesRate>& rates,
+                                    double tolerance_percent, const std::optional<MachineFacts>& machine)
+{
+    std::vector<SweepSteps> sweeps;
+    for (const Benchmark benchmark : {Benchmark::fix_sweep, Benchmark::real_sweep}) {
+        for (const Operation operation : {Operation::writing, Operation::reading}) {
+            SweepSteps sweep{benchmark, operation, {}, {}, {}, {}};
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                if (rows[row].benchmark == benchmark && rows[row].operation == operation
+                    && rates[row].summary.present_count != 0) {
+                    sweep.points.push_back({rows[row].block_kb, rates[row].summary.median_mb_per_s, rates[row].bounds});
+                }
+            }
+            if (sweep.points.empty()) {
+                continue;
+            }
+            sweep.plateaus = find_plateaus(sweep.points, tolerance_percent);
+            sweep.step_down_blocks = step_down_blocks(sweep.plateaus);
+            for (const Plateau& plateau : sweep.plateaus) {
+                if (plateau.steps_down_after) {
+                    sweep.steps.push_back(step_down(plateau, machine));
+                }
+            }
+            sweeps.push_back(sweep);
+        }
+    }
+    return sweeps;
+}
+
+// One run's own rates of a sweep, without bounds.
+std::vector<SweepPoint> run_points(const SavedRun& run, const SweepSteps& sweep)
+{
+    std::vector<SweepPoint> points;
+    for (const SweepPoint& point : sweep.points) {
+        const auto found = run.rates_mb_per_s.find({sweep.benchmark, sweep.operation, point.block_kb});
+        if (found != run.rates_mb_per_s.end()) {
+            points.push_back({point.block_kb, found->second, std::nullopt});
+        }
+    }
+    return points;
+}
+
+// A run's finite rate at a block size makes the series' median there
+// finite, so each run's rate at the level is over the series' block sizes.
+SweepAtLevel sweep_at_level(const std::vector<SavedRun>& runs, const Series& series, const SweepSteps& sweep,
+                            const LevelSpan& span)
+{
+    CountedRate counted = rate_at_level(sweep.points, span);
+    SweepAtLevel rate{sweep.benchmark, sweep.operation, std::move(counted.blocks_kb), counted.rate, {}};
+    if (!rate.rate) {
+        return rate;
+    }
+    std::vector<double> run_rates;
+    for (const std::size_t run : series.runs) {
+        if (const std::optional<BandedRate> run_rate = rate_at_level(run_points(runs[run], sweep), span).rate) {
+            run_rates.push_back(run_rate->rate_mb_per_s);
+        }
+    }
+    if (run_rates.size() > 1) {
+        const auto [lowest, highest] = std::minmax_element(run_rates.begin(), run_rates.end());
+        rate.spread_percent = (*highest - *lowest) / median_of(run_rates) * 100;
+    }
+    return rate;
+}
+
+std::vector<LevelSummary> level_summaries(const std::vector<SavedRun>& runs, const ComparedSeries& compared)
+{
+    std::vector<LevelSummary> levels;
+    if (!compared.machine || compared.sweeps.empty()) {
+        return levels;
+    }
+    for (const LevelSpan& span : level_spans(*compared.machine)) {
+        LevelSummary level{span, {}, {}, {}};
+        for (const SweepSteps& sweep : compared.sweeps) {
+            level.sweeps.push_back(sweep_at_level(runs, compared.series, sweep, span));
+            const std::vector<std::uint32_t>& blocks = level.sweeps.back().blocks_kb;
+            level.blocks_kb.insert(level.blocks_kb.end(), blocks.begin(), blocks.end());
+        }
+        std::sort(level.blocks_kb.begin(), level.blocks_kb.end());
+        level.blocks_kb.erase(std::unique(level.blocks_kb.begin(), level.blocks_kb.end()), level.blocks_kb.end());
+        // A level whose block sizes ran but gave Inf or NaN was reached all the same.
+        const bool reached = std::any_of(compared.sweeps.begin(), compared.sweeps.end(), [&](const SweepSteps& sweep) {
+            return std::any_of(sweep.points.begin(), sweep.points.end(),
+                               [&](const SweepPoint& point) { return counts_for(span, point.block_kb); });
+        });
+        const std::optional<std::uint64_t> smallest = smallest_counted_block_kb(span);
+        if (!reached && smallest) {
+            level.megabytes_per_array_needed = megabytes_per_array_reaching(*smallest);
+        }
+        levels.push_back(std::move(level));
+    }
+    return levels;
+}
+
+// A rate's band: its bounds, or the rate alone where no bounds are known.
+RateBounds band_of(const SeriesRate& rate)
+{
+    return rate.bounds.value_or(RateBounds{rate.summary.median_mb_per_s, rate.summary.median_mb_per_s});
+}
+
+// The ratio of `rate` to `first` and whether it lies beyond both bands.
+void judge(const SeriesRate& first, SeriesRate& rate)
+{
+    if (first.summary.finite_count == 0 || rate.summary.finite_count == 0 || !(first.summary.median_mb_per_s > 0)) {
+        return;
+    }
+    rate.ratio_to_first = rate.summary.median_mb_per_s / first.summary.median_mb_per_s;
+    const RateBounds one = band_of(first);
+    const RateBounds other = band_of(rate);
+    if (other.low_mb_per_s <= one.high_mb_per_s && one.low_mb_per_s <= other.high_mb_per_s) {
+        rate.verdict = Verdict::within_noise;
+    } else {
+        rate.verdict = other.low_mb_per_s > one.high_mb_per_s ? Verdict::faster : Verdict::slower;
+    }
+}
+
+// One input's rate of every row, with its clock units, bounds and notes.
+ComparedInput compared_input(const SavedRun& run, const std::vector<RowKey>& rows,
+                             const std::optional<MachineFacts>& machine)
+{
+    ComparedInput input;
+    input.name = run.name;
+    input.label = input_label(run.name);
+    input.gigabytes_per_pass = single_pass_size(run);
+    for (const RowKey& key : rows) {
+        input.rates.push_back(input_rate(run, key));
+    }
+    bound_averages(rows, input.rates);
+    for (InputRate& rate : input.rates) {
+        if (rate.bounds) {
+            rate.uncertainty_percent = uncertainty_percent(rate.rate_mb_per_s, *rate.bounds);
+        }
+    }
+    input.interrupted_at = run.interrupted_at;
+    input.machine = machine;
+    input.coarse = coarse_lines(rows, input.rates);
+    input.kernel_warning = kernel_warning(rows, input);
+    return input;
+}
+
+// One series' rates of every row, its sweeps' plateaus and steps, its
+// levels, and after the first series its verdicts against the first.
+ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparison& comparison, const Series& series,
+                               std::size_t index)
+{
+    ComparedSeries compared{series, series_tag(index), series_name(runs, series), {}, {}, {}, {}};
+    for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
+        compared.rates.push_back(series_rate(runs, comparison.inputs, series, comparison.rows[row], row));
+    }
+    for (const std::size_t run : series.runs) {
+        if (!compared.machine) {
+            compared.machine = comparison.inputs[run].machine;
+        }
+    }
+    compared.sweeps = sweep_steps(comparison.rows, compared.rates, comparison.tolerance_percent, compared.machine);
+    compared.levels = level_summaries(runs, compared);
+    for (std::size_t row = 0; index != 0 && row < comparison.rows.size(); ++row) {
+        SeriesRate& rate = compared.rates[row];
+        judge(comparison.series.front().rates[row], rate);
+        compared.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
+        compared.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;
+        compared.within_noise_rows += rate.verdict == Verdict::within_noise ? 1 : 0;
+    }
+    return compared;
+}
+
+} // namespace
+
+std::string series_tag(std::size_t index)
+{
+    return concat({"[", std::to_string(index + 1), "]"});
+}
+
+Comparison build_comparison(const std::vector<SavedRun>& runs, const std::vector<Series>& series,
+                            const std::vector<std::optional<MachineFacts>>& machines, bool repeats,
+                            double tolerance_percent)
+{
+    Comparison comparison;
+    comparison.rows = union_rows(runs);
+    comparison.repeats = repeats;
+    comparison.tolerance_percent = tolerance_percent;
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+        comparison.inputs.push_back(
+            compared_input(runs[run], comparison.rows, run < machines.size() ? machines[run] : std::nullopt));
+    }
+    for (std::size_t index = 0; index < series.size(); ++index) {
+        comparison.series.push_back(compared_series(runs, comparison, series[index], index));
+    }
+    return comparison;
+}
+
+std::vector<std::size_t> row_indices(const Comparison& comparison, bool sweep, Benchmark benchmark, Operation operation)
+{
+    std::vector<std::size_t> indices;
+    for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
+        const RowKey& key = comparison.rows[row];
+        if (sweep ? key.benchmark == benchmark && key.operation == operation : !is_sweep(key.benchmark)) {
+            indices.push_back(row);
+        }
+    }
+    return indices;
+}
+
+std::vector<InputMachineText> machine_texts(const Comparison& comparison, const ComparedSeries& series,
+                                            std::string (*describe)(const MachineFacts&))
+{
+    std::vector<InputMachineText> texts;
+    for (const std::size_t run : series.series.runs) {
+        const ComparedInput& input = comparison.inputs[run];
+        std::string text = input.machine ? describe(*input.machine) : "";
+        if (!text.empty()) {
+            texts.push_back({series.series.runs.size() > 1 ? input.label : "", std::move(text)});
+        }
+    }
+    return texts;
+}

@@ -1,0 +1,314 @@
+// Steps found in real runs of one machine: long runs step where its caches
+// end, short runs give no step the long runs do not, and clock noise none.
+//
+// The fixtures were run one after another, pinned with taskset to CPU 9 of
+// a 15-CPU virtual machine that others were using at the same time (load
+// about 15): long-N.txt by `vantrel -ifep -g 32 -m 128`, short-N.txt by
+// `vantrel -ifep -g 1`. Each NAME.machine was written from /sys and /proc:
+// a 32 Kb L1d and a 512 Kb L2 per CPU, a 32768 Kb L3 shared by all 15.
+//
+// gcc-N.txt and clang-N.txt are three runs each of a g++ 12.2 and a
+// clang++ 14.0.6 build of one source, `vantrel -ifep -m 128 -g 8`, one
+// after another on CPU 7 of the same kind of machine with a 48 Kb L1d and a
+// 1024 Kb L2 per CPU, while other builds and tests ran on it. Their machine
+// files were recorded beside them; their compiler and build-flag lines were
+// then written from the two builds, which the recorder of the time could
+// not tell for a vantrel other than its own.
+//
+// What this machine shows of its caches, through its noise: neighbouring
+// block sizes of one level differ by up to 10% within a run and by up to
+// 40% between runs (FIXsweep reading 1 Kb: 33504.36 and 19362.91 Mb/s), so
+// the ends of L1d (after 32 Kb, a fall of about 12% in the integer reads)
+// and of L2 (after 512 Kb, under 10%) are inside the noise and are not
+// marked. The L3 is marked where this core's share of it ended, after 4096
+// or 8192 Kb with 14 busy neighbours, and the floating-point write sweep
+// steps once more after 32768 Kb, where the whole L3 ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "report/model/comparison.h"
+#include "report/read/parse.h"
+#include "report/read/text.h"
+#include "report/view/table.h"
+#include "report_run.h"
+
+namespace {
+
+std::vector<SavedRun> fixture_runs(const std::vector<std::string>& names)
+{
+    std::vector<SavedRun> runs;
+    for (const std::string& name : names) {
+        runs.push_back(parsed_fixture(name));
+    }
+    return runs;
+}
+
+std::vector<std::optional<MachineFacts>> fixture_machines(const std::vector<std::string>& names)
+{
+    std::vector<std::optional<MachineFacts>> machines;
+    for (const std::string& name : names) {
+        const MachineReading reading = read_machine_file(read_file(fixture(machine_path(name))));
+        EXPECT_TRUE(reading.warnings.empty()) << name;
+        machines.emplace_back(reading.machine);
+    }
+    return machines;
+}
+
+// The inputs as one series of repeats, with their machines.
+Comparison repeats_of(const std::vector<std::string>& names)
+{
+    return build_comparison(fixture_runs(names), make_series(names.size(), 0), fixture_machines(names), true,
+                            default_tolerance_percent);
+}
+
+// Each sweep's step-down blocks, "FIXsweep writing: 8192".
+std::vector<std::string> steps_of(const ComparedSeries& series)
+{
+    std::vector<std::string> texts;
+    for (const SweepSteps& sweep : series.sweeps) {
+        std::string text = concat({benchmark_name(sweep.benchmark), " ", operation_name(sweep.operation), ":"});
+        for (const std::uint32_t block_kb : sweep.step_down_blocks) {
+            text += concat({" ", std::to_string(block_kb)});
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+const std::vector<std::string> long_runs{"long-1.txt", "long-2.txt", "long-3.txt"};
+const std::vector<std::string> short_runs{"short-1.txt", "short-2.txt", "short-3.txt"};
+
+TEST(RealRuns, LongRunsStepWhereTheMachineShowsTheEndOfItsCache)
+{
+    const Comparison comparison = repeats_of(long_runs);
+    EXPECT_EQ(steps_of(comparison.series.front()),
+              (std::vector<std::string>{"FIXsweep writing: 8192", "FIXsweep reading: 4096",
+                                        "REALsweep writing: 8192 32768", "REALsweep reading: 4096"}));
+    // Each step as measured, beside the cache the machine file names: only
+    // the fall past 32768 Kb lies where a cache ends.
+    std::vector<std::string> steps;
+    for (const SweepSteps& sweep : comparison.series.front().sweeps) {
+        for (const StepDown& step : sweep.steps) {
+            steps.push_back(concat({std::to_string(step.after_block_kb), "..", std::to_string(step.to_block_kb), " ",
+                                    fixed_text(step.fall_percent, 1), "% ", step.cache ? step.cache->name : "none",
+                                    step.cache_ends_in_span ? " ends" : ""}));
+        }
+    }
+    // FIXsweep writing: from the median 23479.43 to 17644.31, 24.9%.
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"8192..16384 24.9% L3", "4096..8192 12.1% L3", "8192..16384 23.8% L3",
+                                        "32768..65536 25.4% L3 ends", "4096..8192 13.3% L3"}));
+    // No step inside L1d or L2, none past the whole L3.
+    const MachineFacts& machine = *comparison.inputs.front().machine;
+    for (const SweepSteps& sweep : comparison.series.front().sweeps) {
+        for (const std::uint32_t block_kb : sweep.step_down_blocks) {
+            EXPECT_GT(block_kb, machine.caches[1].size_kb) << operation_name(sweep.operation);
+            EXPECT_LE(block_kb, *last_level_cache_kb(machine)) << operation_name(sweep.operation);
+        }
+    }
+}
+
+TEST(RealRuns, ShortRunsGiveNoStepTheLongRunsDoNot)
+{
+    const Comparison long_comparison = repeats_of(long_runs);
+    const Comparison short_comparison = repeats_of(short_runs);
+    const std::vector<SweepSteps>& long_sweeps = long_comparison.series.front().sweeps;
+    const std::vector<SweepSteps>& short_sweeps = short_comparison.series.front().sweeps;
+    ASSERT_EQ(short_sweeps.size(), long_sweeps.size());
+    for (std::size_t sweep = 0; sweep < short_sweeps.size(); ++sweep) {
+        for (const std::uint32_t block_kb : short_sweeps[sweep].step_down_blocks) {
+            const std::vector<std::uint32_t>& long_steps = long_sweeps[sweep].step_down_blocks;
+            EXPECT_TRUE(std::find(long_steps.begin(), long_steps.end(), block_kb) != long_steps.end())
+                << benchmark_name(short_sweeps[sweep].benchmark) << " " << operation_name(short_sweeps[sweep].operation)
+                << " " << block_kb << " Kb";
+        }
+    }
+}
+
+TEST(RealRuns, TheShortRunsClockNoiseGivesNoStep)
+{
+    // Their lines last 2 to 8 units: their rates jump by a quarter or more
+    // between neighbouring block sizes of one level. The band alone called
+    // those jumps steps; with each rate's bounds, none is.
+    const Comparison comparison = repeats_of(short_runs);
+    const ComparedSeries& series = comparison.series.front();
+    EXPECT_EQ(steps_of(series),
+              (std::vector<std::string>{
+                  "FIXsweep writing:", "FIXsweep reading:", "REALsweep writing:", "REALsweep reading:"}));
+    std::size_t band_alone_steps = 0;
+    for (const SweepSteps& sweep : series.sweeps) {
+        std::vector<SweepPoint> unbounded = sweep.points;
+        for (SweepPoint& point : unbounded) {
+            point.bounds.reset();
+        }
+        band_alone_steps += step_down_blocks(find_plateaus(unbounded, default_tolerance_percent)).size();
+    }
+    EXPECT_GT(band_alone_steps, 0u) << "the fixture no longer shows the noise";
+}
+
+// Each level's rates as "NAME BLOCKS: SWEEP WRITING/READING (SPREAD/SPREAD)".
+std::vector<std::string> levels_of(const ComparedSeries& series)
+{
+    std::vector<std::string> texts;
+    for (const LevelSummary& level : series.levels) {
+        std::string text = level.span.name;
+        for (const std::uint32_t block_kb : level.blocks_kb) {
+            text += concat({" ", std::to_string(block_kb)});
+        }
+        text += ":";
+        for (const SweepAtLevel& sweep : level.sweeps) {
+            text += concat({" ", rate_text(sweep.rate ? sweep.rate->rate_mb_per_s : -1), " (",
+                            sweep.spread_percent ? fixed_text(*sweep.spread_percent, 1) : "-", ")"});
+        }
+        if (level.megabytes_per_array_needed) {
+            text += concat({" -m ", std::to_string(*level.megabytes_per_array_needed)});
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST(RealRuns, EachLevelsRateIsTheMedianOfItsBlocksClearlyInside)
+{
+    // Worked by hand from the three long runs, FIXsweep writing in L1d: the
+    // medians of 1 to 16 Kb are 23479.43, 23479.43, 23855.10, 24047.48 and
+    // 23296.00, whose median is 23479.43. Each run's own median of the same
+    // lines: 21299.20 (long-1: 21299.20, 23479.43, 24441.70, 20012.67,
+    // 19114.67), 24242.99 (long-2) and 23479.43 (long-3), a spread of
+    // (24242.99 - 21299.20) / 23479.43 = 12.5%. FIXsweep reading in L3: the
+    // medians of 2048 to 16384 Kb, 26863.86, 26624.00, 25705.93 and
+    // 16031.66, give (25705.93 + 26624.00) / 2 = 26164.965; memory is the
+    // one block of 131072 Kb, whose spread is its row's.
+    const Comparison comparison = repeats_of(long_runs);
+    EXPECT_EQ(levels_of(comparison.series.front()),
+              (std::vector<std::string>{
+                  "L1d 1 2 4 8 16: 23479.43 (12.5) 32768.00 (37.6) 22762.50 (3.0) 47331.56 (3.2)",
+                  "L2 128 256: 23760.44 (7.5) 28953.10 (6.6) 22021.25 (15.6) 45886.06 (2.9)",
+                  "L3 2048 4096 8192 16384: 21368.97 (11.6) 26164.97 (5.8) 21073.67 (1.4) 41178.46 (7.4)",
+                  "memory 131072: 9063.49 (16.9) 9036.02 (31.6) 10499.61 (9.7) 11295.03 (3.1)",
+              }));
+    // The short runs' sweeps stop at 16384 Kb: memory is not reached, and
+    // -m 128 (blocks up to 131072 Kb, four times the L3) would reach it.
+    const Comparison short_comparison = repeats_of(short_runs);
+    EXPECT_EQ(levels_of(short_comparison.series.front()).back(),
+              "memory: -1.00 (-) -1.00 (-) -1.00 (-) -1.00 (-) -m 128");
+}
+
+TEST(RealRuns, TwoBuildsDifferOnlyWhereTheRangesOfTheirRunsPart)
+{
+    const std::vector<std::string> names{"gcc-1.txt",   "gcc-2.txt",   "gcc-3.txt",
+                                         "clang-1.txt", "clang-2.txt", "clang-3.txt"};
+    const Comparison comparison = build_comparison(fixture_runs(names), make_series(6, 3), fixture_machines(names),
+                                                   true, default_tolerance_percent);
+    const ComparedSeries& clang = comparison.series[1];
+    const auto row_of = [&](const RowKey& key) {
+        return static_cast<std::size_t>(std::find(comparison.rows.begin(), comparison.rows.end(), key)
+                                        - comparison.rows.begin());
+    };
+    // REALsweep writing 64 Kb: g++ ran 41, 35 and 41 units (8192 Mb each),
+    // so at most 8192 × 91 / 34 = 21925.65 Mb/s; clang++ 32, 30 and 30, so at
+    // least 8192 × 91 / 33 = 22590.06. Apart: faster, 24849.07 / 18182.24.
+    const SeriesRate& faster = clang.rates[row_of({Benchmark::real_sweep, Operation::writing, 64})];
+    EXPECT_EQ(faster.verdict, Verdict::faster);
+    EXPECT_EQ(fixed_text(*faster.ratio_to_first, 2), "1.37");
+    // FIXflow Copy: 22590.06, 18406.72, 18872.71 against 21299.20, 13678.39,
+    // 12121.50: a median 28% lower, inside the other's range; spreads of
+    // 4183.34 / 18872.71 = 22.2% and 9177.70 / 13678.39 = 67.1%.
+    const SeriesRate& noise = clang.rates[row_of({Benchmark::fix_flow, Operation::copy, 0})];
+    EXPECT_EQ(noise.verdict, Verdict::within_noise);
+    EXPECT_EQ(fixed_text(*noise.ratio_to_first, 2), "0.72");
+    EXPECT_EQ(clang.faster_rows, 2u);
+    EXPECT_EQ(clang.slower_rows, 0u);
+    EXPECT_EQ(clang.within_noise_rows, 80u);
+    const std::string table = table_text(comparison);
+    EXPECT_NE(
+        table.find("FIXflow    copy                   18872.71      22.2   3/3    13678.39      67.1   3/3    0.72~\n"),
+        std::string::npos)
+        << table;
+    EXPECT_NE(verdict_text(comparison).find("[2] against [1]: faster in 2 rows, slower in 0, within the noise in 80\n"),
+              std::string::npos);
+}
+
+TEST(RealRuns, TheTablesFitOneHundredColumnsForTwoInputsAndTwoGroups)
+{
+    // The long runs have the widest rates and block sizes of the fixtures.
+    const std::vector<std::string> two{"long-1.txt", "long-2.txt"};
+    std::vector<std::string> six = long_runs;
+    six.insert(six.end(), short_runs.begin(), short_runs.end());
+    const Comparison inputs = build_comparison(fixture_runs(two), make_series(2, 1), fixture_machines(two), false,
+                                               default_tolerance_percent);
+    const Comparison groups = build_comparison(fixture_runs(six), make_series(6, 3), fixture_machines(six), true,
+                                               default_tolerance_percent);
+    for (const Comparison* comparison : {&inputs, &groups}) {
+        for (const std::string& line : lines_of(table_text(*comparison) + verdict_text(*comparison)
+                                                + levels_text(*comparison) + plateau_text(*comparison))) {
+            EXPECT_LE(line.size(), 100u) << line;
+        }
+    }
+}
+
+TEST(RealRuns, AnInputWithoutAMachineFileHasNoLevels)
+{
+    const std::vector<std::string> names{"long-1.txt", "short-1.txt"};
+    std::vector<std::optional<MachineFacts>> machines = fixture_machines(names);
+    machines[1].reset();
+    const Comparison comparison
+        = build_comparison(fixture_runs(names), make_series(2, 1), machines, false, default_tolerance_percent);
+    EXPECT_EQ(comparison.series[0].levels.size(), 4u);
+    EXPECT_FALSE(comparison.series[0].levels[0].sweeps[0].spread_percent) << "one run has no spread";
+    EXPECT_TRUE(comparison.series[1].levels.empty());
+    // One run: no spread. REALsweep writing in L3, by hand: the median of
+    // 21148.14, 20564.74, 21299.20 and 16474.52 is (20564.74 + 21148.14) / 2
+    // = 20856.44 Mb/s, × 1048576 / 10^9 = 21.87 GB/s.
+    EXPECT_EQ(levels_text(comparison),
+              "Rates per cache level: the median over the block sizes clearly inside each level\n"
+              "(above twice the level below and at most half its own size; memory from four\n"
+              "times the last level), in Mb/s and in GB/s of 10^9 bytes\n"
+              "[1] L1d 32 Kb, L2 512 Kb, L3 32768 Kb (shared by 15 CPUs), memory from 131072 Kb\n"
+              "  level   blocks Kb      sweep      writing Mb/s   GB/s  reading Mb/s   GB/s\n"
+              "  L1d     1 .. 16        FIXsweep       21299.20  22.33      32768.00  34.36\n"
+              "                         REALsweep      22420.21  23.51      48094.97  50.43\n"
+              "  L2      128 .. 256     FIXsweep       22361.65  23.45      27619.54  28.96\n"
+              "                         REALsweep      21689.04  22.74      44903.88  47.09\n"
+              "  L3      2048 .. 16384  FIXsweep       20589.22  21.59      24756.62  25.96\n"
+              "                         REALsweep      20856.44  21.87      42676.79  44.75\n"
+              "  memory  131072         FIXsweep        8544.09   8.96       7185.27   7.53\n"
+              "                         REALsweep       9557.33  10.02      11602.68  12.17\n"
+              "[2]: no machine file beside its inputs, so the levels cannot be named; vantrel-record saves one\n");
+    machines[0].reset();
+    EXPECT_EQ(levels_text(
+                  build_comparison(fixture_runs(names), make_series(2, 1), machines, false, default_tolerance_percent)),
+              "No machine file beside the inputs, so the cache levels cannot be named: vantrel-record\n"
+              "saves one (NAME.machine) beside each run it records.\n");
+}
+
+TEST(Comparison, TakesEachSweepPointAsTheMedianOfItsRepeats)
+{
+    const auto run = [](double writing_1_kb, double writing_2_kb) {
+        SavedRun made;
+        made.rates_mb_per_s = {{{Benchmark::fix_sweep, Operation::writing, 1}, writing_1_kb},
+                               {{Benchmark::fix_sweep, Operation::writing, 2}, writing_2_kb},
+                               {{Benchmark::fix_sweep, Operation::reading, 1}, 999},
+                               {{Benchmark::real_sweep, Operation::writing, 4}, 999}};
+        return made;
+    };
+    std::vector<SavedRun> runs{run(100, 10), run(300, NAN), run(200, 30)};
+    runs[1].rates_mb_per_s.erase({Benchmark::fix_sweep, Operation::writing, 1});
+    const Comparison comparison = build_comparison(runs, make_series(3, 3), {std::nullopt, std::nullopt, std::nullopt},
+                                                   true, default_tolerance_percent);
+    const std::vector<SweepSteps>& sweeps = comparison.series.front().sweeps;
+    ASSERT_EQ(sweeps.size(), 3u) << "FIXsweep writing and reading, REALsweep writing";
+    const std::vector<SweepPoint>& points = sweeps.front().points;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].block_kb, 1u);
+    EXPECT_EQ(points[0].rate_mb_per_s, 150); // of 100 and 200; the second run lacks the row
+    EXPECT_EQ(points[1].block_kb, 2u);
+    EXPECT_EQ(points[1].rate_mb_per_s, 20); // of 10 and 30; NaN is no rate
+    // Without clock units, repeats are bounded by their spread.
+    EXPECT_EQ(points[0].bounds->low_mb_per_s, 100);
+    EXPECT_EQ(points[0].bounds->high_mb_per_s, 200);
+}
+
+} // namespace

@@ -48,8 +48,9 @@ Result<std::string> find_program(const std::string& requested, const std::string
     if (!requested.empty()) {
         const std::string path = find_on_path(requested);
         if (path.empty() || access(path.c_str(), X_OK) != 0) {
-            return {std::nullopt, not_checked(format("cannot run %s: %s", display_name(requested).c_str(),
-                                                     path.empty() ? "not found on PATH" : std::strerror(errno)))};
+            return {std::nullopt,
+                    not_checked(format("cannot run %s: %s", display_name(requested).c_str(),
+                                       path.empty() ? "not found on PATH" : std::strerror(errno)))};
         }
         return {path, {}};
     }
@@ -60,8 +61,8 @@ Result<std::string> find_program(const std::string& requested, const std::string
     }
     const std::string path = find_on_path(name);
     if (path.empty()) {
-        return {std::nullopt, not_checked(format("cannot find %s: it is neither beside vantrel-record nor on PATH",
-                                                 name.c_str()))};
+        return {std::nullopt,
+                not_checked(format("cannot find %s: it is neither beside vantrel-record nor on PATH", name.c_str()))};
     }
     return {path, {}};
 }
@@ -101,8 +102,8 @@ Result<std::string> run_program(const std::string& path, const std::vector<std::
             CPU_ZERO(&set);
             CPU_SET(*cpu, &set);
             if (sched_setaffinity(0, sizeof set, &set) != 0) {
-                report_error(program_name, format("cannot pin %s to cpu %u: %s", name.c_str(), *cpu,
-                                                  std::strerror(errno)));
+                report_error(program_name,
+                             format("cannot pin %s to cpu %u: %s", name.c_str(), *cpu, std::strerror(errno)));
                 _exit(not_checked_exit_status);
             }
         }
@@ -114,8 +115,7 @@ Result<std::string> run_program(const std::string& path, const std::vector<std::
         _exit(not_checked_exit_status);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     std::string output;
     char buffer[65536];
     for (off_t offset = 0;;) {
@@ -131,8 +131,9 @@ Result<std::string> run_program(const std::string& path, const std::vector<std::
     }
     close(output_fd);
     if (WIFSIGNALED(status)) {
-        return {std::nullopt, not_checked(format("%s was ended by signal %d (%s)", name.c_str(), WTERMSIG(status),
-                                                 strsignal(WTERMSIG(status))))};
+        return {std::nullopt,
+                not_checked(format("%s was ended by signal %d (%s)", name.c_str(), WTERMSIG(status),
+                                   strsignal(WTERMSIG(status))))};
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return {std::nullopt, not_checked(format("%s ended with exit status %d", name.c_str(), WEXITSTATUS(status)))};
@@ -192,8 +193,9 @@ Outcome write_in_one_step(const std::string& path, const std::string& text, Repl
     }
     if (const int error = commit_pending(*pending.value, replacing); error != 0) {
         discard_pending(*pending.value);
-        return Failure{error == EEXIST ? format("%s exists; --force replaces it", display_name(path).c_str())
-                                       : format("cannot write %s: %s", display_name(path).c_str(), std::strerror(error)),
+        return Failure{error == EEXIST
+                           ? format("%s exists; --force replaces it", display_name(path).c_str())
+                           : format("cannot write %s: %s", display_name(path).c_str(), std::strerror(error)),
                        1};
     }
     return std::nullopt;
@@ -272,6 +274,11 @@ int run_check(const std::vector<std::string>& words)
         }
         entry = baseline.value->entries[*chosen.value];
     }
+    if (!options.figures_path.empty() && !options.force && access(options.figures_path.c_str(), F_OK) == 0) {
+        return reported(
+            program_name,
+            not_checked(format("%s exists; --force replaces it", display_name(options.figures_path).c_str())));
+    }
     const std::optional<CheckBlocks> blocks = check_blocks(machine.caches);
     if (!blocks) {
         const std::string reason = "the system names no data cache of this CPU, so the check has no plan";
@@ -281,9 +288,10 @@ int run_check(const std::vector<std::string>& words)
 
     const Measurement measurement = measure(options, *blocks, *cpu.value);
     if (entry) {
-        return finish_check(options, measurement.failure
-                                         ? check_not_made(machine.host, measurement.failure->message, measurement.figures)
-                                         : check_against(machine.host, *entry, measurement.figures));
+        return finish_check(options,
+                            measurement.failure
+                                ? check_not_made(machine.host, measurement.failure->message, measurement.figures)
+                                : check_against(machine.host, *entry, measurement.figures));
     }
     if (measurement.failure) {
         return reported(program_name, *measurement.failure);
@@ -293,7 +301,8 @@ int run_check(const std::vector<std::string>& words)
                                                   options.force ? Replacing::allowed : Replacing::refused)) {
         return reported(program_name, not_checked(failure->message));
     }
-    report_error(program_name, format("saved the check's %zu figures of %s in %s", sample.figures.size(),
-                                      display_name(machine.host).c_str(), display_name(options.figures_path).c_str()));
+    report_error(program_name,
+                 format("saved the check's %zu figures of %s in %s", sample.figures.size(),
+                        display_name(machine.host).c_str(), display_name(options.figures_path).c_str()));
     return 0;
 }

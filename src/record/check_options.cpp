@@ -47,7 +47,7 @@ CheckOptionReading read_check_options(const std::vector<std::string>& words)
         std::size_t taken = 1;
         // The options with a value, each the field it fills.
         const std::pair<std::string_view, std::string*> valued[] = {
-            {check_option, &options.baseline_path},      {figures_option, &options.figures_path},
+            {check_option, &options.baseline_path},     {figures_option, &options.figures_path},
             {"--prometheus", &options.prometheus_path}, {"--bandwidth", &options.bandwidth_path},
             {"--latency", &options.latency_path},
         };

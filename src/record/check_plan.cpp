@@ -54,8 +54,7 @@ std::optional<std::uint64_t> cache_kb(const std::vector<Cache>& caches, std::uin
 }
 
 // `share` of the cache's size when that lies beyond `below_kb`.
-std::optional<std::uint64_t> block_in(std::optional<std::uint64_t> cache, std::uint64_t share,
-                                      std::uint64_t below_kb)
+std::optional<std::uint64_t> block_in(std::optional<std::uint64_t> cache, std::uint64_t share, std::uint64_t below_kb)
 {
     if (!cache) {
         return std::nullopt;
@@ -110,7 +109,8 @@ std::vector<std::string> latency_arguments(const CheckBlocks& blocks)
 
 std::vector<std::string> all_core_bandwidth_arguments(const CheckBlocks& blocks)
 {
-    return {"--cores",  "all", "--max-mb", std::to_string(blocks.memory_kb / kb_per_mb),
+    return {"--cores",  "all",
+            "--max-mb", std::to_string(blocks.memory_kb / kb_per_mb),
             "--rounds", std::to_string(check_rounds)};
 }
 
@@ -135,7 +135,8 @@ Result<std::map<CheckFigure, double>> one_core_figures(std::string_view output, 
         }
         const auto found = reads.find(*block);
         if (found == reads.end()) {
-            return {std::nullopt, output_failure(bandwidth_program, format("read line of %s", block_text(*block).c_str()))};
+            return {std::nullopt,
+                    output_failure(bandwidth_program, format("read line of %s", block_text(*block).c_str()))};
         }
         figures[figure] = found->second;
     }

@@ -76,8 +76,8 @@ Result<BaselineOptions> read_baseline_options(const std::vector<std::string>& wo
             const std::string value = tolerance.value.value_or("");
             double percent = 0;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), percent);
-            if (value.empty() || error != std::errc() || end != value.data() + value.size()
-                || !std::isfinite(percent) || percent <= 0 || percent >= most_tolerance_percent) {
+            if (value.empty() || error != std::errc() || end != value.data() + value.size() || !std::isfinite(percent)
+                || percent <= 0 || percent >= most_tolerance_percent) {
                 return refuse(format("invalid --tolerance '%s': give a percentage above 0 and below 100",
                                      display_name(value).c_str()));
             }
@@ -138,13 +138,14 @@ int run_baseline(const std::vector<std::string>& words)
     }
     std::vector<FigureSample> samples;
     for (const std::string& input : options.inputs) {
-        const Result<std::string> text = input == "-" ? read_whole_file("/dev/stdin", most_file_bytes)
-                                                      : read_regular_file(input, most_file_bytes);
+        const Result<std::string> text
+            = input == "-" ? read_whole_file("/dev/stdin", most_file_bytes) : read_regular_file(input, most_file_bytes);
         const Result<FigureSample> sample
             = text.value ? read_figures_file(*text.value) : Result<FigureSample>{std::nullopt, text.failure};
         if (!sample.value) {
-            return reported(program_name, {format("%s: %s", display_name(input).c_str(), sample.failure.message.c_str()),
-                                           usage_error_status});
+            return reported(
+                program_name,
+                {format("%s: %s", display_name(input).c_str(), sample.failure.message.c_str()), usage_error_status});
         }
         samples.push_back(*sample.value);
     }
@@ -161,9 +162,9 @@ int run_baseline(const std::vector<std::string>& words)
     if (error != 0) {
         discard_pending(*pending.value);
         return reported(program_name,
-                        {error == EEXIST ? format("%s exists; --force replaces it", display_name(options.path).c_str())
-                                         : format("cannot write %s: %s", display_name(options.path).c_str(),
-                                                  std::strerror(error)),
+                        {error == EEXIST
+                             ? format("%s exists; --force replaces it", display_name(options.path).c_str())
+                             : format("cannot write %s: %s", display_name(options.path).c_str(), std::strerror(error)),
                          usage_error_status});
     }
     for (const BaselineEntry& entry : baseline.entries) {

@@ -74,10 +74,11 @@ TEST(CheckPlan, TakesOneCoresReadsAtItsBlocks)
         = one_core_output({{8, 300}, {16, 405.25}, {512, 204}, {8192, 81.5}, {65536, 40}, {131072, 38.75}});
     const Result<std::map<CheckFigure, double>> figures = one_core_figures(output, blocks);
     ASSERT_TRUE(figures.value) << figures.failure.message;
-    EXPECT_EQ(*figures.value, (std::map<CheckFigure, double>{{CheckFigure::l1d_read, 405.25},
-                                                              {CheckFigure::l2_read, 204},
-                                                              {CheckFigure::l3_read, 81.5},
-                                                              {CheckFigure::memory_read, 38.75}}));
+    EXPECT_EQ(*figures.value,
+              (std::map<CheckFigure, double>{{CheckFigure::l1d_read, 405.25},
+                                             {CheckFigure::l2_read, 204},
+                                             {CheckFigure::l3_read, 81.5},
+                                             {CheckFigure::memory_read, 38.75}}));
     // A level the plan has no block for is left out, not looked for.
     const Result<std::map<CheckFigure, double>> no_l3
         = one_core_figures(output, CheckBlocks{16, 512, std::nullopt, 131072});
@@ -115,7 +116,8 @@ TEST(CheckPlan, TakesTheBasePageLatencyAtTheMemoryBlock)
     ASSERT_TRUE(figures.value) << figures.failure.message;
     EXPECT_EQ(*figures.value, (std::map<CheckFigure, double>{{CheckFigure::memory_latency, 101.125}}));
 
-    const Result<std::map<CheckFigure, double>> other_block = latency_figures(output, CheckBlocks{16, 512, 8192, 262144});
+    const Result<std::map<CheckFigure, double>> other_block
+        = latency_figures(output, CheckBlocks{16, 512, 8192, 262144});
     EXPECT_EQ(other_block.failure.message, "vantrel-latency's output has no base-page line of 262144 Kb");
     EXPECT_FALSE(latency_figures("not an output\n", blocks).value);
 }
@@ -124,7 +126,7 @@ TEST(CheckPlan, TakesTheMemoryAggregatesOfEveryCore)
 {
     std::string output = "# cores: 4 CPUs 0,1,2,3 (4 physical cores, 1 node, 1 last-level cache)\n";
     const std::tuple<std::uint32_t, const char*, const char*, double> lines[] = {
-        {1, "memory", "read", 19}, {1, "memory", "write", 17}, {4, "L3", "read", 268},
+        {1, "memory", "read", 19},   {1, "memory", "write", 17},    {4, "L3", "read", 268},
         {4, "memory", "read", 50.5}, {4, "memory", "write", 53.25}, {4, "memory", "copy", 87},
     };
     for (const auto& [threads, level, operation, rate] : lines) {
@@ -139,8 +141,9 @@ TEST(CheckPlan, TakesTheMemoryAggregatesOfEveryCore)
     }
     const Result<std::map<CheckFigure, double>> figures = all_core_figures(output);
     ASSERT_TRUE(figures.value) << figures.failure.message;
-    EXPECT_EQ(*figures.value, (std::map<CheckFigure, double>{{CheckFigure::all_core_memory_read, 50.5},
-                                                              {CheckFigure::all_core_memory_write, 53.25}}));
+    EXPECT_EQ(*figures.value,
+              (std::map<CheckFigure, double>{{CheckFigure::all_core_memory_read, 50.5},
+                                             {CheckFigure::all_core_memory_write, 53.25}}));
     const Result<std::map<CheckFigure, double>> none = all_core_figures("# cores: nothing ran\n");
     EXPECT_EQ(none.failure.message, "vantrel-bandwidth's output has no memory read and write lines on every core");
 }

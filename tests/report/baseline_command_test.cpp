@@ -39,8 +39,9 @@ TEST(BaselineCommand, WritesTheBaselineOfTheSurvey)
     const ProgramRun run = run_report(arguments);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "amd-epyc-7763-64-core-processor-128cpus-503g: 2 figures of 3 hosts (AMD EPYC 7763 64-Core "
-                       "Processor, l1d 32 Kb, 128 cpus, 515000 Mb)\n");
+    EXPECT_EQ(run.out,
+              "amd-epyc-7763-64-core-processor-128cpus-503g: 2 figures of 3 hosts (AMD EPYC 7763 64-Core "
+              "Processor, l1d 32 Kb, 128 cpus, 515000 Mb)\n");
     const Result<Baseline> read = read_baseline_file(read_file(baseline));
     ASSERT_TRUE(read.value) << read.failure.message;
     EXPECT_EQ(*read.value, baseline_of_samples(survey.samples, 5));
@@ -69,7 +70,8 @@ TEST(BaselineCommand, RefusesWhatItCannotUse)
     const std::string try_help = "Try 'vantrel-report --help' for more information.\n";
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--baseline", baseline, figures},
-         "vantrel-report: --baseline goes with --fleet: vantrel-report --fleet --baseline FILE FIGURES...\n" + try_help},
+         "vantrel-report: --baseline goes with --fleet: vantrel-report --fleet --baseline FILE FIGURES...\n"
+             + try_help},
         {{"--fleet", "--baseline", baseline},
          "vantrel-report: no figures files: give those `vantrel-record --check-figures` saved\n" + try_help},
         {{"--fleet", "--baseline"}, "vantrel-report: --baseline needs a FILE\n" + try_help},
@@ -83,7 +85,8 @@ TEST(BaselineCommand, RefusesWhatItCannotUse)
         {{"--fleet", "--baseline", baseline, survey.directory.path + "/none"},
          "vantrel-report: " + survey.directory.path + "/none: No such file or directory\n"},
         {{"--fleet", "--baseline", survey.directory.path + "/no/such/dir/baseline", figures},
-         "vantrel-report: cannot write " + survey.directory.path + "/no/such/dir/baseline: No such file or directory\n"},
+         "vantrel-report: cannot write " + survey.directory.path
+             + "/no/such/dir/baseline: No such file or directory\n"},
     };
     for (const auto& [arguments, err] : cases) {
         const ProgramRun run = run_report(arguments);

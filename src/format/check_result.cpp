@@ -212,27 +212,6 @@ std::vector<std::string> check_messages(const CheckOutcome& outcome)
     return messages;
 }
 
-std::string drain_reason(const CheckOutcome& outcome)
-{
-    std::string first;
-    std::size_t more = 0;
-    for (const FigureCheck& check : outcome.figures) {
-        if (!check.slow) {
-            continue;
-        }
-        if (first.empty()) {
-            first = slow_figure_text(check);
-        } else {
-            ++more;
-        }
-    }
-    if (first.empty()) {
-        return "";
-    }
-    return more == 0 ? format("vantrel: %s", first.c_str())
-                     : format("vantrel: %s and %zu more figure%s", first.c_str(), more, more == 1 ? "" : "s");
-}
-
 std::string check_json(const CheckOutcome& outcome)
 {
     nlohmann::ordered_json figures = nlohmann::ordered_json::array();

@@ -67,7 +67,7 @@ CheckOutcome check_not_made(const std::string& host, std::string reason, const s
 std::string figure_value_text(CheckFigure figure, double value);
 
 // "memory read 41% below its baseline", "memory latency 18% above its
-// baseline": the words a drained node's reason gives.
+// baseline": the words the health check gives a drained node as its reason.
 std::string slow_figure_text(const FigureCheck& check);
 
 // The lines for standard error, without the program's name: one for each
@@ -75,10 +75,6 @@ std::string slow_figure_text(const FigureCheck& check);
 // measured, median 10.00 GB/s, threshold 8.500 GB/s"; for a check not made its reason;
 // for a healthy one a line saying so with the entry.
 std::vector<std::string> check_messages(const CheckOutcome& outcome);
-
-// The reason a scheduler is given for draining a slow node: "vantrel: " and
-// the first slow figure's text, with how many more there are.
-std::string drain_reason(const CheckOutcome& outcome);
 
 // The --json object, one line. Its members, in this order:
 //   "format": "vantrel check", "version": check_json_version,

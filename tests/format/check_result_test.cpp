@@ -1,5 +1,5 @@
 // The check's verdict: each figure against its threshold, either way round;
-// its messages, drain reason, JSON read back and Prometheus text.
+// its messages, JSON read back and Prometheus text.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -56,7 +56,6 @@ TEST(CheckResult, AHealthyNodeExitsZero)
     }
     EXPECT_EQ(check_messages(outcome),
               std::vector<std::string>{"healthy: 4 figures within the thresholds of baseline entry \"xeon\""});
-    EXPECT_EQ(drain_reason(outcome), "");
 }
 
 TEST(CheckResult, ASlowFigureNamesItselfAndExitsOne)
@@ -69,7 +68,6 @@ TEST(CheckResult, ASlowFigureNamesItselfAndExitsOne)
     EXPECT_EQ(check_messages(outcome),
               std::vector<std::string>{"slow: memory read 41% below its baseline: 5.900 GB/s measured, median "
                                        "10.00 GB/s, threshold 8.500 GB/s"});
-    EXPECT_EQ(drain_reason(outcome), "vantrel: memory read 41% below its baseline");
 
     measured[CheckFigure::memory_latency] = 117;
     measured[CheckFigure::all_core_memory_read] = 75;
@@ -78,7 +76,6 @@ TEST(CheckResult, ASlowFigureNamesItselfAndExitsOne)
     EXPECT_EQ(check_messages(worse)[1],
               "slow: memory latency 30% above its baseline: 117.0 ns measured, median "
               "90.00 ns, threshold 99.00 ns");
-    EXPECT_EQ(drain_reason(worse), "vantrel: memory read 41% below its baseline and 2 more figures");
 }
 
 TEST(CheckResult, CannotCheckWithoutEveryFigureOfTheEntry)

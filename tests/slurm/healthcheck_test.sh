@@ -90,10 +90,11 @@ check "slow: drained with the first slow figure as reason (got $(scontrol_args))
   [ "$(scontrol_args)" = "update|nodename=node7|state=drain|reason=vantrel: memory read 41% below its baseline|" ]
 check "slow: the check's messages are passed on" grep -q "^vantrel-record: slow: memory read 41%" "$case_dir/err"
 
-run three-slow "idle" FAKE_STATUS=1 \
-  FAKE_STDERR="${slow_lines}vantrel-record: slow: memory latency 30% above its baseline: 117.0 ns …\nvantrel-record: slow: all-core memory read 50% below its baseline: 75.00 GB/s …\n"
-check "three slow figures: the reason counts the other two (got $(scontrol_args))" \
-  [ "$(scontrol_args)" = "update|nodename=node7|state=drain|reason=vantrel: memory read 41% below its baseline and 2 more figures|" ]
+three_slow="${slow_lines}vantrel-record: slow: memory latency 30% above its baseline: 117.0 ns …\n"
+three_slow+="vantrel-record: slow: all-core memory read 50% below its baseline: 75.00 GB/s …\n"
+run three-slow "idle" FAKE_STATUS=1 FAKE_STDERR="$three_slow"
+check "three slow figures: the reason names the worst and counts the other two (got $(scontrol_args))" \
+  [ "$(scontrol_args)" = "update|nodename=node7|state=drain|reason=vantrel: all-core memory read 50% below its baseline and 2 more figures|" ]
 
 run busy "allocated" FAKE_STATUS=1 FAKE_STDERR="$slow_lines"
 check "a node running a job: not checked, exit 0, nothing drained" \
@@ -163,10 +164,13 @@ nhc() { # NAME [VAR=VALUE...] -- [ARGUMENT...]
 nhc healthy FAKE_STATUS=0 -- /etc/baseline
 check "framework, healthy: passes and says nothing" eval '[ $status -eq 0 ] && [ ! -e "$case_dir/framework" ]'
 nhc slow FAKE_STATUS=1 FAKE_STDERR="$slow_lines" -- -e xeon -p /run/node.prom /etc/baseline
-check "framework, slow: fails with the first slow figure" \
+check "framework, slow: fails with the slow figure" \
   eval '[ $status -ne 0 ] && [ "$(cat "$case_dir/framework")" = "die 1 vantrel: memory read 41% below its baseline" ]'
 check "framework: the entry and the Prometheus file reach the check" \
   [ "$(tr '\n' ' ' <"$case_dir/record.args")" = "--check /etc/baseline --entry xeon --prometheus /run/node.prom " ]
+nhc worst FAKE_STATUS=1 FAKE_STDERR="$three_slow" -- /etc/baseline
+check "framework, three slow: fails with the figure furthest from its baseline" \
+  eval '[ "$(cat "$case_dir/framework")" = "die 1 vantrel: all-core memory read 50% below its baseline" ]'
 nhc not-checked FAKE_STATUS=2 FAKE_STDERR='no entry\n' -- /etc/baseline
 check "framework, a check not made: passes, logged" \
   eval '[ $status -eq 0 ] && grep -q "^log check_vantrel_memory: the check could not be made (exit status 2): no entry" "$case_dir/framework"'

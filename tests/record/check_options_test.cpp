@@ -15,12 +15,9 @@ std::vector<std::string> words(std::vector<std::string> after_name)
 TEST(CheckOptions, TellsTheCheckFromARecording)
 {
     const std::pair<std::vector<std::string>, bool> cases[] = {
-        {{"--check", "b"}, true},
-        {{"--json", "--check=b"}, true},
-        {{"--check-figures", "f"}, true},
-        {{"--cpu", "3", "--check-figures=f"}, true},
-        {{"runs/node", "-i"}, false},
-        {{"--", "--check", "b"}, false},
+        {{"--check", "b"}, true},         {{"--json", "--check=b"}, true},
+        {{"--check-figures", "f"}, true}, {{"--cpu", "3", "--check-figures=f"}, true},
+        {{"runs/node", "-i"}, false},     {{"--", "--check", "b"}, false},
         {{"--checking"}, false},
     };
     for (const auto& [after_name, check] : cases) {
@@ -65,10 +62,12 @@ TEST(CheckOptions, RefusesWhatDoesNotGoTogether)
         {{"--check", "b", "-i"}, "unknown word '-i' for the check"},
         {{"--check", "b", "--check-figures", "f"}, "give either --check BASELINE or --check-figures FILE"},
         {{"--json"}, "give either --check BASELINE or --check-figures FILE"},
-        {{"--check-figures", "f", "--json"}, "--entry, --json and --prometheus go with --check, not with --check-figures"},
+        {{"--check-figures", "f", "--json"},
+         "--entry, --json and --prometheus go with --check, not with --check-figures"},
         {{"--check-figures", "f", "--entry", "e"},
          "--entry, --json and --prometheus go with --check, not with --check-figures"},
-        {{"--check", "b", "--force"}, "--force goes with --check-figures: --check writes no file but its --prometheus one"},
+        {{"--check", "b", "--force"},
+         "--force goes with --check-figures: --check writes no file but its --prometheus one"},
         {{"--check", "b", "\x1b[2J"}, "unknown word '?[2J' for the check"},
     };
     for (const auto& [after_name, message] : cases) {

@@ -71,7 +71,8 @@ void one_core(std::uint64_t max_mb, double scale)
 void all_cores(std::uint64_t max_mb, double scale)
 {
     for (std::uint32_t threads = 1; threads <= stand_in_threads; threads *= 2) {
-        for (const auto& [operation, rate] : {std::pair{"read", 50.0}, std::pair{"write", 30.0}, std::pair{"copy", 40.0}}) {
+        for (const auto& [operation, rate] :
+             {std::pair{"read", 50.0}, std::pair{"write", 30.0}, std::pair{"copy", 40.0}}) {
             CoresLine line;
             line.threads = threads;
             line.level = "memory";

@@ -128,8 +128,9 @@ TEST(Check, RefusesBeforeMeasuringAnything)
     const CheckRun run;
     make_baseline(run);
     const std::string other = run.directory.path + "/other";
-    write_file(other, "vantrel baseline 1\nentry: other\ncpu model: A CPU of another kind\n"
-                      "memory read: 10 GB/s, threshold 9 GB/s, 3 hosts\n");
+    write_file(other,
+               "vantrel baseline 1\nentry: other\ncpu model: A CPU of another kind\n"
+               "memory read: 10 GB/s, threshold 9 GB/s, 3 hosts\n");
     const std::string broken = run.directory.path + "/broken";
     write_file(broken, "vantrel baseline 1\nentry: b\ncpu model: M\nmemory read: fast\n");
     const std::pair<std::vector<std::string>, std::string> cases[] = {

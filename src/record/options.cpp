@@ -15,6 +15,77 @@ Failure usage_failure(std::string message)
     return {std::move(message), usage_error_status};
 }
 
+// Reading one option that takes a value (--cpu, --runs, --vantrel) from
+// words[at], and the word after it when the value is there.
+struct ValuedOption {
+    bool matched = false;
+    std::size_t words = 1;
+    Outcome failure;
+};
+
+ValuedOption take_valued_option(const std::vector<std::string>& words, std::size_t at, RecordOptions& options,
+                                bool& runs_given)
+{
+    const std::string_view word = words[at];
+    const bool cpu = long_option(word, "--cpu").matched;
+    const bool runs = long_option(word, "--runs").matched;
+    const bool vantrel = long_option(word, "--vantrel").matched;
+    if (!cpu && !runs && !vantrel) {
+        return {};
+    }
+    const std::string_view name = cpu ? "--cpu" : runs ? "--runs" : "--vantrel";
+    const std::string_view next = at + 1 < words.size() ? std::string_view(words[at + 1]) : "";
+    const LongOption option = long_option_with_value(word, at + 1 < words.size() ? &next : nullptr, name);
+    if (!option.value) {
+        return {true, 1, usage_failure(std::string(name) + " needs a value")};
+    }
+    const std::string& text = *option.value;
+    const std::optional<std::uint32_t> number = whole_number_of<std::uint32_t>(text);
+    if (vantrel) {
+        if (text.empty()) {
+            return {true, 1, usage_failure("--vantrel needs the path of a vantrel program")};
+        }
+        options.vantrel_path = text;
+    } else if (!number) {
+        return {true, 1, usage_failure(std::string(name) + " takes a whole number, not \"" + text + "\"")};
+    } else if (cpu) {
+        options.cpu = number;
+    } else if (*number == 0 || *number > most_runs) {
+        return {true, 1, usage_failure("--runs takes 1 to " + std::to_string(most_runs) + " runs, not " + text)};
+    } else {
+        options.runs = *number;
+        runs_given = true;
+    }
+    return {true, option.words, std::nullopt};
+}
+
+// NAME at words[at], then an optional "--" and the words for vantrel; a
+// survey's own plan and runs when it was given neither.
+Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::size_t at, RecordOptions& options,
+                                    bool runs_given)
+{
+    if (at >= words.size() || words[at].empty()) {
+        return usage_failure("no NAME: give the name the saved runs take, then vantrel's options");
+    }
+    options.name = words[at++];
+    if (at < words.size() && words[at] == "--") {
+        ++at;
+    }
+    options.vantrel_words.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
+    if (options.every_cpu && options.cpu) {
+        return usage_failure("--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
+    }
+    if (options.every_cpu && options.vantrel_words.empty()) {
+        options.vantrel_words.assign(every_cpu_default_plan.begin(), every_cpu_default_plan.end());
+    }
+    // A survey of every CPU is a quick look at each: one run a CPU unless
+    // more are asked for.
+    if (options.every_cpu && !runs_given) {
+        options.runs = 1;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 RecordOptionReading read_record_options(const std::vector<std::string>& words)
@@ -37,49 +108,18 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
             options.version = true;
             return reading;
         }
-        if (word == "--force") {
-            options.force = true;
+        if (word == "--force" || word == "--every-cpu") {
+            (word == "--force" ? options.force : options.every_cpu) = true;
             ++at;
             continue;
         }
-        if (word == "--every-cpu") {
-            options.every_cpu = true;
-            ++at;
-            continue;
+        const ValuedOption valued = take_valued_option(words, at, options, runs_given);
+        if (valued.failure) {
+            reading.failure = valued.failure;
+            return reading;
         }
-        const bool cpu = long_option(word, "--cpu").matched;
-        const bool runs = long_option(word, "--runs").matched;
-        const bool vantrel = long_option(word, "--vantrel").matched;
-        if (cpu || runs || vantrel) {
-            const std::string_view name = cpu ? "--cpu" : runs ? "--runs" : "--vantrel";
-            const std::string_view next = at + 1 < words.size() ? std::string_view(words[at + 1]) : "";
-            const LongOption option = long_option_with_value(word, at + 1 < words.size() ? &next : nullptr, name);
-            if (!option.value) {
-                reading.failure = usage_failure(std::string(name) + " needs a value");
-                return reading;
-            }
-            const std::string& text = *option.value;
-            const std::optional<std::uint32_t> number = whole_number_of<std::uint32_t>(text);
-            if (vantrel) {
-                if (text.empty()) {
-                    reading.failure = usage_failure("--vantrel needs the path of a vantrel program");
-                    return reading;
-                }
-                options.vantrel_path = text;
-            } else if (!number) {
-                reading.failure = usage_failure(std::string(name) + " takes a whole number, not \"" + text + "\"");
-                return reading;
-            } else if (cpu) {
-                options.cpu = number;
-            } else if (*number == 0 || *number > most_runs) {
-                reading.failure
-                    = usage_failure("--runs takes 1 to " + std::to_string(most_runs) + " runs, not " + text);
-                return reading;
-            } else {
-                options.runs = *number;
-                runs_given = true;
-            }
-            at += option.words;
+        if (valued.matched) {
+            at += valued.words;
             continue;
         }
         if (word.starts_with('-') && word.size() > 1) {
@@ -88,26 +128,6 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
         }
         break;
     }
-    if (at >= words.size() || words[at].empty()) {
-        reading.failure = usage_failure("no NAME: give the name the saved runs take, then vantrel's options");
-        return reading;
-    }
-    options.name = words[at++];
-    if (at < words.size() && words[at] == "--") {
-        ++at;
-    }
-    options.vantrel_words.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
-    if (options.every_cpu && options.cpu) {
-        reading.failure = usage_failure("--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
-        return reading;
-    }
-    if (options.every_cpu && options.vantrel_words.empty()) {
-        options.vantrel_words.assign(every_cpu_default_plan.begin(), every_cpu_default_plan.end());
-    }
-    // A survey of every CPU is a quick look at each: one run a CPU unless
-    // more are asked for.
-    if (options.every_cpu && !runs_given) {
-        options.runs = 1;
-    }
+    reading.failure = take_name_and_vantrel_words(words, at, options, runs_given);
     return reading;
 }

@@ -20,16 +20,30 @@ double seconds_between(std::chrono::steady_clock::time_point from, std::chrono::
     return std::chrono::duration<double>(to - from).count();
 }
 
+// Counts the results one line at a time: a read that carries several result
+// lines still shows each state they pass through, however the recorder was
+// scheduled beside vantrel. The state the last of them reaches is drawn by
+// the caller, as that of a read with one.
 void take_output(Progress& progress, std::string_view text)
 {
-    const std::size_t done_before = progress.point.results_done;
-    const std::size_t done_now = done_before + take_result_lines(progress.pending, text);
-    if (done_now == done_before) {
-        return;
+    bool counted = false;
+    while (!text.empty()) {
+        const std::size_t line_end = text.find('\n');
+        const std::size_t taken = line_end == std::string_view::npos ? text.size() : line_end + 1;
+        const std::size_t done_before = progress.point.results_done;
+        const std::size_t done_now = done_before + take_result_lines(progress.pending, text.substr(0, taken));
+        text.remove_prefix(taken);
+        if (done_now == done_before) {
+            continue;
+        }
+        if (counted) {
+            draw(progress); // the state the result before this one reached
+        }
+        counted = true;
+        progress.point.results_done = done_now;
+        progress.work_done += work_of(progress.plan, done_before, done_now);
+        progress.seconds_at_last_result = seconds_between(progress.start, std::chrono::steady_clock::now());
     }
-    progress.point.results_done = done_now;
-    progress.work_done += work_of(progress.plan, done_before, done_now);
-    progress.seconds_at_last_result = seconds_between(progress.start, std::chrono::steady_clock::now());
 }
 
 // Reads what a watched vantrel writes: its output into the pending file and

@@ -1,9 +1,15 @@
 // vantrel-record as a process among others: started with standard
 // descriptors closed, killed outright while vantrel runs, and every
 // program's --help and --version written where nothing can be written.
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +54,30 @@ bool process_has_ended(pid_t pid)
     return name_end == std::string::npos || stat.substr(name_end + 2, 1) == "Z";
 }
 
+// Waits until a process that is not our child has ended, or `deadline` has
+// passed; whether it has ended. Its pidfd becomes readable when it exits;
+// where the kernel or an emulator gives none, its state is looked at again
+// until the deadline.
+bool wait_for_end(pid_t pid, std::chrono::steady_clock::time_point deadline)
+{
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0) {
+        pollfd exited{pidfd, POLLIN, 0};
+        int ready = 0;
+        do {
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            ready = poll(&exited, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        } while (ready < 0 && errno == EINTR);
+        close(pidfd);
+        return ready > 0 || process_has_ended(pid);
+    }
+    while (!process_has_ended(pid) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return process_has_ended(pid);
+}
+
 TEST(Process, ItsVantrelEndsWhenItIsKilled)
 {
     ScratchDirectory dir;
@@ -55,20 +85,17 @@ TEST(Process, ItsVantrelEndsWhenItIsKilled)
     ASSERT_GT(recorder.pid, 0) << recorder.not_started;
     // The gate never opens: vantrel runs until something ends it.
     std::vector<pid_t> vantrel;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (vantrel.empty() && std::chrono::steady_clock::now() < deadline) {
+    while (vantrel.empty() && std::chrono::steady_clock::now() < recorder.deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         vantrel = children_of(recorder.pid);
     }
     ASSERT_EQ(vantrel.size(), 1u);
     ASSERT_EQ(kill(recorder.pid, SIGKILL), 0);
 
-    // Gone within a second, watched in small steps.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!process_has_ended(vantrel.front()) && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(process_has_ended(vantrel.front()));
+    // Nothing else would ever end it: it waits for a gate that never opens,
+    // so only the signal its parent's death sends it can, before the
+    // harness's deadline.
+    EXPECT_TRUE(wait_for_end(vantrel.front(), recorder.deadline));
     if (!process_has_ended(vantrel.front())) {
         kill(vantrel.front(), SIGKILL);
     }

@@ -42,14 +42,25 @@ TEST(Terminal, ShowsProgressAndSavesTheBytesVantrelWritesIntoAFile)
     const std::string name = dir.path + "/tty";
     const ProgramRun run = run_on_terminal({"--runs", "2", name, "-e", "-g", "1", "-m", "1"});
     ASSERT_EQ(run.exit_status, 0) << run.out;
-    const std::vector<std::string> expected = {"run 1 of 2: FIXflow Copy (1 of 4)",
+    // Every state the recording passed through, in the order it was shown:
+    // each result line moves the line on by one timed run, however the
+    // results arrived together.
+    const std::vector<std::string> expected = {"run 1 of 2: FIXflow Copy (1 of 4)\033[K",
                                                "run 1 of 2: FIXflow Scale (2 of 4), ",
-                                               "run 2 of 2: FIXflow Copy (1 of 4), ",
                                                " left\033[K",
+                                               "run 1 of 2: FIXflow Add (3 of 4), ",
+                                               "run 1 of 2: FIXflow Triad (4 of 4), ",
                                                "vantrel-record: saved " + name + "-1.txt and " + name + "-1.machine",
+                                               "run 2 of 2: FIXflow Copy (1 of 4), ",
+                                               "run 2 of 2: FIXflow Scale (2 of 4), ",
+                                               "run 2 of 2: FIXflow Add (3 of 4), ",
+                                               "run 2 of 2: FIXflow Triad (4 of 4), ",
                                                "vantrel-record: saved " + name + "-2.txt and " + name + "-2.machine"};
+    std::size_t shown_at = 0;
     for (const std::string& seen : expected) {
-        EXPECT_NE(run.out.find(seen), std::string::npos) << seen << " not in\n" << run.out;
+        const std::size_t found = run.out.find(seen, shown_at);
+        ASSERT_NE(found, std::string::npos) << seen << " not in what followed the state before it in\n" << run.out;
+        shown_at = found + seen.size();
     }
     // vantrel's output is not on the screen, only in the files.
     EXPECT_EQ(run.out.find("Mb/s"), std::string::npos) << run.out;
@@ -61,6 +72,22 @@ TEST(Terminal, ShowsProgressAndSavesTheBytesVantrelWritesIntoAFile)
         // A terminal would have made every "\n" a "\r\n".
         EXPECT_EQ(text.find('\r'), std::string::npos);
         EXPECT_EQ(rates_hidden(text), rates_hidden(direct.out)) << saved;
+    }
+}
+
+TEST(Terminal, ShowsEachResultOfAReadThatCarriesSeveral)
+{
+    ScratchDirectory dir;
+    const std::string name = dir.path + "/burst";
+    const ProgramRun run
+        = run_on_terminal({"--vantrel", std::string(RECORD_FIXTURES) + "/burst-vantrel", "--runs", "1", name, "-e"});
+    ASSERT_EQ(run.exit_status, 0) << run.out;
+    std::size_t shown_at = 0;
+    for (const char* state : {"FIXflow Copy (1 of 4)\033[K", "FIXflow Scale (2 of 4), ", "FIXflow Add (3 of 4), ",
+                              "FIXflow Triad (4 of 4), ", "run 1 of 1, "}) {
+        const std::size_t found = run.out.find(state, shown_at);
+        ASSERT_NE(found, std::string::npos) << state << " not in what followed the state before it in\n" << run.out;
+        shown_at = found;
     }
 }
 

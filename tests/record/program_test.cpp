@@ -602,15 +602,16 @@ TEST(Record, RemovesAnInterruptedRunThatMeasuredNothing)
     Child recorder
         = start_recorder_logged({"--runs", "1", dir.path + "/long", "-i", "-m", "1", "-g", "4095"}, logs.path + "/err");
     ASSERT_GT(recorder.pid, 0);
-    // The run is under way once its output file exists, under its
-    // temporary name.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (file_names(dir.path).empty() && std::chrono::steady_clock::now() < deadline) {
+    // The run is under way once the recorder has started its vantrel: its
+    // output file exists then, under its temporary name, and the signal is
+    // the recorder's to pass on. (The file alone is no sign: the recorder
+    // tries its first one before it watches for signals.)
+    while (children_of(recorder.pid).empty() && std::chrono::steady_clock::now() < recorder.deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    ASSERT_EQ(children_of(recorder.pid).size(), 1U);
     ASSERT_EQ(file_names(dir.path).size(), 1U);
     EXPECT_TRUE(file_names(dir.path)[0].ends_with(".partial"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let vantrel start
     kill(recorder.pid, SIGINT);
     EXPECT_EQ(finish_child(recorder).signal, SIGINT);
     EXPECT_EQ(without_disturbances(read_file(logs.path + "/err")),

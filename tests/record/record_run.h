@@ -33,7 +33,7 @@ bool through_script();
 // never does.
 bool wait_for_result_line(const std::string& directory);
 
-// Standard error without the lines that say a run was disturbed by other
-// work on its CPU, which a busy machine may give any run (the tests run
+// Standard error without the lines that say a run, or the calibration, was
+// disturbed by other work on its CPU, which a busy machine may give any run (the tests run
 // side by side on the recorder's default CPU).
 std::string without_disturbances(const std::string& err);

@@ -1,0 +1,47 @@
+// Finding the vantrel to run: the one named, the one beside vantrel-record,
+// or the first on PATH. It never starts a program.
+#include "record/find_vantrel.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "record/child.h"
+#include "record/messages.h"
+
+namespace {
+
+std::string real_path(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) == nullptr ? "" : resolved;
+}
+
+} // namespace
+
+Result<Vantrel> find_vantrel(const std::string& requested)
+{
+    const std::string own_dir = own_directory();
+    const std::string beside = own_dir.empty() ? "" : own_dir + "/vantrel";
+    Vantrel vantrel;
+    if (!requested.empty()) {
+        vantrel.path = find_on_path(requested);
+        if (vantrel.path.empty() || access(vantrel.path.c_str(), X_OK) != 0) {
+            const std::string reason = vantrel.path.empty() ? say(Said::not_on_path) : std::strerror(errno);
+            return {std::nullopt, {say(Said::cannot_run_vantrel, {requested, reason}), vantrel_missing}};
+        }
+    } else if (!beside.empty() && access(beside.c_str(), X_OK) == 0) {
+        vantrel.path = beside;
+    } else {
+        vantrel.path = find_on_path("vantrel");
+        if (vantrel.path.empty()) {
+            return {std::nullopt, {say(Said::cannot_find_vantrel, {own_dir}), vantrel_missing}};
+        }
+    }
+    const std::string resolved = real_path(vantrel.path);
+    vantrel.this_build = !resolved.empty() && !beside.empty() && resolved == real_path(beside);
+    vantrel.build = read_build_facts(vantrel.path);
+    return {vantrel, {}};
+}

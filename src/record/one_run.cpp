@@ -1,0 +1,233 @@
+// One run of a recording, from its pending file to its saved files. A run
+// is saved only when vantrel ended well or was interrupted after measuring
+// something, and its bytes are never changed.
+#include "record/one_run.h"
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#include "format/machine_file.h"
+#include "format/version.h"
+#include "record/child.h"
+#include "record/machine.h"
+#include "record/messages.h"
+#include "record/noise.h"
+#include "record/output_files.h"
+#include "record/run_end.h"
+#include "record/system_facts.h"
+#include "record/terminal.h"
+#include "record/vantrel_words.h"
+#include "support/failure.h"
+#include "support/files.h"
+#include "support/text.h"
+
+namespace {
+
+constexpr std::string_view program_name = "vantrel-record";
+
+// The banner is read from this much of the output's start.
+constexpr std::size_t head_bytes = 256;
+
+// What watching the vantrel runs of one saved run gave.
+struct Watched {
+    Outcome not_started; // vantrel could not be started
+    Ending ending; // of the last vantrel run; its head the first one's
+    std::time_t date = 0;
+    Noise noise;
+};
+
+std::string joined(const std::string& program, const std::vector<std::string>& words)
+{
+    return words.empty() ? program : program + " " + joined_words(words);
+}
+
+// The machine file's facts for one run: the compiler and flags that the
+// vantrel run carries in its file, else why it does not; its version is the
+// build's own when it is the vantrel built with vantrel-record, else its
+// banner's.
+MachineFacts run_facts(const Recording& recording, std::time_t date, const std::string& output_head, const Noise& noise)
+{
+    const Vantrel& vantrel = recording.vantrel;
+    MachineFacts facts = read_system_facts(recording.roots, recording.cpu);
+    facts.date = utc_date_text(date);
+    facts.vantrel_version = vantrel.this_build ? vantrel_version : version_from_banner(output_head);
+    if (vantrel.build.value) {
+        facts.compiler = vantrel.build.value->compiler;
+        facts.build_flags = vantrel.build.value->build_flags;
+    } else {
+        facts.build_facts = "not known: " + vantrel.build.failure.message;
+    }
+    for (const std::vector<std::string>& words : recording.plan.runs) {
+        (facts.command.empty() ? facts.command : facts.next_commands.emplace_back()) = joined(vantrel.path, words);
+    }
+    facts.chosen_because = recording.plan.reasons;
+    add_noise(facts, noise);
+    return facts;
+}
+
+// vantrel ends by these signals only after writing every complete result
+// line and the label of the timed run under way: what it measured is whole.
+bool ends_with_its_output(int signal)
+{
+    return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+}
+
+std::size_t result_lines_in(const std::string& output)
+{
+    std::string unfinished;
+    return take_result_lines(unfinished, output);
+}
+
+// The progress line at the start of run `run`.
+void start_progress(Progress& progress, std::uint32_t run)
+{
+    progress.point.run = run;
+    progress.point.results_done = 0;
+    progress.pending.clear();
+    draw(progress);
+}
+
+// Each vantrel run of the plan in turn, into the one output, until one does
+// not end well; with the machine's noise over them all.
+Watched watch_plan(Recording& recording, PendingFile& output)
+{
+    Watched watched;
+    // The real time, to the second: std::time may read a coarse clock that
+    // lags a tick behind it, and date the run before it started.
+    watched.date = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const NoiseSample noise_before = sample_noise(recording.roots, recording.cpu);
+    std::string first_head;
+    for (const std::vector<std::string>& words : recording.plan.runs) {
+        const VantrelStart start
+            = start_vantrel(recording.vantrel.path, words, recording.cpu, output.fd, recording.progress.shown);
+        watched.ending = Ending{};
+        recording.progress.pending.clear();
+        if (start.pid > 0) {
+            watched.ending = watch(start, recording.signal_fd, output, recording.progress);
+        }
+        if (first_head.empty()) {
+            first_head = watched.ending.head;
+        }
+        if (start.failure) {
+            watched.not_started = start.failure;
+            break;
+        }
+        if (watched.ending.failure || watched.ending.exit_status != 0) {
+            break;
+        }
+    }
+    watched.ending.head = first_head;
+    watched.noise = noise_between(noise_before, sample_noise(recording.roots, recording.cpu), clock_ticks_per_second());
+    if (recording.progress.shown) {
+        show_status("");
+    }
+    return watched;
+}
+
+// Saves the run under the first free number from `first_number` and says
+// where, when that is not the number it was meant to have: another
+// recording, or the user, took that one while it ran.
+Result<SavedPlace> save(const Recording& recording, std::uint32_t first_number, std::uint32_t run, PendingFile& output,
+                        const MachineFacts& facts)
+{
+    const RecordOptions& options = recording.options;
+    Result<SavedPlace> saved = save_run(options.name, first_number, output, machine_file_text(facts), options.force);
+    if (saved.value && saved.value->number != first_number) {
+        report_error(program_name,
+                     say(Said::file_appeared,
+                         {saved_output_path(options.name, first_number), saved_machine_path(options.name, first_number),
+                          run_name(run, options.runs), saved.value->output_path}));
+    }
+    return saved;
+}
+
+// The run's end before anything is saved or discarded.
+RunEnd end_of(const Recording& recording, std::uint32_t run, const Watched& watched)
+{
+    RunEnd end;
+    end.run = run;
+    end.runs = recording.options.runs;
+    end.not_surveyed = recording.not_surveyed;
+    const Ending& ending = watched.ending;
+    end.interruption = ending.interruption;
+    end.killed_by = ending.killed_by;
+    end.exit_status = ending.exit_status;
+    if (watched.not_started) {
+        end.cause = RunCause::not_started;
+        end.failure = watched.not_started;
+    } else if (ending.interruption != 0) {
+        end.cause = RunCause::stopped;
+    } else if (ending.failure) {
+        end.cause = RunCause::cannot_record;
+        end.failure = ending.failure;
+    } else if (ending.killed_by != 0) {
+        end.cause = RunCause::vantrel_killed;
+    } else if (ending.exit_status != 0) {
+        end.cause = RunCause::vantrel_failed;
+    }
+    return end;
+}
+
+// Saves the run as `end.fate` says, kept or saved, or discards it when it
+// cannot be saved.
+void save_as(const Recording& recording, RunEnd& end, std::uint32_t& next_number, PendingFile& output,
+             const Watched& watched, const std::string& head)
+{
+    const Result<SavedPlace> saved
+        = save(recording, next_number, end.run, output, run_facts(recording, watched.date, head, watched.noise));
+    if (!saved.value) {
+        end.fate = RunFate::discarded;
+        end.failure = saved.failure;
+        return;
+    }
+    end.place = saved.value;
+    if (end.fate == RunFate::saved) {
+        next_number = saved.value->number + 1;
+    }
+}
+
+} // namespace
+
+RunEnd record_one(Recording& recording, std::uint32_t run, std::uint32_t& next_number)
+{
+    Result<PendingFile> created = create_pending(saved_output_path(recording.options.name, run));
+    if (!created.value) {
+        RunEnd end = end_of(recording, run, Watched{});
+        end.cause = RunCause::not_started;
+        end.failure = created.failure;
+        return end;
+    }
+    PendingFile& output = *created.value;
+    start_progress(recording.progress, run);
+    const Watched watched = watch_plan(recording, output);
+    RunEnd end = end_of(recording, run, watched);
+    const Ending& ending = watched.ending;
+
+    // An interrupted run that measured something is kept as a complete one is.
+    if (!watched.not_started && !ending.failure && ends_with_its_output(ending.killed_by)) {
+        const std::string text = read_whole_file(output.temporary_path).value.value_or("");
+        end.results = result_lines_in(text);
+        if (end.results > 0) {
+            end.fate = RunFate::kept;
+            save_as(recording, end, next_number, output, watched, text.substr(0, head_bytes));
+            return end;
+        }
+    }
+    if (end.cause != RunCause::finished) {
+        discard_pending(output);
+        return end;
+    }
+    // Written straight into the file, the output's banner is read back.
+    const std::string head = recording.progress.shown
+        ? ending.head
+        : read_whole_file(output.temporary_path).value.value_or("").substr(0, head_bytes);
+    end.fate = RunFate::saved;
+    save_as(recording, end, next_number, output, watched, head);
+    if (end.place && watched.noise.disturbed) {
+        end.disturbance = disturbance_text(watched.noise, recording.cpu);
+    }
+    return end;
+}

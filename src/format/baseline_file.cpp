@@ -40,7 +40,7 @@ std::string concat(std::initializer_list<std::string_view> parts)
     return text;
 }
 constexpr std::uint64_t mb_per_gib = 1024;
-constexpr int threshold_digits = 6;
+constexpr int figure_digits = 6;
 
 // The shortest decimal text that reads back as the same double.
 std::string number_text(double value)
@@ -59,6 +59,13 @@ std::optional<double> number_of(std::string_view text)
         return std::nullopt;
     }
     return value;
+}
+
+// Six significant digits, so that a baseline reads as a person would
+// write it: the rounding moves a median or a threshold by a millionth of it at most.
+double rounded(double value)
+{
+    return number_of(format("%.*g", figure_digits, value)).value_or(value);
 }
 
 double median_of(std::vector<double> values)
@@ -323,7 +330,7 @@ std::optional<FigureBaseline> figure_baseline(std::vector<double> host_values, C
     }
     FigureBaseline baseline;
     baseline.hosts = static_cast<std::uint32_t>(host_values.size());
-    baseline.median = median_of(host_values);
+    baseline.median = rounded(median_of(host_values));
     for (double& value : host_values) {
         value = std::fabs(value - baseline.median);
     }
@@ -332,9 +339,7 @@ std::optional<FigureBaseline> figure_baseline(std::vector<double> host_values, C
                                    baseline_spread_deviations * baseline_deviation_per_mad * mad);
     const double threshold
         = figure_facts(figure).higher_is_slower ? baseline.median + margin : std::max(0.0, baseline.median - margin);
-    // Six significant digits, so that the file reads as a person would
-    // write it: the rounding moves a threshold by a millionth of it at most.
-    baseline.threshold = number_of(format("%.*g", threshold_digits, threshold)).value_or(threshold);
+    baseline.threshold = rounded(threshold);
     return baseline;
 }
 

@@ -111,7 +111,7 @@ std::vector<std::string> all_core_bandwidth_arguments(const CheckBlocks& blocks)
 {
     return {"--cores",  "all",
             "--max-mb", std::to_string(blocks.memory_kb / kb_per_mb),
-            "--rounds", std::to_string(check_rounds)};
+            "--rounds", std::to_string(all_core_rounds)};
 }
 
 Result<std::map<CheckFigure, double>> one_core_figures(std::string_view output, const CheckBlocks& blocks)

@@ -14,9 +14,12 @@
 #include "support/result.h"
 
 // Rounds per block: the median of five takes the rate of a round that a
-// neighbour's burst slowed out of the figure, and the whole plan stays
-// within half of the 60 s a scheduler gives a health check.
+// neighbour's burst slowed out of a one-core figure. The run on every core
+// measures each cache level at 1, 2, 4 … cores before memory, three
+// quarters of the plan's time with three rounds: with three, the whole plan
+// stays within half of the 60 s a scheduler gives a health check.
 inline constexpr std::uint32_t check_rounds = 5;
+inline constexpr std::uint32_t all_core_rounds = 3;
 
 // The block one core reads at each level, in Kb, a power of two: half the
 // L1d, half the L2, a quarter of the L3 (which every core shares), each

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -171,6 +172,15 @@ int run_baseline(const std::vector<std::string>& words)
         std::uint32_t most_hosts = 0;
         for (const auto& [figure, figure_baseline] : entry.figures) {
             most_hosts = std::max(most_hosts, figure_baseline.hosts);
+            // A spread as wide as the median leaves no bandwidth below the
+            // threshold: said, since the check can then never find it slow.
+            if (!figure_facts(figure).higher_is_slower && !(figure_baseline.threshold > 0)) {
+                report_error(program_name,
+                             format("%s: the hosts' spread leaves %.*s no threshold above 0, so no node is ever "
+                                    "slow there: survey more hosts, or each one quieter",
+                                    entry.name.c_str(), static_cast<int>(figure_facts(figure).name.size()),
+                                    figure_facts(figure).name.data()));
+            }
         }
         std::printf("%s: %zu figures of %u host%s (%s)\n", display_name(entry.name).c_str(), entry.figures.size(),
                     most_hosts, most_hosts == 1 ? "" : "s", display_name(hardware_text(entry.hardware)).c_str());

@@ -101,3 +101,22 @@ TEST(BaselineCommand, RefusesWhatItCannotUse)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BaselineCommand, SaysWhenTheSpreadLeavesNoThreshold)
+{
+    Survey survey;
+    for (const auto& [host, rate] : std::vector<std::pair<std::string, double>>{{"n1", 2}, {"n2", 20}, {"n3", 40}}) {
+        add(survey, node(host, rate));
+    }
+    std::vector<std::string> arguments{"--fleet", "--baseline", survey.directory.path + "/baseline"};
+    arguments.insert(arguments.end(), survey.paths.begin(), survey.paths.end());
+    const ProgramRun run = run_report(arguments);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "vantrel-report: amd-epyc-7763-64-core-processor-128cpus-503g: the hosts' spread leaves memory "
+                       "read no threshold above 0, so no node is ever slow there: survey more hosts, or each one "
+                       "quieter\n");
+}
+
+} // namespace

@@ -2,11 +2,11 @@
 // baseline made by the format module and renamed into place.
 #include "report/baseline_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <system_error>

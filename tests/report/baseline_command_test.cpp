@@ -114,9 +114,10 @@ TEST(BaselineCommand, SaysWhenTheSpreadLeavesNoThreshold)
     arguments.insert(arguments.end(), survey.paths.begin(), survey.paths.end());
     const ProgramRun run = run_report(arguments);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.err, "vantrel-report: amd-epyc-7763-64-core-processor-128cpus-503g: the hosts' spread leaves memory "
-                       "read no threshold above 0, so no node is ever slow there: survey more hosts, or each one "
-                       "quieter\n");
+    EXPECT_EQ(run.err,
+              "vantrel-report: amd-epyc-7763-64-core-processor-128cpus-503g: the hosts' spread leaves memory "
+              "read no threshold above 0, so no node is ever slow there: survey more hosts, or each one "
+              "quieter\n");
 }
 
 } // namespace

@@ -10,7 +10,8 @@ Its block sweeps write and read blocks of doubling size, from 1 Kb up to
 main memory's scale, so that each cache level and main memory show in one
 table; its array kernels run Copy, Scale, Add and Triad over arrays far
 larger than the caches. Each benchmark exists for 32-bit integers and for
-doubles.
+doubles. vantrel-latency measures how long one load waits for its data,
+from 1 Kb blocks to main memory, with a chase of dependent loads.
 
 vantrel-record runs the benchmark pinned to one CPU and saves each run with
 a description of its machine; vantrel-report compares saved runs in a

@@ -162,7 +162,7 @@ Measurement measure(const CheckOptions& options, const CheckBlocks& blocks, std:
     const std::tuple<const std::string*, std::vector<std::string>, std::optional<std::uint32_t>, Reader> runs[] = {
         {&*bandwidth.value, one_core_bandwidth_arguments(blocks), cpu, &one_core_figures},
         {&*latency.value, latency_arguments(blocks), cpu, &latency_figures},
-        {&*bandwidth.value, all_core_bandwidth_arguments(blocks), std::nullopt, all_cores},
+        {&*bandwidth.value, all_core_bandwidth_arguments(), std::nullopt, all_cores},
     };
     for (const auto& [path, arguments, pinned, reader] : runs) {
         const Result<std::string> output = run_program(*path, arguments, pinned);

@@ -107,11 +107,9 @@ std::vector<std::string> latency_arguments(const CheckBlocks& blocks)
     return {"--block-kb", std::to_string(blocks.memory_kb), "--rounds", std::to_string(check_rounds)};
 }
 
-std::vector<std::string> all_core_bandwidth_arguments(const CheckBlocks& blocks)
+std::vector<std::string> all_core_bandwidth_arguments()
 {
-    return {"--cores",  "all",
-            "--max-mb", std::to_string(blocks.memory_kb / kb_per_mb),
-            "--rounds", std::to_string(all_core_rounds)};
+    return {"--cores", "all", "--rounds", std::to_string(all_core_rounds)};
 }
 
 Result<std::map<CheckFigure, double>> one_core_figures(std::string_view output, const CheckBlocks& blocks)

@@ -40,10 +40,12 @@ std::optional<CheckBlocks> check_blocks(const std::vector<Cache>& caches);
 
 // The arguments (after the program's name) of the plan's three runs: one
 // core's blocks up to memory (pinned by the caller), memory latency at the
-// memory block (pinned too), and every allowed core at once.
+// memory block (pinned too), and every allowed core at once, whose memory
+// working set the program sizes itself from all the last-level caches
+// together, of which the machine file names one.
 std::vector<std::string> one_core_bandwidth_arguments(const CheckBlocks& blocks);
 std::vector<std::string> latency_arguments(const CheckBlocks& blocks);
-std::vector<std::string> all_core_bandwidth_arguments(const CheckBlocks& blocks);
+std::vector<std::string> all_core_bandwidth_arguments();
 
 // The figures of each run's output: one core's reads at each level's block
 // and at the memory block; the base-page latency at the memory block; the

@@ -45,8 +45,7 @@ TEST(CheckPlan, RunsEachProgramToTheMemoryBlock)
     const CheckBlocks blocks{16, 512, 8192, 131072};
     EXPECT_EQ(one_core_bandwidth_arguments(blocks), (std::vector<std::string>{"--max-mb", "128", "--rounds", "5"}));
     EXPECT_EQ(latency_arguments(blocks), (std::vector<std::string>{"--block-kb", "131072", "--rounds", "5"}));
-    EXPECT_EQ(all_core_bandwidth_arguments(blocks),
-              (std::vector<std::string>{"--cores", "all", "--max-mb", "128", "--rounds", "3"}));
+    EXPECT_EQ(all_core_bandwidth_arguments(), (std::vector<std::string>{"--cores", "all", "--rounds", "3"}));
 }
 
 std::string one_core_output(const std::vector<std::pair<std::uint64_t, double>>& reads)

@@ -116,7 +116,9 @@ int main(int argc, char* argv[])
     const char* scale_text = std::getenv("STAND_IN_SCALE");
     const double scale = scale_text ? std::strtod(scale_text, nullptr) : 1;
     if (program == "bandwidth") {
-        const std::uint64_t max_mb = std::strtoull(value_after(words, "--max-mb").c_str(), nullptr, 10);
+        // Without --max-mb, every core's run takes a memory working set of its own.
+        const std::string max_mb_text = value_after(words, "--max-mb");
+        const std::uint64_t max_mb = max_mb_text.empty() ? 256 : std::strtoull(max_mb_text.c_str(), nullptr, 10);
         if (has_word(words, "--cores")) {
             all_cores(max_mb, scale);
         } else {

@@ -67,7 +67,7 @@ TEST(Check, AHealthyNodeExitsZeroAndSaysSo)
     ASSERT_EQ(runs.size(), 3U);
     EXPECT_EQ(runs[0].rfind("bandwidth --max-mb ", 0), 0U) << runs[0];
     EXPECT_EQ(runs[1].rfind("latency --block-kb ", 0), 0U) << runs[1];
-    EXPECT_EQ(runs[2].rfind("bandwidth --cores all --max-mb ", 0), 0U) << runs[2];
+    EXPECT_EQ(runs[2], "bandwidth --cores all --rounds 3");
     EXPECT_EQ(file_names(run.directory.path), (std::vector<std::string>{"baseline", "figures", "stand-in.log"}));
 }
 

@@ -4,13 +4,14 @@
 #
 # Usage: bench/health-check.sh BUILD_DIR [CHECKS [SURVEY_RUNS [HOG_CHECKS]]]
 #   BUILD_DIR/src holds vantrel-record, vantrel-report, vantrel-bandwidth and
-#   vantrel-latency. SURVEY_RUNS (default 5) runs of `vantrel-record
+#   vantrel-latency. SURVEY_RUNS (default 10) runs of `vantrel-record
 #   --check-figures` stand in for the hosts of a survey; `vantrel-report
 #   --fleet --baseline` makes the baseline of them with the default rule.
-#   Then CHECKS (default 50) checks in a row, each timed, and HOG_CHECKS
-#   (default 3) checks while `stress-ng --stream` runs on every CPU but the
-#   check's one-core CPU. Prints each part's counts, the figures named slow
-#   and the time per check (median, lowest, highest).
+#   Then CHECKS (default 50) checks in a row, and HOG_CHECKS (default 3)
+#   checks while `stress-ng --stream` runs on every CPU but the check's
+#   one-core CPU. Prints the baseline, and for each part the checks' exit
+#   statuses, each figure's median as measured and how often it was named
+#   slow, and the time per check (median, lowest, highest).
 set -uo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 4 ]; then
@@ -19,7 +20,7 @@ if [ $# -lt 1 ] || [ $# -gt 4 ]; then
 fi
 bin=$1/src
 checks=${2:-50}
-survey_runs=${3:-5}
+survey_runs=${3:-10}
 hog_checks=${4:-3}
 record=$bin/vantrel-record
 report=$bin/vantrel-report
@@ -29,10 +30,12 @@ for program in "$record" "$report" "$bin/vantrel-bandwidth" "$bin/vantrel-latenc
     exit 2
   }
 done
-command -v stress-ng >/dev/null || {
-  echo "$0: stress-ng not found (Debian: stress-ng)" >&2
-  exit 2
-}
+for tool in stress-ng python3; do
+  command -v "$tool" >/dev/null || {
+    echo "$0: $tool not found (Debian: $tool)" >&2
+    exit 2
+  }
+done
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-health-bench.XXXXXX") || exit 2
 hog=
 cleanup() {
@@ -57,35 +60,39 @@ for k in $(seq 1 "$survey_runs"); do
   }
 done
 "$report" --fleet --baseline "$tmp/baseline" "$tmp"/figures-* || exit 1
-sed -n 's/^\([a-z].*: .* GB\/s, threshold .*\|.*latency: .*\)$/  \1/p' "$tmp/baseline"
+sed -n 's/^\([a-z].*: .* \(GB\/s\|ns\), threshold .*\)$/  \1/p' "$tmp/baseline"
 
-# CHECK_COUNT LABEL: runs the checks, counting exit statuses and the
-# figures named slow, and keeping each check's time.
+# COUNT LABEL: the checks, each one's JSON object and time kept.
 run_checks() {
-  local count=$1 label=$2 k start end status
-  local -A statuses=() slow=()
+  local count=$1 label=$2 k start end
+  : >"$tmp/$label.json"
   : >"$tmp/$label.times"
   for k in $(seq 1 "$count"); do
     start=$(date +%s.%N)
-    "$record" --check "$tmp/baseline" 2>"$tmp/$label.err"
-    status=$?
+    "$record" --check "$tmp/baseline" --json >>"$tmp/$label.json" 2>"$tmp/$label.err"
     end=$(date +%s.%N)
     echo "$end - $start" | bc >>"$tmp/$label.times"
-    statuses[$status]=$((${statuses[$status]:-0} + 1))
-    while IFS= read -r figure; do
-      slow[$figure]=$((${slow[$figure]:-0} + 1))
-    done < <(sed -n 's/^vantrel-record: slow: \(.*\) [0-9]*% \(below\|above\) its baseline: .*/\1/p' "$tmp/$label.err")
-    [ "$status" -eq 2 ] && cat "$tmp/$label.err" >&2
+    grep -q "could not check" "$tmp/$label.err" && cat "$tmp/$label.err" >&2
   done
-  echo "== $label: $count checks, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "  exit 0 (healthy): ${statuses[0]:-0}, exit 1 (would drain): ${statuses[1]:-0}, exit 2 (not checked): ${statuses[2]:-0}"
-  local figure
-  for figure in "${!slow[@]}"; do
-    echo "  named slow: $figure in ${slow[$figure]} of $count"
-  done
-  sort -n "$tmp/$label.times" | awk '{ t[NR] = $1 } END {
-    m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-    printf "  time per check: median %.1f s, lowest %.1f s, highest %.1f s\n", m, t[1], t[NR] }'
+  echo "== $label: $count checks, load after $(cut -d' ' -f1-3 /proc/loadavg)"
+  python3 - "$tmp/$label.json" "$tmp/$label.times" <<'EOF'
+import json, statistics, sys
+checks = [json.loads(line) for line in open(sys.argv[1])]
+times = sorted(float(t) for t in open(sys.argv[2]))
+statuses = [c["exit_status"] for c in checks]
+print(f"  exit 0 (healthy): {statuses.count(0)}, exit 1 (would drain): {statuses.count(1)}, "
+      f"exit 2 (not checked): {statuses.count(2)}")
+names = [f["name"] for f in checks[0]["figures"]] if checks else []
+print(f"  {'figure':24} {'median':>10} {'threshold':>10} {'measured: median':>17} {'worst':>9} {'slow':>8}")
+for name in names:
+    figures = [f for c in checks for f in c["figures"] if f["name"] == name and f["measured"] is not None]
+    measured = [f["measured"] for f in figures]
+    slow = sum(f["slow"] for f in figures)
+    worst = max(measured) if figures[0]["worse_when"] == "higher" else min(measured)
+    print(f"  {name:24} {figures[0]['median']:>10.4g} {figures[0]['threshold']:>10.4g} "
+          f"{statistics.median(measured):>17.4g} {worst:>9.4g} {slow:>3} of {len(figures)}  {figures[0]['unit']}")
+print(f"  time per check: median {statistics.median(times):.1f} s, lowest {times[0]:.1f} s, highest {times[-1]:.1f} s")
+EOF
 }
 
 run_checks "$checks" "healthy machine"

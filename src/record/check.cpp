@@ -147,8 +147,9 @@ struct Measurement {
     Outcome failure; // the run that failed; the figures before it are kept
 };
 
-// The plan's three runs, one after another, until one fails.
-Measurement measure(const CheckOptions& options, const CheckBlocks& blocks, std::uint32_t cpu)
+// The plan's runs of `runs`, one after another, until one fails.
+Measurement measure(const CheckOptions& options, const CheckBlocks& blocks, std::uint32_t cpu,
+                    const std::vector<PlanRun>& runs)
 {
     Measurement measurement;
     const Result<std::string> bandwidth = find_program(options.bandwidth_path, "vantrel-bandwidth");
@@ -157,20 +158,22 @@ Measurement measure(const CheckOptions& options, const CheckBlocks& blocks, std:
         measurement.failure = bandwidth.value ? latency.failure : bandwidth.failure;
         return measurement;
     }
-    using Reader = Result<std::map<CheckFigure, double>> (*)(std::string_view, const CheckBlocks&);
-    const auto all_cores = [](std::string_view output, const CheckBlocks&) { return all_core_figures(output); };
-    const std::tuple<const std::string*, std::vector<std::string>, std::optional<std::uint32_t>, Reader> runs[] = {
-        {&*bandwidth.value, one_core_bandwidth_arguments(blocks), cpu, &one_core_figures},
-        {&*latency.value, latency_arguments(blocks), cpu, &latency_figures},
-        {&*bandwidth.value, all_core_bandwidth_arguments(), std::nullopt, all_cores},
-    };
-    for (const auto& [path, arguments, pinned, reader] : runs) {
-        const Result<std::string> output = run_program(*path, arguments, pinned);
+    for (const PlanRun run : runs) {
+        const bool one_core = run != PlanRun::all_core_bandwidth;
+        const Result<std::string> output
+            = run_program(run == PlanRun::latency ? *latency.value : *bandwidth.value,
+                          run == PlanRun::one_core_bandwidth ? one_core_bandwidth_arguments(blocks)
+                              : run == PlanRun::latency      ? latency_arguments(blocks)
+                                                             : all_core_bandwidth_arguments(),
+                          one_core ? std::optional(cpu) : std::nullopt);
         if (!output.value) {
             measurement.failure = output.failure;
             return measurement;
         }
-        const Result<std::map<CheckFigure, double>> figures = reader(*output.value, blocks);
+        const Result<std::map<CheckFigure, double>> figures = run == PlanRun::one_core_bandwidth
+            ? one_core_figures(*output.value, blocks)
+            : run == PlanRun::latency ? latency_figures(*output.value, blocks)
+                                      : all_core_figures(*output.value);
         if (!figures.value) {
             measurement.failure = figures.failure;
             return measurement;
@@ -178,6 +181,34 @@ Measurement measure(const CheckOptions& options, const CheckBlocks& blocks, std:
         measurement.figures.insert(figures.value->begin(), figures.value->end());
     }
     return measurement;
+}
+
+// The check of the whole plan against `entry`; the runs of the figures it
+// finds slow are measured again, and each figure judged by the better of
+// its two measurements.
+CheckOutcome checked(const CheckOptions& options, const CheckBlocks& blocks, std::uint32_t cpu, const std::string& host,
+                     const BaselineEntry& entry)
+{
+    const std::vector<PlanRun> whole_plan(std::begin(plan_runs), std::end(plan_runs));
+    const Measurement first = measure(options, blocks, cpu, whole_plan);
+    if (first.failure) {
+        return check_not_made(host, first.failure->message, first.figures);
+    }
+    const CheckOutcome outcome = check_against(host, entry, first.figures);
+    std::vector<CheckFigure> slow;
+    for (const FigureCheck& figure : outcome.figures) {
+        if (figure.slow) {
+            slow.push_back(figure.figure);
+        }
+    }
+    if (slow.empty()) {
+        return outcome;
+    }
+    const Measurement again = measure(options, blocks, cpu, runs_again(slow));
+    if (again.failure) {
+        return check_not_made(host, again.failure->message, first.figures);
+    }
+    return check_against(host, entry, better_figures(first.figures, again.figures));
 }
 
 // Writes `text` to `path` through a pending file renamed into place, so
@@ -287,13 +318,11 @@ int run_check(const std::vector<std::string>& words)
                      : reported(program_name, not_checked(reason));
     }
 
-    const Measurement measurement = measure(options, *blocks, *cpu.value);
     if (entry) {
-        return finish_check(options,
-                            measurement.failure
-                                ? check_not_made(machine.host, measurement.failure->message, measurement.figures)
-                                : check_against(machine.host, *entry, measurement.figures));
+        return finish_check(options, checked(options, *blocks, *cpu.value, machine.host, *entry));
     }
+    const Measurement measurement
+        = measure(options, *blocks, *cpu.value, std::vector<PlanRun>(std::begin(plan_runs), std::end(plan_runs)));
     if (measurement.failure) {
         return reported(program_name, *measurement.failure);
     }

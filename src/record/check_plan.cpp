@@ -112,6 +112,45 @@ std::vector<std::string> all_core_bandwidth_arguments()
     return {"--cores", "all", "--rounds", std::to_string(all_core_rounds)};
 }
 
+PlanRun run_of(CheckFigure figure)
+{
+    switch (figure) {
+    case CheckFigure::memory_latency: return PlanRun::latency;
+    case CheckFigure::all_core_memory_read:
+    case CheckFigure::all_core_memory_write: return PlanRun::all_core_bandwidth;
+    case CheckFigure::l1d_read:
+    case CheckFigure::l2_read:
+    case CheckFigure::l3_read:
+    case CheckFigure::memory_read: break;
+    }
+    return PlanRun::one_core_bandwidth;
+}
+
+std::vector<PlanRun> runs_again(const std::vector<CheckFigure>& slow)
+{
+    std::vector<PlanRun> runs;
+    for (const PlanRun run : plan_runs) {
+        if (std::any_of(slow.begin(), slow.end(), [&](CheckFigure figure) { return run_of(figure) == run; })) {
+            runs.push_back(run);
+        }
+    }
+    return runs;
+}
+
+std::map<CheckFigure, double> better_figures(const std::map<CheckFigure, double>& first,
+                                             const std::map<CheckFigure, double>& second)
+{
+    std::map<CheckFigure, double> better = first;
+    for (const auto& [figure, value] : second) {
+        const auto [found, added] = better.emplace(figure, value);
+        if (!added) {
+            found->second = figure_facts(figure).higher_is_slower ? std::min(found->second, value)
+                                                                  : std::max(found->second, value);
+        }
+    }
+    return better;
+}
+
 Result<std::map<CheckFigure, double>> one_core_figures(std::string_view output, const CheckBlocks& blocks)
 {
     std::map<std::uint64_t, double> reads; // by block

@@ -47,6 +47,22 @@ std::vector<std::string> one_core_bandwidth_arguments(const CheckBlocks& blocks)
 std::vector<std::string> latency_arguments(const CheckBlocks& blocks);
 std::vector<std::string> all_core_bandwidth_arguments();
 
+// The plan's three runs, in the order they run, and the figures each gives.
+enum class PlanRun { one_core_bandwidth, latency, all_core_bandwidth };
+inline constexpr PlanRun plan_runs[] = {PlanRun::one_core_bandwidth, PlanRun::latency, PlanRun::all_core_bandwidth};
+PlanRun run_of(CheckFigure figure);
+
+// A figure found slow is measured again before the check says so: a
+// neighbour's burst slows one measurement, a fault every one. These are
+// the runs that give the figures in `slow`, in the plan's order.
+std::vector<PlanRun> runs_again(const std::vector<CheckFigure>& slow);
+
+// Each figure of either measurement at the better of its two values: the
+// higher bandwidth, the lower latency. Interference only ever slows a
+// measurement, so the better one is the nearer to what the node can do.
+std::map<CheckFigure, double> better_figures(const std::map<CheckFigure, double>& first,
+                                             const std::map<CheckFigure, double>& second);
+
 // The figures of each run's output: one core's reads at each level's block
 // and at the memory block; the base-page latency at the memory block; the
 // memory read and write aggregates of the run's largest thread count. A

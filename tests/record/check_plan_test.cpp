@@ -48,6 +48,27 @@ TEST(CheckPlan, RunsEachProgramToTheMemoryBlock)
     EXPECT_EQ(all_core_bandwidth_arguments(), (std::vector<std::string>{"--cores", "all", "--rounds", "3"}));
 }
 
+TEST(CheckPlan, MeasuresAgainTheRunsOfTheSlowFiguresAndKeepsTheBetter)
+{
+    const std::pair<std::vector<CheckFigure>, std::vector<PlanRun>> cases[] = {
+        {{}, {}},
+        {{CheckFigure::l2_read, CheckFigure::memory_read}, {PlanRun::one_core_bandwidth}},
+        {{CheckFigure::all_core_memory_write, CheckFigure::memory_latency},
+         {PlanRun::latency, PlanRun::all_core_bandwidth}},
+        {{CheckFigure::all_core_memory_read, CheckFigure::l1d_read, CheckFigure::memory_latency},
+         {PlanRun::one_core_bandwidth, PlanRun::latency, PlanRun::all_core_bandwidth}},
+    };
+    for (const auto& [slow, runs] : cases) {
+        EXPECT_EQ(runs_again(slow), runs) << slow.size();
+    }
+    // The higher bandwidth and the lower latency, whichever measurement had it.
+    EXPECT_EQ(
+        better_figures({{CheckFigure::l1d_read, 300}, {CheckFigure::memory_latency, 90}, {CheckFigure::l2_read, 7}},
+                       {{CheckFigure::l1d_read, 350}, {CheckFigure::memory_latency, 120}}),
+        (std::map<CheckFigure, double>{
+            {CheckFigure::l1d_read, 350}, {CheckFigure::l2_read, 7}, {CheckFigure::memory_latency, 90}}));
+}
+
 std::string one_core_output(const std::vector<std::pair<std::uint64_t, double>>& reads)
 {
     std::string text = "# vantrel-bandwidth: one core\n";

@@ -3,12 +3,15 @@
 //
 // Usage: check_stand_in bandwidth|latency [PROGRAM_OPTION...]
 //   STAND_IN_SCALE (default 1) multiplies every bandwidth and divides every
-//   latency: 0.5 is a node twice as slow. STAND_IN_FAIL=PROGRAM makes that
-//   program end with status 3 and no output. STAND_IN_LOG names a file that
-//   each run appends its words to, one run a line.
+//   latency: 0.5 is a node twice as slow. STAND_IN_LOG names a file that
+//   each run appends its words to, one run a line; with it, STAND_IN_SCALES
+//   gives each run its own scale in turn ("0.5 0.5 1": the third run and
+//   those after it at full speed). STAND_IN_FAIL=PROGRAM makes that program
+//   end with status 3 and no output.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,7 +107,18 @@ int main(int argc, char* argv[])
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
     const std::string program = words.empty() ? "" : words.front();
+    const char* scale_text = std::getenv("STAND_IN_SCALE");
+    double scale = scale_text ? std::strtod(scale_text, nullptr) : 1;
     if (const char* log = std::getenv("STAND_IN_LOG")) {
+        std::size_t runs_before = 0;
+        std::ifstream before(log);
+        for (std::string line; std::getline(before, line);) {
+            ++runs_before;
+        }
+        if (const char* scales = std::getenv("STAND_IN_SCALES")) {
+            std::istringstream each(scales);
+            for (std::size_t at = 0; at <= runs_before && each >> scale; ++at) { }
+        }
         std::ofstream file(log, std::ios::app);
         for (const std::string& word : words) {
             file << word << (&word == &words.back() ? "\n" : " ");
@@ -113,8 +127,6 @@ int main(int argc, char* argv[])
     if (const char* fail = std::getenv("STAND_IN_FAIL"); fail && program == fail) {
         return failed_status;
     }
-    const char* scale_text = std::getenv("STAND_IN_SCALE");
-    const double scale = scale_text ? std::strtod(scale_text, nullptr) : 1;
     if (program == "bandwidth") {
         // Without --max-mb, every core's run takes a memory working set of its own.
         const std::string max_mb_text = value_after(words, "--max-mb");

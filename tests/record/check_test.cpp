@@ -17,14 +17,18 @@ struct CheckRun {
     std::string baseline() const { return directory.path + "/baseline"; }
 };
 
+// `scale` slows every run alike, `scales` each run in turn.
 ProgramRun check(const CheckRun& run, std::vector<std::string> arguments, const std::string& scale = "1",
-                 const std::string& fail = "")
+                 const std::string& fail = "", const std::string& scales = "")
 {
     arguments.insert(arguments.end(), {"--bandwidth", STAND_IN_BANDWIDTH, "--latency", STAND_IN_LATENCY});
     RunSetup setup;
     setup.environment = {{"STAND_IN_SCALE", scale}, {"STAND_IN_LOG", run.log()}};
     if (!fail.empty()) {
         setup.environment.emplace_back("STAND_IN_FAIL", fail);
+    }
+    if (!scales.empty()) {
+        setup.environment.emplace_back("STAND_IN_SCALES", scales);
     }
     return run_child(command_for(recorder_path(), arguments), setup);
 }
@@ -92,6 +96,8 @@ TEST(Check, ASlowNodeNamesEachFigureAndExitsOne)
               std::string::npos)
         << slow.err;
 
+    // Every run gave a slow figure, so every run was measured again.
+    EXPECT_EQ(lines(read_file(run.log())).size(), 6U);
     const nlohmann::json json = nlohmann::json::parse(slow.out);
     EXPECT_EQ(json["verdict"], "slow");
     EXPECT_EQ(json["exit_status"], 1);
@@ -102,6 +108,32 @@ TEST(Check, ASlowNodeNamesEachFigureAndExitsOne)
         << gauges;
     EXPECT_EQ(file_names(run.directory.path),
               (std::vector<std::string>{"baseline", "figures", "stand-in.log", "vantrel.prom"}));
+}
+
+// A figure is slow only when its second measurement is slow too: only the
+// runs of the figures found slow run again, and the better value counts.
+TEST(Check, MeasuresASlowFigureAgainBeforeCallingItSlow)
+{
+    const CheckRun run;
+    make_baseline(run);
+    // One core's reads slow once: measured again, healthy.
+    const ProgramRun once = check(run, {"--check", run.baseline(), "--json"}, "1", "", "0.5 1");
+    EXPECT_EQ(once.exit_status, 0) << once.err;
+    const std::vector<std::string> runs = lines(read_file(run.log()));
+    ASSERT_EQ(runs.size(), 4U);
+    EXPECT_EQ(runs[3], runs[0]);
+    EXPECT_EQ(nlohmann::json::parse(once.out)["figures"][0]["measured"], 400.0);
+
+    // The latency slow twice: named, and nothing else run again.
+    std::remove(run.log().c_str());
+    const ProgramRun twice = check(run, {"--check", run.baseline()}, "1", "", "1 0.5 1 0.5");
+    EXPECT_EQ(twice.exit_status, 1) << twice.err;
+    EXPECT_EQ(twice.err,
+              "vantrel-record: slow: memory latency 100% above its baseline: 200.0 ns measured, median "
+              "100.0 ns, threshold 110.0 ns\n");
+    const std::vector<std::string> again = lines(read_file(run.log()));
+    ASSERT_EQ(again.size(), 4U);
+    EXPECT_EQ(again[3], again[1]);
 }
 
 TEST(Check, AFailedMeasurementCannotCheck)

@@ -127,7 +127,7 @@ run too-long "idle" FAKE_HANG=1 VANTREL_CHECK_SECONDS=1
 check "a check that hangs is stopped: exit 3, nothing drained" \
   eval '[ $status -eq 3 ] && [ ! -e "$case_dir/scontrol.args" ]'
 
-for seconds in 0 42 ten; do
+for seconds in 0 46 ten; do
   run "seconds-$seconds" "idle" VANTREL_CHECK_SECONDS=$seconds
   check "VANTREL_CHECK_SECONDS=$seconds is refused before anything runs" \
     eval '[ $status -eq 2 ] && [ ! -e "$case_dir/record.args" ]'

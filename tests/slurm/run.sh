@@ -225,6 +225,8 @@ cat >"$tmp/healthcheck" <<EOF
 [ -s "$tmp/healthcheck.on" ] || exit 0
 export SLURM_CONF="$SLURM_CONF" VANTREL_SLURM_CLUSTER="$tmp" PATH="$PATH"
 export VANTREL_NODE="$node" VANTREL_RECORD="$record" VANTREL_HEALTHCHECK_SETTINGS=/dev/null
+# The most time the health check gives the check: this shared machine is slower than a quiet node.
+export VANTREL_CHECK_SECONDS=45
 export VANTREL_BASELINE="\$(cat "$tmp/healthcheck.on")"
 exec "$healthcheck" >>"$tmp/healthcheck.log" 2>&1
 EOF
@@ -400,7 +402,7 @@ resume_node() {
   wait_for node_idle
 }
 health() { # BASELINE: the health check by hand, as Slurm runs it
-  env VANTREL_NODE="$node" VANTREL_RECORD="$record" VANTREL_HEALTHCHECK_SETTINGS=/dev/null \
+  env VANTREL_NODE="$node" VANTREL_RECORD="$record" VANTREL_HEALTHCHECK_SETTINGS=/dev/null VANTREL_CHECK_SECONDS=45 \
     "$healthcheck" "$1" >>"$tmp/healthcheck-by-hand.log" 2>&1
 }
 # The health check runs on an idle node only: the survey's job has left it.

@@ -1,4 +1,4 @@
-// Finding the process's memory control groups in the texts the kernel
+// Finding the process's control groups in the texts the kernel
 // writes about it. Pure: it reads no file itself.
 #include "system/control_groups.h"
 
@@ -32,8 +32,8 @@ std::string unescaped(std::string_view field)
 }
 
 // The process's path in a hierarchy: the "0::" line for the unified one,
-// the line whose controllers include memory for v1.
-std::optional<std::string> own_path(std::string_view proc_cgroup, bool unified)
+// the line whose controllers include the controller for v1.
+std::optional<std::string> own_path(std::string_view proc_cgroup, bool unified, std::string_view controller)
 {
     std::optional<std::string> path;
     for_each_line(proc_cgroup, [&](std::string_view line) {
@@ -44,7 +44,7 @@ std::optional<std::string> own_path(std::string_view proc_cgroup, bool unified)
         }
         const std::string_view controllers = line.substr(first + 1, second - first - 1);
         const bool wanted
-            = unified ? line.substr(0, first) == "0" && controllers.empty() : has_item(controllers, "memory");
+            = unified ? line.substr(0, first) == "0" && controllers.empty() : has_item(controllers, controller);
         if (wanted) {
             path = std::string(line.substr(second + 1));
         }
@@ -59,7 +59,7 @@ struct Mount {
 
 // The first mount of the hierarchy: fields 4 and 5 of a mountinfo line,
 // the file system type after the "-" that ends the optional fields.
-std::optional<Mount> mount_of(std::string_view mountinfo, bool unified)
+std::optional<Mount> mount_of(std::string_view mountinfo, bool unified, std::string_view controller)
 {
     std::optional<Mount> found;
     for_each_line(mountinfo, [&](std::string_view line) {
@@ -72,7 +72,7 @@ std::optional<Mount> mount_of(std::string_view mountinfo, bool unified)
             return;
         }
         const std::string_view type = words[dash + 1];
-        const bool wanted = unified ? type == "cgroup2" : type == "cgroup" && has_item(words[dash + 3], "memory");
+        const bool wanted = unified ? type == "cgroup2" : type == "cgroup" && has_item(words[dash + 3], controller);
         if (wanted) {
             found = Mount{unescaped(words[3]), unescaped(words[4])};
         }
@@ -81,11 +81,11 @@ std::optional<Mount> mount_of(std::string_view mountinfo, bool unified)
 }
 
 // The levels from the process's group up to the mount's root.
-void add_levels(std::string_view proc_cgroup, std::string_view mountinfo, bool unified,
+void add_levels(std::string_view proc_cgroup, std::string_view mountinfo, bool unified, std::string_view controller,
                 std::vector<ControlGroupLevel>& levels)
 {
-    const std::optional<std::string> path = own_path(proc_cgroup, unified);
-    const std::optional<Mount> mount = mount_of(mountinfo, unified);
+    const std::optional<std::string> path = own_path(proc_cgroup, unified, controller);
+    const std::optional<Mount> mount = mount_of(mountinfo, unified, controller);
     if (!path || !mount || path->empty() || (*path)[0] != '/') {
         return;
     }
@@ -111,10 +111,11 @@ void add_levels(std::string_view proc_cgroup, std::string_view mountinfo, bool u
 
 } // namespace
 
-std::vector<ControlGroupLevel> control_group_levels(std::string_view proc_cgroup, std::string_view mountinfo)
+std::vector<ControlGroupLevel> control_group_levels(std::string_view proc_cgroup, std::string_view mountinfo,
+                                                    std::string_view controller)
 {
     std::vector<ControlGroupLevel> levels;
-    add_levels(proc_cgroup, mountinfo, true, levels);
-    add_levels(proc_cgroup, mountinfo, false, levels);
+    add_levels(proc_cgroup, mountinfo, true, controller, levels);
+    add_levels(proc_cgroup, mountinfo, false, controller, levels);
     return levels;
 }

@@ -9,6 +9,7 @@
 
 #include "common/child.h"
 #include "common/files.h"
+#include "common/sanitizers.h"
 #include "format/latency_lines.h"
 
 namespace {
@@ -108,20 +109,6 @@ TEST(LatencyProgram, RefusesBadValuesWithStatus2)
     const ProgramRun version = run_latency({"--version"});
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_EQ(version.out.rfind("vantrel-latency ", 0), 0U) << version.out;
-}
-
-// AddressSanitizer's shadow memory takes more address space than the
-// limit of the test below leaves.
-bool address_sanitizer_built()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
 }
 
 TEST(LatencyProgram, RefusesABlockLargerThanTheMemoryAllowedBeforeAllocating)

@@ -18,6 +18,7 @@
 
 #include "common/files.h"
 #include "common/rates.h"
+#include "common/sanitizers.h"
 #include "program/run_program.h"
 
 namespace {
@@ -54,18 +55,6 @@ ProgramRun run_into_files(const std::vector<std::string>& arguments, const RunSe
     FileRun run;
     start_into_files(run, arguments, setup);
     return finish_child(run.child);
-}
-
-bool address_sanitizer_built()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
 }
 
 // The program's part of the refusal: the benchmark, what it needs, and a

@@ -1,0 +1,53 @@
+// Which blocks a run measures and with which operations. Pure.
+#include "bandwidth/plan.h"
+
+#include "format/bandwidth_lines.h"
+
+namespace {
+
+constexpr std::uint64_t kb_per_megabyte = 1024;
+constexpr std::uint64_t blocks_per_copy = 2;
+
+} // namespace
+
+std::uint64_t top_block_kb(std::uint32_t max_megabytes, std::optional<std::uint64_t> last_level_cache_kb)
+{
+    if (max_megabytes != 0) {
+        return std::uint64_t{max_megabytes} * kb_per_megabyte;
+    }
+    if (!last_level_cache_kb || *last_level_cache_kb == 0) {
+        return unknown_cache_top_kb;
+    }
+    std::uint64_t top = smallest_block_kb;
+    while (top < cache_multiple_for_memory * *last_level_cache_kb) {
+        top *= 2;
+    }
+    return top;
+}
+
+std::vector<PlannedBlock> block_plan(std::uint64_t top_kb, std::optional<std::uint64_t> last_level_cache_kb,
+                                     bool nontemporal)
+{
+    const std::uint64_t memory_from_kb
+        = last_level_cache_kb && *last_level_cache_kb != 0 ? *last_level_cache_kb + 1 : unknown_cache_top_kb / 4;
+    std::vector<PlannedBlock> plan;
+    for (std::uint64_t doubling = smallest_block_kb;; doubling *= 2) {
+        const std::uint64_t kb = doubling < top_kb ? doubling : top_kb;
+        PlannedBlock block{kb, {bandwidth_operations[0], bandwidth_operations[1], bandwidth_operations[2]}};
+        if (nontemporal && kb >= memory_from_kb) {
+            block.operations.push_back(bandwidth_operations[3]);
+            block.operations.push_back(bandwidth_operations[4]);
+        }
+        plan.push_back(block);
+        if (kb == top_kb) {
+            break;
+        }
+    }
+    return plan;
+}
+
+std::uint64_t plan_megabytes(const std::vector<PlannedBlock>& plan)
+{
+    const std::uint64_t top_kb = plan.empty() ? 0 : plan.back().block_kb;
+    return (blocks_per_copy * top_kb + kb_per_megabyte - 1) / kb_per_megabyte;
+}

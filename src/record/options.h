@@ -62,6 +62,9 @@ are passed to vantrel unchanged, one vantrel run per saved run.
   -h, --help      this text
       --version   the version
 
+  --check BASELINE  check this node's memory against a baseline instead;
+                  vantrel-record --check BASELINE --help tells how
+
 Examples: vantrel-record runs/laptop
 saves runs/laptop-1.txt .. runs/laptop-3.txt and their .machine files;
 vantrel-record --runs 1 runs/quick -i -g 8 runs vantrel -i -g 8 once.

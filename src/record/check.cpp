@@ -194,7 +194,7 @@ CheckOutcome checked(const CheckOptions& options, const CheckBlocks& blocks, std
     if (first.failure) {
         return check_not_made(host, first.failure->message, first.figures);
     }
-    const CheckOutcome outcome = check_against(host, entry, first.figures);
+    CheckOutcome outcome = check_against(host, entry, first.figures);
     std::vector<CheckFigure> slow;
     for (const FigureCheck& figure : outcome.figures) {
         if (figure.slow) {

@@ -85,7 +85,7 @@ for library in libc6 libstdc++6; do
   fi
 done
 # Debian's own checks: any error or warning fails. The informational tags
-# are shown too; those that remain are explained in the README.
+# are shown too; those that remain are explained in doc/building.md.
 if ! lintian --fail-on error,warning --display-info --pedantic "$package"; then
   echo "lintian finds errors or warnings in $package" >&2
   status=1

@@ -11,7 +11,9 @@
 # taken from the directory sbatch was run in. Every word after DIR goes to
 # vantrel unchanged. The environment may set:
 #   VANTREL_RECORD  the vantrel-record to run (default: vantrel-record on PATH)
-#   VANTREL_RUNS    runs per node (default 1)
+#   VANTREL_RUNS    runs per node (default 3: one run can dip for several
+#                   block sizes on a healthy node, and a fleet of single
+#                   runs marks such a node slow)
 # The job's exit status is 0 when every node saved its runs, 1 otherwise;
 # the job's output names each node that failed and how. Afterwards
 # `vantrel-report --fleet DIR/survey-*.txt` shows the survey: one row per
@@ -34,11 +36,17 @@ if [ -z "${SLURM_JOB_ID:-}" ] || [ -z "${SLURM_JOB_NODELIST:-}" ]; then
 fi
 dir=$1
 shift
+# A newline in DIR would split a node's line in the job's output, and the
+# summary could read a failed node as saved.
+if [[ $dir == *[[:cntrl:]]* ]]; then
+  echo "$survey: DIR must not hold control characters (a newline, a tab, an escape)" >&2
+  exit 2
+fi
 # A directory named like an option would be read as one by vantrel-record.
 [[ $dir == -* ]] && dir=./$dir
 
 record=${VANTREL_RECORD:-vantrel-record}
-runs=${VANTREL_RUNS:-1}
+runs=${VANTREL_RUNS:-3}
 case $runs in
   '' | *[!0-9]* | 0*)
     echo "$survey: VANTREL_RUNS must be a positive whole number, not '$runs'" >&2

@@ -27,6 +27,15 @@ inline constexpr std::uint32_t sweep_megabytes_per_gigabyte = sweep_arrays * meg
 inline constexpr std::uint32_t copy_scale_megabytes_per_gigabyte = copy_scale_arrays * megabytes_per_gigabyte;
 inline constexpr std::uint32_t add_triad_megabytes_per_gigabyte = add_triad_arrays * megabytes_per_gigabyte;
 
+// A -g for lines of a given length is sized for lines this much faster, in
+// percent, than one measured: the recorder's calibration and the report's
+// -g advice take the same margin. The sweeps' fastest lines run from a
+// cache of the core, whose rate still moved by a tenth between runs on a
+// quiet CPU; the kernels run from main memory, whose rate moves with the
+// traffic of every other core (runs on a busy machine differed by half).
+inline constexpr std::int64_t sweep_rate_margin_percent = 115;
+inline constexpr std::int64_t kernel_rate_margin_percent = 200;
+
 // The kernels hold three arrays of m megabytes at once, the sweeps one block.
 inline constexpr std::uint32_t flow_arrays_held = 3;
 inline constexpr std::uint32_t sweep_arrays_held = 1;

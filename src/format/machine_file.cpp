@@ -20,9 +20,6 @@ constexpr std::string_view memory_unit = " Mb";
 constexpr std::string_view cache_key_ending = " cache";
 constexpr std::string_view cache_unit = " Kb";
 
-// A terabyte: a thousand times the largest cache of any processor made, so
-// a size beyond it is a damaged or forged file, not a machine.
-constexpr std::uint64_t most_cache_kb = std::uint64_t{1} << 30;
 constexpr std::string_view shared_by = ", shared by ";
 constexpr std::string_view key_separator = ": ";
 
@@ -70,9 +67,27 @@ std::string one_line(std::string_view value)
     return std::string(trimmed(control_bytes_replaced(value, ' ')));
 }
 
+// A value of at most most_machine_value_bytes: a longer one (a compiler
+// line of megabytes in a build's facts) is cut at a character's start and
+// says how much was left out, so that no file outgrows what its readers take.
+std::string bounded(std::string value)
+{
+    if (value.size() <= most_machine_value_bytes) {
+        return value;
+    }
+    constexpr std::size_t room_for_note = 64;
+    std::size_t cut = most_machine_value_bytes - room_for_note;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
+        --cut; // a UTF-8 continuation byte: not a character's start
+    }
+    const std::size_t left_out = value.size() - cut;
+    value.resize(cut);
+    return value.append(" [").append(std::to_string(left_out)).append(" more bytes left out]");
+}
+
 void add_line(std::string& text, std::string_view key, std::string_view value)
 {
-    const std::string clean = one_line(value);
+    const std::string clean = bounded(one_line(value));
     if (!clean.empty()) {
         text.append(key).append(key_separator).append(clean).append("\n");
     }
@@ -210,8 +225,10 @@ std::string machine_file_text(const MachineFacts& facts)
         add_line(text, cpu_key, std::to_string(*facts.cpu));
     }
     std::vector<Cache> caches;
-    std::copy_if(facts.caches.begin(), facts.caches.end(), std::back_inserter(caches),
-                 [](const Cache& cache) { return cache.type != CacheType::instruction; });
+    std::copy_if(facts.caches.begin(), facts.caches.end(), std::back_inserter(caches), [](const Cache& cache) {
+        // A size no reader takes is no fact of a machine.
+        return cache.type != CacheType::instruction && cache.size_kb <= most_cache_kb;
+    });
     std::stable_sort(caches.begin(), caches.end(), [](const Cache& a, const Cache& b) { return a.level < b.level; });
     for (const Cache& cache : caches) {
         add_line(text, cache_key(cache), cache_value(cache));

@@ -10,6 +10,15 @@
 
 enum class CacheType { data, instruction, unified };
 
+// A terabyte: a thousand times the largest cache of any processor made, so
+// a size beyond it is a damaged or forged file, not a machine. It is never
+// written, and never read.
+inline constexpr std::uint64_t most_cache_kb = std::uint64_t{1} << 30;
+
+// The longest value written on a line: a few dozen lines of it stay far
+// below the megabyte a reader takes of a machine file.
+inline constexpr std::size_t most_machine_value_bytes = std::size_t{8} << 10;
+
 // One cache of the CPU used.
 struct Cache {
     std::uint32_t level = 0; // 1 for "l1d cache", 3 for "l3 cache"
@@ -58,8 +67,9 @@ struct MachineFacts {
 
 // The file: one line per fact found, in a fixed order (the host first, the
 // scheduler's names last); the data and unified
-// caches by level, instruction caches left out. A value is kept on its line:
-// control bytes become blanks, and blanks at either end go.
+// caches by level, instruction caches and sizes beyond most_cache_kb left
+// out. A value is kept on its line: control bytes become blanks, blanks at
+// either end go, and past most_machine_value_bytes it is cut short.
 std::string machine_file_text(const MachineFacts& facts);
 
 struct MachineWarning {

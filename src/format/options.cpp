@@ -78,6 +78,7 @@ OptionReading read_options(int count, const char* const words[])
                 }
                 (*letter == 'g' ? options.gigabytes_per_pass : options.megabytes_per_array) = convert_value(value);
                 (*letter == 'g' ? options.gigabytes_text : options.megabytes_text) = value;
+                (*letter == 'g' ? options.gigabytes_given : options.megabytes_given) = true;
                 break;
             }
             switch (*letter) {

@@ -20,6 +20,8 @@ struct Options {
     // The last -g and -m values as typed, for messages; empty when not given.
     std::string gigabytes_text;
     std::string megabytes_text;
+    bool gigabytes_given = false; // -g was read, even with an empty value
+    bool megabytes_given = false;
 };
 
 struct OptionReading {

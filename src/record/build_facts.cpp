@@ -170,7 +170,7 @@ Result<BuildFacts> read_build_facts(const std::string& path)
 {
     // Far larger than any vantrel, even one built for debugging.
     constexpr std::size_t most_program_bytes = std::size_t{256} << 20;
-    const Result<std::string> file = read_whole_file(path, most_program_bytes);
+    const Result<std::string> file = read_regular_file(path, most_program_bytes);
     if (!file.value) {
         return {std::nullopt, {"cannot read " + path + ": " + file.failure.message}};
     }

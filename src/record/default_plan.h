@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/facts.h"
 #include "format/machine_file.h"
 #include "format/result_lines.h"
 
@@ -25,12 +26,10 @@ inline constexpr std::uint32_t least_units_per_line = 100;
 inline constexpr std::uint32_t trusted_calibration_units = 25;
 
 // -g is chosen for lines this many times as fast as the calibration found
-// them. The sweeps' fastest lines run from a cache of the core, whose rate
-// still moved by a tenth between runs on a quiet CPU; the kernels run from
-// main memory, whose rate moves with the traffic of every other core (runs
-// on a busy machine differed by half).
-inline constexpr double sweep_rate_margin = 1.15;
-inline constexpr double kernel_rate_margin = 2;
+// them: the margins the report's -g advice takes too (format/facts.h).
+inline constexpr double percent = 100;
+inline constexpr double sweep_rate_margin = static_cast<double>(sweep_rate_margin_percent) / percent;
+inline constexpr double kernel_rate_margin = static_cast<double>(kernel_rate_margin_percent) / percent;
 
 // Calibrating runs stop after this many of each part, trusted or not: a
 // line still short then only makes -g larger, its worst case being taken.

@@ -14,7 +14,7 @@
 // 1 Kb to 256 Mb, past four times a last-level cache of up to 64 Mb, so
 // that main memory shows too, with 8 gigabytes a line, which times a
 // first-level line for some 20 clock units (+/-5%) on a current machine
-// and the whole plan in about 15 seconds per CPU.
+// and the whole plan in about 15 seconds a run.
 inline constexpr std::array<std::string_view, 5> every_cpu_default_plan = {"-i", "-g", "8", "-m", "256"};
 
 // One CPU of the survey and the NAME its runs are saved under.

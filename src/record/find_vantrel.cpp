@@ -6,12 +6,27 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "record/child.h"
 #include "record/messages.h"
 
 namespace {
+
+// Why `path` cannot be a vantrel to run: a FIFO or a device would hang or
+// be read without end when its build facts are read; empty for a program.
+std::string not_a_program(const std::string& path)
+{
+    struct stat facts { };
+    if (stat(path.c_str(), &facts) != 0) {
+        return std::strerror(errno);
+    }
+    if (!S_ISREG(facts.st_mode)) {
+        return say(Said::not_a_regular_file);
+    }
+    return access(path.c_str(), X_OK) == 0 ? "" : std::strerror(errno);
+}
 
 std::string real_path(const std::string& path)
 {
@@ -28,8 +43,8 @@ Result<Vantrel> find_vantrel(const std::string& requested)
     Vantrel vantrel;
     if (!requested.empty()) {
         vantrel.path = find_on_path(requested);
-        if (vantrel.path.empty() || access(vantrel.path.c_str(), X_OK) != 0) {
-            const std::string reason = vantrel.path.empty() ? say(Said::not_on_path) : std::strerror(errno);
+        const std::string reason = vantrel.path.empty() ? say(Said::not_on_path) : not_a_program(vantrel.path);
+        if (!reason.empty()) {
             return {std::nullopt, {say(Said::cannot_run_vantrel, {requested, reason}), vantrel_missing}};
         }
     } else if (!beside.empty() && access(beside.c_str(), X_OK) == 0) {

@@ -10,13 +10,17 @@
 enum class Said {
     name_is_directory,
     runs_no_benchmark,
+    side_b_refused,
+    times_nothing,
     cannot_run_vantrel,
     not_on_path,
+    not_a_regular_file,
     cannot_find_vantrel,
     no_cpu_to_survey,
     choose_another_cpu,
     saved_file_exists,
     saved_name_is_directory,
+    leftover_recovered,
     leftover_removed,
     leftover_kept,
     cannot_watch_signals,
@@ -44,8 +48,11 @@ enum class Said {
     cause_and_failure,
     not_saved,
     vantrel_failed,
+    no_result_line,
     run_disturbed,
     saved,
+    one_run_finished,
+    runs_finished,
 };
 
 // A message's words; {1}, {2}, ... stand for the slots given to say().
@@ -59,14 +66,21 @@ inline constexpr MessageWords message_table[] = {
     {Said::name_is_directory, "NAME {1} is a directory; give the saved runs a name in it, as in {1}{2}mybox"},
     {Said::runs_no_benchmark,
      "the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, without -h"},
+    {Said::side_b_refused, "side b (after --versus): {1}"},
+    {Said::times_nothing,
+     "the options for vantrel time nothing (-m 0 leaves the sweeps without a block), and a run without a result "
+     "line is never saved"},
     {Said::cannot_run_vantrel, "cannot run {1}: {2}"},
     {Said::not_on_path, "not found on PATH"},
+    {Said::not_a_regular_file, "not a regular file"},
     {Said::cannot_find_vantrel,
      "cannot find vantrel: it is neither beside vantrel-record (in {1}) nor on PATH; name it with --vantrel PATH"},
     {Said::no_cpu_to_survey, "no online CPU is among the CPUs this process may use"},
     {Said::choose_another_cpu, "{1}; choose another with --cpu N"},
     {Said::saved_file_exists, "{1} exists; choose another NAME, or add --force to replace the saved runs"},
     {Said::saved_name_is_directory, "{1} is a directory, which no saved run can replace; choose another NAME"},
+    {Said::leftover_recovered,
+     "recovered {1}, a finished run whose recording was killed as it saved it, beside its machine file"},
     {Said::leftover_removed, "removed {1}, left by a recording that was killed"},
     {Said::leftover_kept, "warning: cannot remove the file a killed recording left: {1}"},
     {Said::cannot_watch_signals, "cannot watch for signals: {1}"},
@@ -96,8 +110,11 @@ inline constexpr MessageWords message_table[] = {
     {Said::cause_and_failure, "{1}; {2}"},
     {Said::not_saved, "; {1} not saved"},
     {Said::vantrel_failed, "vantrel failed with exit status {1}"},
+    {Said::no_result_line, "vantrel ended well but wrote no result line"},
     {Said::run_disturbed, "{1} was disturbed: {2}; it is kept"},
     {Said::saved, "saved {1} and {2}"},
+    {Said::one_run_finished, "saved 1 run in {1}; see it with: {2}"},
+    {Said::runs_finished, "saved {1} runs in {2}; compare them with: {3}"},
 };
 
 // The message's words with each {k} replaced by slots[k - 1].

@@ -139,7 +139,7 @@ Result<SavedPlace> save(const Recording& recording, std::uint32_t first_number, 
         report_error(program_name,
                      say(Said::file_appeared,
                          {saved_output_path(options.name, first_number), saved_machine_path(options.name, first_number),
-                          run_name(run, options.runs), saved.value->output_path}));
+                          recording.side + run_name(run, options.runs), saved.value->output_path}));
     }
     return saved;
 }
@@ -151,6 +151,7 @@ RunEnd end_of(const Recording& recording, std::uint32_t run, const Watched& watc
     end.run = run;
     end.runs = recording.options.runs;
     end.not_surveyed = recording.not_surveyed;
+    end.side = recording.side;
     const Ending& ending = watched.ending;
     end.interruption = ending.interruption;
     end.killed_by = ending.killed_by;
@@ -220,10 +221,16 @@ RunEnd record_one(Recording& recording, std::uint32_t run, std::uint32_t& next_n
         discard_pending(output);
         return end;
     }
+    // A run without one result line (a vantrel that printed nothing, or
+    // only its banner) measured nothing: never saved as if it had.
+    const std::string text = read_whole_file(output.temporary_path).value.value_or("");
+    if (result_lines_in(text) == 0) {
+        discard_pending(output);
+        end.failure = Failure{say(Said::no_result_line)};
+        return end;
+    }
     // Written straight into the file, the output's banner is read back.
-    const std::string head = recording.progress.shown
-        ? ending.head
-        : read_whole_file(output.temporary_path).value.value_or("").substr(0, head_bytes);
+    const std::string head = recording.progress.shown ? ending.head : text.substr(0, head_bytes);
     end.fate = RunFate::saved;
     save_as(recording, end, next_number, output, watched, head);
     if (end.place && watched.noise.disturbed) {

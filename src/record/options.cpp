@@ -2,6 +2,7 @@
 // and it never takes a word after NAME for itself.
 #include "record/options.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "record/every_cpu.h"
@@ -23,17 +24,17 @@ struct ValuedOption {
     Outcome failure;
 };
 
-ValuedOption take_valued_option(const std::vector<std::string>& words, std::size_t at, RecordOptions& options,
-                                bool& runs_given)
+ValuedOption take_valued_option(const std::vector<std::string>& words, std::size_t at, RecordOptions& options)
 {
     const std::string_view word = words[at];
     const bool cpu = long_option(word, "--cpu").matched;
     const bool runs = long_option(word, "--runs").matched;
     const bool vantrel = long_option(word, "--vantrel").matched;
-    if (!cpu && !runs && !vantrel) {
+    const bool vantrel_b = long_option(word, "--vantrel-b").matched;
+    if (!cpu && !runs && !vantrel && !vantrel_b) {
         return {};
     }
-    const std::string_view name = cpu ? "--cpu" : runs ? "--runs" : "--vantrel";
+    const std::string_view name = cpu ? "--cpu" : runs ? "--runs" : vantrel ? "--vantrel" : "--vantrel-b";
     const std::string_view next = at + 1 < words.size() ? std::string_view(words[at + 1]) : "";
     const LongOption option = long_option_with_value(word, at + 1 < words.size() ? &next : nullptr, name);
     if (!option.value) {
@@ -41,11 +42,11 @@ ValuedOption take_valued_option(const std::vector<std::string>& words, std::size
     }
     const std::string& text = *option.value;
     const std::optional<std::uint32_t> number = whole_number_of<std::uint32_t>(text);
-    if (vantrel) {
+    if (vantrel || vantrel_b) {
         if (text.empty()) {
-            return {true, 1, usage_failure("--vantrel needs the path of a vantrel program")};
+            return {true, 1, usage_failure(std::string(name) + " needs the path of a vantrel program")};
         }
-        options.vantrel_path = text;
+        (vantrel ? options.vantrel_path : options.vantrel_b_path) = text;
     } else if (!number) {
         return {true, 1, usage_failure(std::string(name) + " takes a whole number, not \"" + text + "\"")};
     } else if (cpu) {
@@ -54,15 +55,39 @@ ValuedOption take_valued_option(const std::vector<std::string>& words, std::size
         return {true, 1, usage_failure("--runs takes 1 to " + std::to_string(most_runs) + " runs, not " + text)};
     } else {
         options.runs = *number;
-        runs_given = true;
     }
     return {true, option.words, std::nullopt};
 }
 
+// Side b of --alternate: the words after --versus, which are then no
+// longer side a's.
+Outcome take_side_b(RecordOptions& options)
+{
+    if (!options.alternate) {
+        return options.vantrel_b_path.empty()
+            ? Outcome{}
+            : usage_failure("--vantrel-b names side b's vantrel of --alternate; give --alternate too");
+    }
+    if (options.every_cpu) {
+        return usage_failure("--alternate runs two sides in turn on one CPU; it cannot be given with --every-cpu");
+    }
+    std::vector<std::string>& words = options.vantrel_words;
+    const auto versus = std::find(words.begin(), words.end(), versus_word);
+    if (versus == words.end()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> side_b(versus + 1, words.end());
+    words.erase(versus, words.end());
+    if (words.empty() || side_b.empty() || std::find(side_b.begin(), side_b.end(), versus_word) != side_b.end()) {
+        return usage_failure("--versus stands once between side a's vantrel options and side b's, both given");
+    }
+    options.vantrel_words_b = std::move(side_b);
+    return std::nullopt;
+}
+
 // NAME at words[at], then an optional "--" and the words for vantrel; a
-// survey's own plan and runs when it was given neither.
-Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::size_t at, RecordOptions& options,
-                                    bool runs_given)
+// survey's own plan when it was given none.
+Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::size_t at, RecordOptions& options)
 {
     if (at >= words.size() || words[at].empty()) {
         return usage_failure("no NAME: give the name the saved runs take, then vantrel's options");
@@ -75,13 +100,11 @@ Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::
     if (options.every_cpu && options.cpu) {
         return usage_failure("--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
     }
+    if (Outcome refusal = take_side_b(options)) {
+        return refusal;
+    }
     if (options.every_cpu && options.vantrel_words.empty()) {
         options.vantrel_words.assign(every_cpu_default_plan.begin(), every_cpu_default_plan.end());
-    }
-    // A survey of every CPU is a quick look at each: one run a CPU unless
-    // more are asked for.
-    if (options.every_cpu && !runs_given) {
-        options.runs = 1;
     }
     return std::nullopt;
 }
@@ -93,7 +116,6 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
     RecordOptionReading reading;
     RecordOptions& options = reading.options;
     std::size_t at = 1;
-    bool runs_given = false;
     while (at < words.size()) {
         const std::string_view word = words[at];
         if (word == "--") {
@@ -108,12 +130,12 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
             options.version = true;
             return reading;
         }
-        if (word == "--force" || word == "--every-cpu") {
-            (word == "--force" ? options.force : options.every_cpu) = true;
+        if (word == "--force" || word == "--every-cpu" || word == "--alternate") {
+            (word == "--force" ? options.force : word == "--every-cpu" ? options.every_cpu : options.alternate) = true;
             ++at;
             continue;
         }
-        const ValuedOption valued = take_valued_option(words, at, options, runs_given);
+        const ValuedOption valued = take_valued_option(words, at, options);
         if (valued.failure) {
             reading.failure = valued.failure;
             return reading;
@@ -128,6 +150,6 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
         }
         break;
     }
-    reading.failure = take_name_and_vantrel_words(words, at, options, runs_given);
+    reading.failure = take_name_and_vantrel_words(words, at, options);
     return reading;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/result.h"
@@ -14,7 +15,7 @@ inline constexpr std::uint32_t default_runs = 3;
 
 struct RecordOptions {
     std::optional<std::uint32_t> cpu; // empty: the last online CPU we may use
-    bool every_cpu = false; // each online CPU we may use in turn, NAME-cpuN-K
+    bool every_cpu = false; // each online CPU we may use in turn, NAME-cpuN-K, runs each
     std::uint32_t runs = default_runs;
     std::string vantrel_path; // empty: beside vantrel-record, else on PATH
     bool force = false; // overwrite saved runs of the same name
@@ -22,7 +23,16 @@ struct RecordOptions {
     bool version = false;
     std::string name; // NAME of NAME-K.txt and NAME-K.machine
     std::vector<std::string> vantrel_words; // vantrel's options, after NAME; none: the default plan
+    // Two sides run in turn on one CPU, a b a b ..., saved as NAME-a-K and
+    // NAME-b-K: side b runs vantrel_b_path (empty: side a's vantrel) with
+    // vantrel_words_b (none: side a's words).
+    bool alternate = false;
+    std::string vantrel_b_path;
+    std::optional<std::vector<std::string>> vantrel_words_b;
 };
+
+// The word between side a's and side b's vantrel options of --alternate.
+inline constexpr std::string_view versus_word = "--versus";
 
 struct RecordOptionReading {
     RecordOptions options;
@@ -52,20 +62,28 @@ are passed to vantrel unchanged, one vantrel run per saved run.
 
   --cpu N         run on CPU N (default: the last online CPU allowed)
   --every-cpu     run on each online CPU allowed, one after another, and
-                  save NAME-cpuN-K.txt for CPU N, one run each unless
-                  --runs says more; without VANTREL_OPTION, runs
-                  -i -g 8 -m 256, a short plan to find slow CPUs
+                  save NAME-cpuN-K.txt for CPU N, --runs runs each;
+                  without VANTREL_OPTION, runs -i -g 8 -m 256, a short
+                  plan to find slow CPUs
   --runs N        run N times, one saved output each (default 3)
   --vantrel PATH  the vantrel to run (default: the one installed beside
                   vantrel-record, else the first on PATH)
+  --alternate     record two sides in turn on one CPU, a b a b ..., --runs
+                  runs each, saved as NAME-a-K.txt and NAME-b-K.txt: two
+                  builds (--vantrel-b) or two option sets (--versus)
+  --vantrel-b PATH  side b's vantrel (default: side a's)
   --force         replace saved runs of the same NAME
   -h, --help      this text
       --version   the version
-
   --check BASELINE  check this node's memory against a baseline instead;
                   vantrel-record --check BASELINE --help tells how
 
+With --alternate, VANTREL_OPTION words up to a word --versus are side a's,
+and the words after it side b's; without --versus both sides run the same.
+
 Examples: vantrel-record runs/laptop
 saves runs/laptop-1.txt .. runs/laptop-3.txt and their .machine files;
-vantrel-record --runs 1 runs/quick -i -g 8 runs vantrel -i -g 8 once.
+vantrel-record --runs 1 runs/quick -i -g 8 runs vantrel -i -g 8 once;
+vantrel-record --alternate --vantrel old/vantrel --vantrel-b new/vantrel
+runs/ab -i runs the two builds in turn, three runs each.
 )";

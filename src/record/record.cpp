@@ -21,6 +21,7 @@
 #include "record/messages.h"
 #include "record/one_run.h"
 #include "record/output_files.h"
+#include "record/plan.h"
 #include "record/record_plan.h"
 #include "record/run_end.h"
 #include "record/terminal.h"
@@ -39,10 +40,28 @@ constexpr int cannot_record = 1;
 constexpr std::string_view program_name = "vantrel-record";
 
 // The CPUs a recording runs on, in turn, and those this process may use.
+// An alternated recording has one CPU, named once for each side.
 struct Survey {
     std::vector<SurveyedCpu> cpus;
     CpuSet allowed;
 };
+
+// One side of an alternated recording: the name its runs are saved under,
+// what it runs, and where its runs went.
+struct Side {
+    std::string name; // NAME-a or NAME-b
+    std::string where; // "side a", for the progress line
+    Vantrel vantrel;
+    RecordPlan plan;
+    std::uint32_t next_number = 1;
+    std::vector<std::string> saved_outputs;
+};
+
+// NAME-a and NAME-b, whose runs are NAME-a-K.txt and NAME-b-K.txt.
+std::string side_name(const std::string& name, char side)
+{
+    return name + "-" + side;
+}
 
 RecordExit exit_with(int status)
 {
@@ -104,6 +123,18 @@ Outcome usage_refusal(const RecordOptions& options)
     if (!options.vantrel_words.empty() && !runs_a_benchmark(options.vantrel_words)) {
         return Failure{say(Said::runs_no_benchmark), usage_error_status};
     }
+    if (!options.vantrel_words.empty() && timed_runs(options.vantrel_words).empty()) {
+        return Failure{say(Said::times_nothing), usage_error_status};
+    }
+    if (options.vantrel_words_b) {
+        RecordOptions side_b = options;
+        side_b.vantrel_words = *options.vantrel_words_b;
+        side_b.vantrel_words_b.reset();
+        if (Outcome refusal = usage_refusal(side_b)) {
+            refusal->message = say(Said::side_b_refused, {refusal->message});
+            return refusal;
+        }
+    }
     return std::nullopt;
 }
 
@@ -124,6 +155,11 @@ Result<std::vector<SurveyedCpu>> choose_survey(const RecordOptions& options, con
                 {options.cpu ? say(Said::choose_another_cpu, {choice.failure.message}) : choice.failure.message,
                  choice.failure.exit_status}};
     }
+    if (options.alternate) {
+        return {std::vector<SurveyedCpu>{{*choice.value, side_name(options.name, 'a')},
+                                         {*choice.value, side_name(options.name, 'b')}},
+                {}};
+    }
     return {std::vector<SurveyedCpu>{{*choice.value, options.name}}, {}};
 }
 
@@ -132,6 +168,20 @@ Result<std::vector<SurveyedCpu>> choose_survey(const RecordOptions& options, con
 // tries each first file before a calibration that may take a while.
 Outcome prepare_files(const RecordOptions& options, const std::vector<SurveyedCpu>& survey)
 {
+    // A run whose recorder was killed as it saved it is recovered first, so
+    // that its machine file, already in place, never stands alone.
+    for (const SurveyedCpu& surveyed : survey) {
+        const Leftovers leftovers = remove_leftovers(surveyed.name);
+        for (const std::string& recovered : leftovers.recovered) {
+            report_error(program_name, say(Said::leftover_recovered, {recovered}));
+        }
+        for (const std::string& removed : leftovers.removed) {
+            report_error(program_name, say(Said::leftover_removed, {removed}));
+        }
+        for (const std::string& kept : leftovers.kept) {
+            report_error(program_name, say(Said::leftover_kept, {kept}));
+        }
+    }
     for (const SurveyedCpu& surveyed : survey) {
         const std::string existing = options.force ? "" : first_existing_saved_file(surveyed.name, options.runs);
         if (!existing.empty()) {
@@ -142,13 +192,6 @@ Outcome prepare_files(const RecordOptions& options, const std::vector<SurveyedCp
         if (const std::string in_the_way = first_unreplaceable_saved_file(surveyed.name, options.runs);
             !in_the_way.empty()) {
             return Failure{say(Said::saved_name_is_directory, {in_the_way}), cannot_record};
-        }
-        const Leftovers leftovers = remove_leftovers(surveyed.name);
-        for (const std::string& removed : leftovers.removed) {
-            report_error(program_name, say(Said::leftover_removed, {removed}));
-        }
-        for (const std::string& kept : leftovers.kept) {
-            report_error(program_name, say(Said::leftover_kept, {kept}));
         }
     }
     if (Outcome failure = make_directories_for(options.name)) {
@@ -178,7 +221,11 @@ std::optional<RecordExit> record_cpu(Recording& recording, const Survey& survey,
     std::uint32_t next_number = 1;
     for (std::uint32_t run = 1; run <= recording.options.runs; ++run) {
         next_number = std::max(next_number, run);
-        const RunVerdict verdict = run_verdict(record_one(recording, run, next_number), recording.progress.shown);
+        const RunEnd end = record_one(recording, run, next_number);
+        if (end.fate == RunFate::saved && end.place) {
+            recording.saved_outputs.push_back(end.place->output_path);
+        }
+        const RunVerdict verdict = run_verdict(end, recording.progress.shown);
         for (const std::string& message : verdict.messages) {
             report_error(program_name, message);
         }
@@ -189,11 +236,75 @@ std::optional<RecordExit> record_cpu(Recording& recording, const Survey& survey,
     return std::nullopt;
 }
 
+// Side a's run K, then side b's, for K = 1 to --runs, on the one CPU: the
+// machine's drift over the sitting falls on both sides alike.
+std::optional<RecordExit> record_alternately(Recording& recording, const Survey& survey, std::vector<Side>& sides)
+{
+    recording.cpu = survey.cpus.front().cpu;
+    keep_off_cpu(recording.cpu, survey.allowed);
+    double work_per_pair = 0;
+    for (const Side& side : sides) {
+        work_per_pair += work_of(side.plan.timed_runs, 0, side.plan.timed_runs.size());
+    }
+    recording.progress.total_work = work_per_pair * recording.options.runs;
+    for (std::uint32_t run = 1; run <= recording.options.runs; ++run) {
+        for (Side& side : sides) {
+            recording.options.name = side.name;
+            recording.vantrel = side.vantrel;
+            recording.plan = side.plan;
+            recording.progress.plan = side.plan.timed_runs;
+            recording.progress.point.where = side.where;
+            recording.side = side.where + "'s ";
+            side.next_number = std::max(side.next_number, run);
+            const RunEnd end = record_one(recording, run, side.next_number);
+            if (end.fate == RunFate::saved && end.place) {
+                side.saved_outputs.push_back(end.place->output_path);
+            }
+            const RunVerdict verdict = run_verdict(end, recording.progress.shown);
+            for (const std::string& message : verdict.messages) {
+                report_error(program_name, message);
+            }
+            if (!verdict.go_on) {
+                return RecordExit{verdict.exit_status, verdict.stop_signal};
+            }
+        }
+    }
+    for (const Side& side : sides) {
+        recording.saved_outputs.insert(recording.saved_outputs.end(), side.saved_outputs.begin(),
+                                       side.saved_outputs.end());
+    }
+    return std::nullopt;
+}
+
+// The two sides of an alternated recording, once side a's plan is chosen:
+// side b runs its own vantrel and words where given, else side a's.
+Result<std::vector<Side>> alternated_sides(const Recording& recording)
+{
+    const RecordOptions& options = recording.options;
+    Side a{side_name(options.name, 'a'), "side a", recording.vantrel, recording.plan, 1, {}};
+    Side b{side_name(options.name, 'b'), "side b", recording.vantrel, recording.plan, 1, {}};
+    if (!options.vantrel_b_path.empty()) {
+        const Result<Vantrel> found = find_vantrel(options.vantrel_b_path);
+        if (!found.value) {
+            return {std::nullopt, found.failure};
+        }
+        b.vantrel = *found.value;
+    }
+    if (options.vantrel_words_b) {
+        b.plan = given_plan(*options.vantrel_words_b);
+    }
+    return {std::vector<Side>{a, b}, {}};
+}
+
 // The recording's plan and its progress over the whole survey.
 std::optional<RecordExit> plan_recording(Recording& recording, std::size_t cpus)
 {
     if (recording.options.vantrel_words.empty()) {
-        PlanChoice choice = default_record_plan(recording);
+        // Both sides of an alternated recording run it: its estimate is for
+        // the runs of both.
+        Recording planned = recording;
+        planned.options.runs *= recording.options.alternate ? 2 : 1;
+        PlanChoice choice = default_record_plan(planned);
         if (!choice.plan) {
             report_error(program_name, choice.failure.message);
             return RecordExit{choice.failure.exit_status, choice.interruption};
@@ -221,6 +332,11 @@ Result<Survey> prepare_recording(Recording& recording, const RecordOptions& opti
         return {std::nullopt, found.failure};
     }
     recording.vantrel = *found.value;
+    if (!options.vantrel_b_path.empty()) {
+        if (const Result<Vantrel> side_b = find_vantrel(options.vantrel_b_path); !side_b.value) {
+            return {std::nullopt, side_b.failure};
+        }
+    }
     const CpuFacts cpus = read_cpu_facts(roots);
     Result<std::vector<SurveyedCpu>> survey = choose_survey(options, cpus);
     if (!survey.value) {
@@ -242,6 +358,7 @@ Result<Survey> prepare_recording(Recording& recording, const RecordOptions& opti
 
 RecordExit run_record(int count, const char* const words[], const SystemRoots& roots)
 {
+    const auto started = std::chrono::steady_clock::now();
     open_closed_standard_descriptors();
     // Past a file-size limit a write then fails with a message, as on a full
     // disk, instead of the signal ending the recording with its run lost.
@@ -254,6 +371,15 @@ RecordExit run_record(int count, const char* const words[], const SystemRoots& r
     if (options.version) {
         return print_and_finish(std::string("vantrel-record ") + vantrel_version + "\n");
     }
+    // A standard error whose reader has gone (a closed pipe) must not end
+    // the recording between runs: blocked, SIGPIPE leaves the write failing
+    // with EPIPE, which a message may; vantrel starts with it unblocked and
+    // as it was, since the child clears the signal mask. (--help and
+    // --version into a closed pipe still end by it, as any filter does.)
+    sigset_t broken_pipe;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &broken_pipe, nullptr);
     if (reading.failure) {
         return refuse_usage(*reading.failure);
     }
@@ -268,10 +394,25 @@ RecordExit run_record(int count, const char* const words[], const SystemRoots& r
     if (const std::optional<RecordExit> end = plan_recording(recording, survey.value->cpus.size())) {
         return *end;
     }
-    for (std::size_t at = 0; at < survey.value->cpus.size(); ++at) {
-        if (const std::optional<RecordExit> end = record_cpu(recording, *survey.value, at)) {
+    if (options.alternate) {
+        Result<std::vector<Side>> sides = alternated_sides(recording);
+        if (!sides.value) {
+            return fail(sides.failure);
+        }
+        if (const std::optional<RecordExit> end = record_alternately(recording, *survey.value, *sides.value)) {
             return *end;
         }
+    } else {
+        for (std::size_t at = 0; at < survey.value->cpus.size(); ++at) {
+            if (const std::optional<RecordExit> end = record_cpu(recording, *survey.value, at)) {
+                return *end;
+            }
+        }
     }
+    const SavedKind kind = options.alternate ? SavedKind::alternated
+        : options.every_cpu                  ? SavedKind::every_cpu
+                                             : SavedKind::one_cpu;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    report_error(program_name, recording_finished(recording.saved_outputs, kind, options.runs, took.count()));
     return exit_with(0);
 }

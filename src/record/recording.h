@@ -43,6 +43,8 @@ struct Recording {
     Progress progress;
     SystemRoots roots;
     std::string not_surveyed; // "; cpus 5-7 not surveyed": ends a message that stops a survey
+    std::vector<std::string> saved_outputs; // NAME-K.txt of each run saved so far, in order
+    std::string side; // "side a's " before "run 2 of 3" in an alternated recording, else empty
 };
 
 // What became of a run: saved whole, kept after an interruption with the
@@ -65,6 +67,7 @@ struct RunEnd {
     std::uint32_t run = 0; // of runs
     std::uint32_t runs = 0;
     std::string not_surveyed; // as in Recording
+    std::string side; // as in Recording
     int interruption = 0;
     int killed_by = 0;
     int exit_status = 0;

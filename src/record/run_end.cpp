@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "record/messages.h"
+#include "record/plan.h"
 #include "system/cpus.h"
 
 namespace {
@@ -23,9 +24,15 @@ std::string interruption_cause(const RunEnd& end)
                                  : say(Said::vantrel_killed, {signal_name(end.killed_by), strsignal(end.killed_by)});
 }
 
+// "run 2 of 3", or "side b's run 2 of 3" in an alternated recording.
+std::string named_run(const RunEnd& end)
+{
+    return end.side + run_name(end.run, end.runs);
+}
+
 std::string not_saved(const RunEnd& end)
 {
-    return say(Said::not_saved, {run_name(end.run, end.runs)});
+    return say(Said::not_saved, {named_run(end)});
 }
 
 RunVerdict ending(std::vector<std::string> messages, int exit_status, int stop_signal = 0)
@@ -40,11 +47,10 @@ RunVerdict kept(const RunEnd& end)
     const std::string missing = without_machine(place);
     const std::string results
         = end.results == 1 ? say(Said::one_result_line) : say(Said::result_lines, {std::to_string(end.results)});
-    std::vector<std::string> messages{
-        say(Said::interrupted_run_kept,
-            {interruption_cause(end), run_name(end.run, end.runs), results, place.output_path,
-             missing.empty() ? say(Said::with_machine_file, {place.machine_path}) : "",
-             runs_not_started(end.run, end.runs), end.not_surveyed})};
+    std::vector<std::string> messages{say(Said::interrupted_run_kept,
+                                          {interruption_cause(end), named_run(end), results, place.output_path,
+                                           missing.empty() ? say(Said::with_machine_file, {place.machine_path}) : "",
+                                           runs_not_started(end.run, end.runs), end.not_surveyed})};
     if (!missing.empty()) {
         messages.push_back(missing);
     }
@@ -62,7 +68,7 @@ RunVerdict saved(const RunEnd& end, bool progress_shown)
     }
     RunVerdict verdict{{}, true, 0, 0};
     if (!end.disturbance.empty()) {
-        verdict.messages.push_back(say(Said::run_disturbed, {run_name(end.run, end.runs), end.disturbance}));
+        verdict.messages.push_back(say(Said::run_disturbed, {named_run(end), end.disturbance}));
     }
     if (progress_shown) {
         verdict.messages.push_back(say(Said::saved, {place.output_path, place.machine_path}));
@@ -146,4 +152,36 @@ RunVerdict run_verdict(const RunEnd& end, bool progress_shown)
         return kept(end);
     }
     return discarded(end);
+}
+
+std::string shell_word(const std::string& word)
+{
+    constexpr std::string_view plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./-+=:,@%";
+    if (!word.empty() && word.find_first_not_of(plain) == std::string::npos) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string recording_finished(const std::vector<std::string>& outputs, SavedKind kind, std::uint32_t runs_per_side,
+                               double seconds)
+{
+    std::string command = "vantrel-report";
+    if (kind == SavedKind::every_cpu) {
+        command += " --fleet";
+    } else if (kind == SavedKind::alternated) {
+        command += " --repeats=" + std::to_string(runs_per_side);
+    } else if (outputs.size() > 1) {
+        command += " --repeats";
+    }
+    for (const std::string& output : outputs) {
+        command += " " + shell_word(output);
+    }
+    const std::string took = duration_text(seconds);
+    return outputs.size() == 1 ? say(Said::one_run_finished, {took, command})
+                               : say(Said::runs_finished, {std::to_string(outputs.size()), took, command});
 }

@@ -32,3 +32,22 @@ std::string without_machine(const SavedPlace& place);
 // and, when the progress line is shown, where it went), any other ends the
 // recording with its messages.
 RunVerdict run_verdict(const RunEnd& end, bool progress_shown);
+
+// What a recording saved, for the report command that reads it next.
+enum class SavedKind {
+    one_cpu, // NAME-1.txt ...: repeated runs of one command
+    every_cpu, // NAME-cpuN-K.txt: a survey of the machine's CPUs
+    alternated, // side a's NAME-a-K.txt, then side b's NAME-b-K.txt: runs_per_side each
+};
+
+// `word` as the shell reads it back: as it is when it holds nothing the
+// shell treats specially, else in single quotes.
+std::string shell_word(const std::string& word);
+
+// "saved 3 runs in 2 min 5 s; compare them with: vantrel-report --repeats
+// box-1.txt box-2.txt box-3.txt": the last message of a recording that
+// saved every run of `outputs` (in the order they were saved; alternated,
+// side a's and then side b's, so that each side is one group), taking
+// `seconds` in all.
+std::string recording_finished(const std::vector<std::string>& outputs, SavedKind kind, std::uint32_t runs_per_side,
+                               double seconds);

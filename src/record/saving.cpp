@@ -9,7 +9,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
+#include "record/plan.h"
 #include "support/files.h"
 #include "support/pending_file.h"
 #include "support/text.h"
@@ -19,6 +21,8 @@ namespace {
 // Past this many taken numbers the directory is being filled faster than
 // runs end; the run is not saved rather than searched for further.
 constexpr std::uint32_t most_numbers_tried = 1000;
+
+constexpr std::string_view partial_suffix = ".partial";
 
 bool exists(const std::string& path)
 {
@@ -45,10 +49,11 @@ Outcome write_machine_file(PendingFile& machine, const std::string& text)
     return std::nullopt;
 }
 
-// Whether `text` is all decimal digits, and not empty.
+// Whether `text` is a number as the recorder writes one: decimal digits,
+// not empty, and no leading zero ("07" is no run number or process id of ours).
 bool is_number(std::string_view text)
 {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    return !text.empty() && text.front() != '0' && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // The process id of a pending file of `base` (the last part of NAME):
@@ -56,7 +61,7 @@ bool is_number(std::string_view text)
 // other name.
 pid_t pending_owner(std::string_view entry, std::string_view base)
 {
-    constexpr std::string_view partial = ".partial";
+    constexpr std::string_view partial = partial_suffix;
     if (!entry.starts_with(base) || entry.size() <= base.size() || entry[base.size()] != '-'
         || !entry.ends_with(partial)) {
         return 0;
@@ -84,10 +89,41 @@ pid_t pending_owner(std::string_view entry, std::string_view base)
 // a writer may be there, or the errno that keeps it from being known.
 int writer_gone(const std::string& path, pid_t pid)
 {
-    if (kill(pid, 0) == 0 || errno != ESRCH) {
+    // Our own number on a file we hold no lock on (this recorder is not
+    // writing yet): a recording of the same number before us, as a
+    // recorder that is process 1 of a container is each time it runs.
+    if (pid != getpid() && (kill(pid, 0) == 0 || errno != ESRCH)) {
         return EBUSY;
     }
     return pending_lock_free(path);
+}
+
+bool is_regular_file(const std::string& path)
+{
+    struct stat facts { };
+    return lstat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
+}
+
+// Whether the stale pending output at `pending`, of the run saved as
+// `output_path` beside `machine_path`, is a finished run whose recorder was
+// killed between its two renames: its machine file stands in place, written
+// after the output's last byte, the output's own name is free, and it holds
+// a result line. Then it is put in place rather than thrown away.
+bool salvageable(const std::string& pending, const std::string& output_path, const std::string& machine_path)
+{
+    struct stat output_facts { };
+    struct stat machine_facts { };
+    if (lstat(pending.c_str(), &output_facts) != 0 || lstat(machine_path.c_str(), &machine_facts) != 0
+        || !S_ISREG(machine_facts.st_mode) || exists(output_path)) {
+        return false;
+    }
+    const auto ns = [](const timespec& time) { return std::pair{time.tv_sec, time.tv_nsec}; };
+    if (ns(machine_facts.st_mtim) < ns(output_facts.st_mtim)) {
+        return false;
+    }
+    const Result<std::string> text = read_regular_file(pending, most_file_bytes);
+    std::string unfinished;
+    return text.value && take_result_lines(unfinished, *text.value) > 0;
 }
 
 } // namespace
@@ -128,7 +164,15 @@ Result<SavedPlace> save_run(const std::string& name, std::uint32_t first_number,
             }
         }
         if (error == 0) {
+            // Both in place: only now may the locks go.
+            release_pending(machine);
+            release_pending(output);
             return {std::move(place), {}};
+        }
+        // A directory made at the name during the run cannot be replaced,
+        // even when replacing: the run takes the next number instead.
+        if (error == EISDIR || error == ENOTEMPTY) {
+            error = EEXIST;
         }
         if (error != EEXIST) {
             discard_pending(machine);
@@ -168,17 +212,27 @@ Leftovers remove_leftovers(const std::string& name)
     }
     const std::string prefix = slash == std::string::npos ? "" : directory;
     while (const dirent* entry = readdir(listing)) {
-        const pid_t pid = pending_owner(entry->d_name, base);
-        const std::string path = prefix + entry->d_name;
-        if (pid == 0 || pid == getpid()) {
+        const std::string entry_name = entry->d_name;
+        const pid_t pid = pending_owner(entry_name, base);
+        const std::string path = prefix + entry_name;
+        // Only a regular file is ever one of ours: a FIFO or a directory of
+        // the same name is someone else's.
+        if (pid == 0 || !is_regular_file(path)) {
             continue;
         }
         const int gone = writer_gone(path, pid);
         if (gone == EBUSY) {
             continue;
         }
+        // "BASE-K.txt.PID.partial": the run is BASE-K.txt beside BASE-K.machine.
+        const std::string saved_path = path.substr(0, path.rfind('.', path.size() - partial_suffix.size() - 1));
+        const bool output = saved_path.ends_with(".txt");
+        const std::string machine_path = saved_path.substr(0, saved_path.size() - 4) + ".machine";
         if (gone != 0) {
             leftovers.kept.push_back(path + ": " + std::strerror(gone));
+        } else if (output && salvageable(path, saved_path, machine_path)
+                   && rename_without_replacing(path, saved_path) == 0) {
+            leftovers.recovered.push_back(saved_path);
         } else if (unlink(path.c_str()) == 0) {
             leftovers.removed.push_back(path);
         } else {

@@ -33,12 +33,16 @@ Result<SavedPlace> save_run(const std::string& name, std::uint32_t first_number,
 // replace (a directory), or empty.
 std::string first_unreplaceable_saved_file(const std::string& name, std::uint32_t runs);
 
-// Removes the pending files of NAME (NAME-K.txt.PID.partial and
-// NAME-K.machine.PID.partial) that a recording left when it was killed: its
-// process is gone, and no process holds the file open for writing any
-// more. Gives the names of those removed, and of those it could not remove.
+// Removes the pending files of NAME (regular files named exactly
+// NAME-K.txt.PID.partial and NAME-K.machine.PID.partial) that a recording
+// left when it was killed: its process is gone, or is this one, and no
+// process holds the file's lock any more. A finished output whose machine
+// file was already in place (killed between the two renames) is put in
+// place as NAME-K.txt instead. Gives the names of those removed, of the runs
+// recovered, and of those it could not remove.
 struct Leftovers {
     std::vector<std::string> removed;
+    std::vector<std::string> recovered; // NAME-K.txt, beside its machine file
     std::vector<std::string> kept; // with the reason they could not be removed
 };
 Leftovers remove_leftovers(const std::string& name);

@@ -2,7 +2,19 @@
 // only warn about or pass over. Pure: it never starts vantrel.
 #include "record/vantrel_words.h"
 
+#include <tuple>
+
 #include "format/options.h"
+
+namespace {
+
+// Digits and nothing else, as vantrel reads a value typed as meant.
+bool is_whole_number(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+} // namespace
 
 std::string vantrel_words_refusal(const std::vector<std::string>& vantrel_words)
 {
@@ -18,6 +30,16 @@ std::string vantrel_words_refusal(const std::vector<std::string>& vantrel_words)
             said += (said.empty() ? "" : "; ") + diagnostic;
         }
         return "vantrel would only warn (" + said + ") and run without it" + not_asked_for;
+    }
+    // vantrel reads "-g O", "-m x" or "-g ''" as 0, and "-m 8x" as 8, without
+    // a word: the run would move nothing, or not what was typed.
+    for (const auto& [letter, given, text] :
+         {std::tuple{'g', reading.options.gigabytes_given, reading.options.gigabytes_text},
+          std::tuple{'m', reading.options.megabytes_given, reading.options.megabytes_text}}) {
+        if (given && !is_whole_number(text)) {
+            return std::string("vantrel would read \"-") + letter + " " + text + "\" as -" + letter + " "
+                + std::to_string(convert_value(text.c_str())) + ": give -" + letter + " a whole number";
+        }
     }
     const auto next = static_cast<std::size_t>(reading.next_word);
     if (reading.options.help || next >= words.size()) {

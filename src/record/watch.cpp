@@ -87,8 +87,8 @@ void draw(Progress& progress)
     if (!progress.shown) {
         return;
     }
-    const double total_work
-        = work_of(progress.plan, 0, progress.plan.size()) * progress.point.runs * static_cast<double>(progress.cpus);
+    const double total_work = progress.total_work.value_or(work_of(progress.plan, 0, progress.plan.size())
+                                                           * progress.point.runs * static_cast<double>(progress.cpus));
     const double now = seconds_between(progress.start, std::chrono::steady_clock::now());
     progress.point.seconds_left
         = seconds_left(progress.work_done, progress.seconds_at_last_result, total_work - progress.work_done, now);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct Progress {
     bool shown = false; // standard error is a terminal
     std::vector<TimedRun> plan; // the timed runs of one vantrel run
     std::size_t cpus = 1; // CPUs that each run all point.runs runs
+    // The work of the whole recording where its runs differ in plan (the
+    // two sides of an alternated one); else plan's, point.runs times a CPU.
+    std::optional<double> total_work;
     ProgressPoint point;
     std::string pending; // output not yet ended by a line end
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,7 +250,7 @@ int write_outputs(const ReportOptions& options, const std::string& chart, const 
             status = reported(program_name, *failure);
         }
     }
-    write_text(stdout, text);
+    write_text(stdout, options.csv && isatty(STDOUT_FILENO) != 0 ? terminal_csv_text(text) : text);
     return status;
 }
 
@@ -305,9 +306,27 @@ ReadInputs read_inputs(const std::vector<std::string>& names)
     return inputs;
 }
 
+// Out of memory is a failure with a message, not an abort: a fleet of many
+// large files can exceed a memory limit.
+constexpr int out_of_memory_status = 1;
+
+int run_report_steps(int count, const char* const words[]);
+
 } // namespace
 
 int run_report(int count, const char* const words[])
+{
+    try {
+        return run_report_steps(count, words);
+    } catch (const std::bad_alloc&) {
+        report_error(program_name, "out of memory: the inputs need more memory than this process may use");
+        return out_of_memory_status;
+    }
+}
+
+namespace {
+
+int run_report_steps(int count, const char* const words[])
 {
     // Past a file-size limit a write then fails with a message, instead of
     // the signal ending the program with a temporary file left behind.
@@ -346,5 +365,8 @@ int run_report(int count, const char* const words[])
     const Comparison comparison = build_comparison(runs, series, machines, options.repeats, options.tolerance_percent);
 
     return finish(write_outputs(options, options.svg_path ? svg_chart(comparison) : "",
-                                options.csv ? csv_text(comparison) : report_text(comparison, options.wide)));
+                                options.csv ? (comparison.repeats ? repeats_csv_text(comparison) : csv_text(comparison))
+                                            : report_text(comparison, options.wide)));
 }
+
+} // namespace

@@ -29,12 +29,20 @@ Result<PendingFile> create_pending(const std::string& final_path)
     file.temporary_path = final_path + "." + std::to_string(getpid()) + ".partial";
     file.fd = open(file.temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, redirection_mode);
     if (file.fd < 0) {
-        return {std::nullopt, {"cannot write " + final_path + ": " + std::strerror(errno)}};
+        const int error = errno;
+        const bool pending_name = error == EEXIST || error == ENAMETOOLONG;
+        return {std::nullopt,
+                {"cannot write " + final_path
+                 + (pending_name ? " as " + file.temporary_path + " while it is written" : "") + ": "
+                 + std::strerror(error)}};
     }
     // Held while this process, or a child writing into the file, lives: a
     // later run removes a pending file only once nothing holds it. On a file
     // system without locks the later run names the file instead of removing it.
+    // The lock belongs to the open file, so a second descriptor of it keeps
+    // the lock once the first is closed to learn of a deferred write error.
     (void)flock(file.fd, LOCK_EX | LOCK_NB);
+    file.lock_fd = fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
     return {file, {}};
 }
 
@@ -93,13 +101,24 @@ int pending_lock_free(const std::string& path)
     return error == EWOULDBLOCK ? EBUSY : error;
 }
 
+void release_pending(PendingFile& file)
+{
+    if (file.lock_fd >= 0) {
+        close(file.lock_fd);
+        file.lock_fd = -1;
+    }
+}
+
 void discard_pending(PendingFile& file)
 {
+    // Removed while still locked, so no other recorder can take it for a
+    // file whose writer is gone and remove it first.
+    if (!file.temporary_path.empty()) {
+        unlink(file.temporary_path.c_str());
+    }
     if (file.fd >= 0) {
         close(file.fd);
         file.fd = -1;
     }
-    if (!file.temporary_path.empty()) {
-        unlink(file.temporary_path.c_str());
-    }
+    release_pending(file);
 }

@@ -13,15 +13,21 @@ struct PendingFile {
     int fd = -1;
     std::string temporary_path;
     std::string final_path;
+    // The lock's own descriptor (of create_pending), held past the close of
+    // `fd` and the rename into place until release_pending or
+    // discard_pending: a run's two files stay locked until both are in place.
+    int lock_fd = -1;
 };
 
 // What a rename into place does with a file already at the final name.
 enum class Replacing { allowed, refused };
 
 // Creates FINAL.PID.partial for `final_path` exclusively (only this process
-// can have chosen its name) and locks it while the descriptor lives, so that
-// a later run can tell a file whose writer was killed. The failure is
-// "cannot write FINAL: REASON".
+// can have chosen its name) and locks it until it is released or discarded,
+// so that a later run can tell a file whose writer was killed. The failure
+// is "cannot write FINAL: REASON", or, when it is the pending name that
+// fails (taken, or too long), "cannot write FINAL as FINAL.PID.partial
+// while it is written: REASON".
 Result<PendingFile> create_pending(const std::string& final_path);
 
 // Creates a pending file of a name no other file has in the directory of
@@ -33,7 +39,7 @@ int create_unique_pending(PendingFile& file, const std::string& final_path);
 mode_t new_file_mode();
 
 // Closes the pending file, if still open: 0, or the errno of the close
-// (where a write that was deferred shows its error).
+// (where a write that was deferred shows its error). Its lock is kept.
 int close_pending(PendingFile& file);
 
 // Closes the pending file and renames it to `path`: 0, EEXIST when
@@ -56,5 +62,9 @@ int take_back_pending(PendingFile& file, const std::string& path);
 // from being known.
 int pending_lock_free(const std::string& path);
 
-// Closes and removes the pending file.
+// Gives up the lock of a file committed, once nothing more is to be done
+// with it.
+void release_pending(PendingFile& file);
+
+// Removes the pending file, then closes it and gives up its lock.
 void discard_pending(PendingFile& file);

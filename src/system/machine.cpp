@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <sys/utsname.h>
 
@@ -205,7 +207,8 @@ std::optional<std::uint64_t> cache_size_kb(const std::string& text)
     default: return std::nullopt;
     }
     const std::optional<std::uint64_t> count = whole_number_of<std::uint64_t>(size.substr(0, size.size() - 1));
-    if (!count) {
+    // A size that does not fit in 64 bits of Kb is no cache's.
+    if (!count || *count > std::numeric_limits<std::uint64_t>::max() / kb_per_unit) {
         return std::nullopt;
     }
     return *count * kb_per_unit;

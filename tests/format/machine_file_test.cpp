@@ -149,6 +149,35 @@ TEST(MachineFile, LeavesOutWhatWasNotFoundAndKeepsEachValueOnItsLine)
     EXPECT_EQ(read.host, "");
 }
 
+// The recorder never writes what a reader refuses: a value of megabytes
+// (a compiler line in a build's facts) is cut short, saying so, and a cache
+// size no reader takes is left out.
+TEST(MachineFile, NeverWritesWhatItsReaderRefuses)
+{
+    MachineFacts facts;
+    facts.caches = {{1, CacheType::data, 48, 1}, {3, CacheType::unified, most_cache_kb + 1, 8}};
+    // Three-byte characters, so that a cut in the middle of one would show.
+    std::string compiler;
+    while (compiler.size() < (std::size_t{3} << 20)) {
+        compiler += "g++ \u20ac";
+    }
+    facts.compiler = compiler;
+    facts.kernel = std::string(most_machine_value_bytes, 'k'); // just fits
+    const std::string text = machine_file_text(facts);
+    EXPECT_LT(text.size(), std::size_t{64} << 10);
+    const MachineReading reading = read_machine_file(text);
+    EXPECT_TRUE(reading.warnings.empty());
+    EXPECT_EQ(reading.machine.caches, (std::vector<Cache>{{1, CacheType::data, 48, 1}}));
+    EXPECT_EQ(reading.machine.kernel, facts.kernel);
+    const std::string& read = reading.machine.compiler;
+    EXPECT_LE(read.size(), most_machine_value_bytes);
+    const std::size_t note = read.rfind(" [");
+    ASSERT_NE(note, std::string::npos);
+    EXPECT_TRUE(compiler.starts_with(read.substr(0, note)));
+    EXPECT_NE(static_cast<unsigned char>(compiler[note]) & 0xC0, 0x80) << "cut at a character's start";
+    EXPECT_EQ(read.substr(note), " [" + std::to_string(compiler.size() - note) + " more bytes left out]");
+}
+
 TEST(MachineFile, WarnsOfLinesItCannotUseByTheirKeyAndKeepsTheRest)
 {
     const MachineReading reading = read_machine_file("cpu model: Some CPU\r\n"

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -105,7 +106,7 @@ TEST(Clobber, AFileThatAppearsDuringARunIsKept)
         const ProgramRun run = finish_child(recorder);
         EXPECT_EQ(run.exit_status, 0);
 
-        std::string err = without_disturbances(run.err);
+        std::string err = without_closing_line(without_disturbances(run.err));
         for (std::size_t at; (at = err.find(name)) != std::string::npos;) {
             err.replace(at, name.size(), "NAME");
         }
@@ -140,8 +141,8 @@ TEST(Clobber, TwoRecordersIntoOneNameBothKeepTheirRuns)
                                         "gate"}));
     // The one that saved second says where it went.
     const std::string moved = "run 1 of 1 is saved as " + name + "-2.txt instead\n";
-    EXPECT_NE(without_disturbances(first_run.err).ends_with(moved),
-              without_disturbances(second_run.err).ends_with(moved))
+    EXPECT_NE(without_closing_line(without_disturbances(first_run.err)).ends_with(moved),
+              without_closing_line(without_disturbances(second_run.err)).ends_with(moved))
         << first_run.err << second_run.err;
 }
 
@@ -186,7 +187,7 @@ TEST(Clobber, TheFilesOfAKilledRecordingAreRemovedOnlyOnceItsWriterIsGone)
     const std::string left = ", left by a recording that was killed\n";
     const std::string removed_dead = "vantrel-record: removed " + dead + left;
     const std::string removed_machine = "vantrel-record: removed " + dead_machine + left;
-    const std::string err = without_disturbances(run.err);
+    const std::string err = without_closing_line(without_disturbances(run.err));
     EXPECT_TRUE(err == removed_dead + removed_machine || err == removed_machine + removed_dead) << run.err;
     for (const std::string& path : {locked, alive, other_name}) {
         EXPECT_TRUE(std::filesystem::exists(path)) << path;
@@ -194,6 +195,36 @@ TEST(Clobber, TheFilesOfAKilledRecordingAreRemovedOnlyOnceItsWriterIsGone)
     EXPECT_FALSE(std::filesystem::exists(dead));
     EXPECT_FALSE(std::filesystem::exists(dead_machine));
     EXPECT_TRUE(read_file(name + "-1.txt").starts_with("Vantrel (DOS) v1.21"));
+}
+
+// Killed between its two renames, a recording leaves its machine file in
+// place and its finished output under the pending name: the next recording
+// puts the run in place rather than throw it away, then refuses the name
+// as taken.
+TEST(Clobber, ARunKilledBetweenItsRenamesIsRecovered)
+{
+    ScratchDirectory dir;
+    const std::string name = dir.path + "/box";
+    Child ended = start_child({"true"});
+    const pid_t gone = ended.pid;
+    ASSERT_EQ(finish_child(ended).exit_status, 0);
+    const std::string output = "Vantrel (DOS) v1.21\nINTEGER | WRITING      1 Kb block: 13554.04 Mb/s\n";
+    const std::string pending = name + "-1.txt." + std::to_string(gone) + ".partial";
+    std::ofstream(pending) << output;
+    std::ofstream(name + "-1.machine") << "host: box\n";
+    // The machine file is written after the output's last byte.
+    const timespec output_time[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, pending.c_str(), output_time, 0), 0);
+
+    const ProgramRun run = run_recorder({"--runs", "1", name, "-e", "-g", "0", "-m", "1"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(without_disturbances(run.err),
+              "vantrel-record: recovered " + name
+                  + "-1.txt, a finished run whose recording was killed as it saved it, beside its machine file\n"
+                    "vantrel-record: "
+                  + name + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
+    EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"box-1.machine", "box-1.txt"}));
+    EXPECT_EQ(read_file(name + "-1.txt"), output);
 }
 
 // A full disk is stood in for by a file-size limit that the output stays

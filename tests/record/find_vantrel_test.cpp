@@ -1,7 +1,10 @@
 // Finding the vantrel a recording runs: the one named, on PATH or by its
 // path, and why a named one cannot run.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "common/files.h"
 #include "record/find_vantrel.h"
 
 namespace {
@@ -29,6 +32,18 @@ TEST(FindVantrel, SaysWhyANamedOneCannotRun)
         {fixtures + "/machine-16mb/proc/cpuinfo",
          "cannot run " + fixtures + "/machine-16mb/proc/cpuinfo: Permission denied"},
     };
+    // Executable, but no program: reading its build facts would wait for a
+    // writer forever, or read a directory.
+    ScratchDirectory dir;
+    const std::string fifo = dir.path + "/fifo-vantrel";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(fifo.c_str(), 0755), 0);
+    for (const auto& one : {std::pair{fifo, "cannot run " + fifo + ": not a regular file"},
+                            std::pair{dir.path, "cannot run " + dir.path + ": not a regular file"}}) {
+        const Result<Vantrel> found = find_vantrel(one.first);
+        EXPECT_FALSE(found.value) << one.first;
+        EXPECT_EQ(found.failure.message, one.second);
+    }
     for (const auto& one : cases) {
         const Result<Vantrel> found = find_vantrel(one.requested);
         EXPECT_FALSE(found.value) << one.requested;

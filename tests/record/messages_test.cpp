@@ -12,7 +12,8 @@ TEST(Messages, EachIsFoundAtItsOwnPlaceInTheTable)
         EXPECT_EQ(static_cast<std::size_t>(message_table[at].said), at) << message_table[at].words;
         EXPECT_FALSE(message_table[at].words.empty()) << at;
     }
-    EXPECT_EQ(static_cast<std::size_t>(Said::saved) + 1, std::size(message_table)) << "the last one has its place";
+    EXPECT_EQ(static_cast<std::size_t>(Said::runs_finished) + 1, std::size(message_table))
+        << "the last one has its place";
 }
 
 TEST(Messages, SlotsAreFilledByTheirNumbers)

@@ -69,6 +69,7 @@ TEST(RecordOptions, EveryCpuRunsTheShortPlanUnlessGivenOne)
     EXPECT_EQ(message_of(reading.failure), "");
     EXPECT_TRUE(reading.options.every_cpu);
     EXPECT_EQ(reading.options.vantrel_words, (Words{"-i", "-g", "8", "-m", "256"}));
+    EXPECT_EQ(reading.options.runs, default_runs) << "one run can dip on a healthy CPU";
     reading = read({"--runs", "2", "--every-cpu", "box", "--", "-f", "-g", "1"});
     EXPECT_EQ(message_of(reading.failure), "");
     EXPECT_TRUE(reading.options.every_cpu);
@@ -112,6 +113,41 @@ TEST(RecordOptions, HelpAndVersionStopReading)
     EXPECT_EQ(message_of(read({"--help"}).failure), "");
     // After NAME, -h is vantrel's.
     EXPECT_FALSE(read({"box", "-h"}).options.help);
+}
+
+TEST(RecordOptions, AlternateTakesTwoSides)
+{
+    // Two builds with the same words.
+    RecordOptionReading reading = read({"--alternate", "--vantrel", "old", "--vantrel-b=new", "ab", "-i", "-g", "8"});
+    EXPECT_EQ(message_of(reading.failure), "");
+    EXPECT_TRUE(reading.options.alternate);
+    EXPECT_EQ(reading.options.vantrel_path, "old");
+    EXPECT_EQ(reading.options.vantrel_b_path, "new");
+    EXPECT_EQ(reading.options.vantrel_words, (Words{"-i", "-g", "8"}));
+    EXPECT_FALSE(reading.options.vantrel_words_b);
+    // Two option sets of one build.
+    reading = read({"--alternate", "ab", "--", "-i", "-g", "8", "--versus", "-i", "-g", "16"});
+    EXPECT_EQ(message_of(reading.failure), "");
+    EXPECT_EQ(reading.options.vantrel_words, (Words{"-i", "-g", "8"}));
+    EXPECT_EQ(reading.options.vantrel_words_b, (Words{"-i", "-g", "16"}));
+    // Without --alternate, --versus is only a word for vantrel.
+    EXPECT_EQ(read({"ab", "-i", "--versus", "-f"}).options.vantrel_words, (Words{"-i", "--versus", "-f"}));
+
+    const std::string both = "--versus stands once between side a's vantrel options and side b's, both given";
+    const std::pair<Words, std::string> refusals[] = {
+        {{"--vantrel-b", "new", "ab", "-i"}, "--vantrel-b names side b's vantrel of --alternate; give --alternate too"},
+        {{"--alternate", "--every-cpu", "ab"},
+         "--alternate runs two sides in turn on one CPU; it cannot be given with --every-cpu"},
+        {{"--alternate", "ab", "--versus", "-i"}, both},
+        {{"--alternate", "ab", "-i", "--versus"}, both},
+        {{"--alternate", "ab", "-i", "--versus", "-f", "--versus", "-e"}, both},
+        {{"--alternate", "--vantrel-b", "", "ab"}, "--vantrel-b needs the path of a vantrel program"},
+    };
+    for (const auto& [words, message] : refusals) {
+        const RecordOptionReading refused = read(words);
+        EXPECT_EQ(message_of(refused.failure), message) << testing::PrintToString(words);
+        EXPECT_EQ(refused.failure ? refused.failure->exit_status : 0, 2);
+    }
 }
 
 } // namespace

@@ -37,12 +37,32 @@ TEST(Process, RecordsWithItsStandardDescriptorsClosed)
         const std::string name = dir.path + "/box";
         const ProgramRun run = run_recorder({name, "-e", "-g", "0", "-m", "1"}, setup);
         EXPECT_EQ(run.exit_status, 0) << run.err;
-        EXPECT_EQ(without_disturbances(run.err), "");
+        EXPECT_EQ(without_closing_line(without_disturbances(run.err)), "");
         const std::string saved = read_file(name + "-1.txt");
         EXPECT_TRUE(saved.starts_with("Vantrel (DOS) v1.21")) << saved;
         EXPECT_NE(saved.find("AVERAGE:"), std::string::npos) << saved;
         EXPECT_TRUE(read_file(name + "-1.machine").starts_with("host: "));
     }
+}
+
+// A reader of its messages that went away (a closed pipe) costs the
+// recording its messages, never its runs: it says it removed a leftover
+// before the first run, and says where it saved them at its end.
+TEST(Process, GoesOnWhenItsStandardErrorIsABrokenPipe)
+{
+    ScratchDirectory dir;
+    const std::string name = dir.path + "/box";
+    Child ended = start_child({"true"});
+    const pid_t gone = ended.pid;
+    ASSERT_EQ(finish_child(ended).exit_status, 0);
+    write_file(name + "-1.txt." + std::to_string(gone) + ".partial", "left by a killed recording\n");
+    RunSetup broken;
+    broken.error = Sink::abandoned_pipe;
+    const ProgramRun run = run_recorder({"--runs", "2", name, "-e", "-g", "0", "-m", "1"}, broken);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(file_names(dir.path),
+              (std::vector<std::string>{"box-1.machine", "box-1.txt", "box-2.machine", "box-2.txt"}));
 }
 
 // Whether a process that is not our child has ended: gone, or a zombie its

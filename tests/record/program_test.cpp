@@ -135,7 +135,10 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     const auto after = std::chrono::system_clock::now();
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(without_disturbances(run.err), "");
+    // Its one line: how long it took, and the report that reads the runs.
+    EXPECT_TRUE(is_closing_line(without_disturbances(run.err),
+                                "vantrel-report --repeats " + dir.path + "/box-1.txt " + dir.path + "/box-2.txt"))
+        << run.err;
     EXPECT_EQ(file_names(dir.path),
               (std::vector<std::string>{"box-1.machine", "box-1.txt", "box-2.machine", "box-2.txt"}));
 
@@ -198,7 +201,7 @@ TEST(Record, PinsVantrelToTheChosenCpuAndTrustsOnlyItsBannerFromElsewhere)
     }
     EXPECT_EQ(read_file(dir.path + "/pinned-1.txt"),
               "Vantrel (DOS) v0.9 - a stand-in\nCpus_allowed_list:\t" + std::to_string(cpu) + "\nCpus_allowed_list:\t"
-                  + cpu_list_text(recorder_cpus) + "\n");
+                  + cpu_list_text(recorder_cpus) + "\nINTEGER | WRITING      1 Kb block: 13554.04 Mb/s\n");
     const auto lines = machine_lines(read_file(dir.path + "/pinned-1.machine"));
     EXPECT_EQ(value_of(lines, "cpu"), std::to_string(cpu));
     // Not this build's vantrel: its version from its banner, and no
@@ -263,6 +266,26 @@ TEST(Record, RefusesBeforeAnythingRuns)
          "vantrel-record: the options for vantrel run no benchmark: choose one or more of -i, -f, -e and -p, without "
          "-h\n"
              + try_help},
+        // Values vantrel would read as 0, and a run that would time nothing.
+        {{"DIR/box", "-i", "-m", "x"},
+         {},
+         2,
+         "vantrel-record: vantrel would read \"-m x\" as -m 0: give -m a whole number\n" + try_help},
+        {{"DIR/box", "-i", "-m", "0"},
+         {},
+         2,
+         "vantrel-record: the options for vantrel time nothing (-m 0 leaves the sweeps without a block), and a run "
+         "without a result line is never saved\n"
+             + try_help},
+        {{"--alternate", "DIR/box", "-i", "--versus", "-i", "-m", "x"},
+         {},
+         2,
+         "vantrel-record: side b (after --versus): vantrel would read \"-m x\" as -m 0: give -m a whole number\n"
+             + try_help},
+        {{"--alternate", "--vantrel-b", "DIR/no-vantrel", "DIR/box", "-i"},
+         {},
+         127,
+         "vantrel-record: cannot run DIR/no-vantrel: No such file or directory\n"},
         {{"DIR", "-i"},
          {},
          2,
@@ -329,13 +352,23 @@ TEST(Record, RefusesACpuThisProcessMayNotUse)
 TEST(Record, RunsOnEveryCpuItMayUseInTurn)
 {
     const CpuSet mine = own_cpus();
-    const CpuSet cpus{*mine.begin(), *mine.rbegin()}; // one or two CPUs
+    if (mine.size() < 2) {
+        GTEST_SKIP() << "needs two CPUs to survey more than one";
+    }
+    const CpuSet cpus{*mine.begin(), *mine.rbegin()};
     ScratchDirectory dir;
     const std::string stand_in = fixtures + "/affinity-vantrel";
-    const std::vector<std::string> arguments = {"--every-cpu", "--vantrel", stand_in, dir.path + "/box"};
+    // Three runs a CPU unless told otherwise: one run can dip for several
+    // blocks on a healthy CPU.
+    ProgramRun run = run_recorder({"--every-cpu", "--vantrel", stand_in, dir.path + "/three"}, {});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(file_names(dir.path).size(), 3 * 2 * mine.size());
+    std::filesystem::remove_all(dir.path);
+    std::filesystem::create_directory(dir.path);
+    const std::vector<std::string> arguments = {"--every-cpu", "--runs", "1", "--vantrel", stand_in, dir.path + "/box"};
     RunSetup on_these;
     on_these.affinity = cpus;
-    ProgramRun run = run_recorder(arguments, on_these);
+    run = run_recorder(arguments, on_these);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::vector<std::string> expected_files;
     for (const std::uint32_t cpu : cpus) {
@@ -362,6 +395,59 @@ TEST(Record, RunsOnEveryCpuItMayUseInTurn)
               "vantrel-record: " + dir.path + "/box-cpu" + std::to_string(*cpus.rbegin())
                   + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
     EXPECT_FALSE(std::filesystem::exists(first + ".txt"));
+}
+
+// Two sides in turn on one CPU, a b a b ..., each saved under its own name
+// with its own command in its machine file: two option sets of one build,
+// or two builds with the same options.
+TEST(Record, AlternatesTwoSidesOnOneCpu)
+{
+    ScratchDirectory dir;
+    const std::string logging = fixtures + "/logging-vantrel";
+    const std::string other = dir.path + "/other-vantrel";
+    std::filesystem::create_symlink(logging, other);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string name;
+        std::vector<std::string> runs_logged; // in the order they ran
+        std::string command_a, command_b;
+    } cases[] = {
+        {{"--alternate", "--runs", "2", "--vantrel", logging, dir.path + "/ab", "-i", "--versus", "-f"},
+         "ab",
+         {"logging-vantrel -i", "logging-vantrel -f", "logging-vantrel -i", "logging-vantrel -f"},
+         logging + " -i",
+         logging + " -f"},
+        {{"--alternate", "--runs", "2", "--vantrel", logging, "--vantrel-b", other, dir.path + "/cd", "--", "-e"},
+         "cd",
+         {"logging-vantrel -e", "other-vantrel -e", "logging-vantrel -e", "other-vantrel -e"},
+         logging + " -e",
+         other + " -e"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        std::filesystem::remove(dir.path + "/runs.log");
+        const ProgramRun run = run_recorder(one.arguments);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        std::string logged;
+        for (const std::string& line : one.runs_logged) {
+            logged += line + "\n";
+        }
+        EXPECT_EQ(read_file(dir.path + "/runs.log"), logged);
+        std::string report = "vantrel-report --repeats=2";
+        std::string cpu;
+        for (const char side : {'a', 'b'}) {
+            for (const int number : {1, 2}) {
+                const std::string saved = dir.path + "/" + one.name + "-" + side + "-" + std::to_string(number);
+                report += " " + saved + ".txt";
+                EXPECT_TRUE(read_file(saved + ".txt").starts_with("Vantrel (DOS) v1.21 - a stand-in\n")) << saved;
+                const auto lines = machine_lines(read_file(saved + ".machine"));
+                EXPECT_EQ(value_of(lines, "command"), side == 'a' ? one.command_a : one.command_b) << saved;
+                cpu = cpu.empty() ? value_of(lines, "cpu") : cpu;
+                EXPECT_EQ(value_of(lines, "cpu"), cpu) << "one CPU for both sides";
+            }
+        }
+        EXPECT_TRUE(is_closing_line(without_disturbances(run.err), report)) << run.err;
+    }
 }
 
 // Interrupted on its first CPU, a survey keeps what that CPU measured and
@@ -433,6 +519,11 @@ TEST(Record, PassesOnAFailingVantrelsMessageAndStatus)
         {{"--runs", "1", "--vantrel", fixtures + "/terminated-vantrel", "DIR/box", "-f"},
          128 + SIGTERM,
          "vantrel-record: vantrel was killed by SIGTERM (Terminated); run 1 of 1 not saved\n",
+         ""},
+        // Ended well without a result line: nothing measured, nothing saved.
+        {{"--runs", "2", "--vantrel", fixtures + "/silent-vantrel", "DIR/box", "-i"},
+         1,
+         "vantrel-record: vantrel ended well but wrote no result line; run 1 of 2 not saved\n",
          ""},
         // The real vantrel refusing a working block larger than it allows.
         {{"--runs", "1", "DIR/box", "-i", "-m", "99999"},
@@ -631,7 +722,7 @@ TEST(Record, LeavesASignalIgnoredWhenItStartsIgnored)
     const ProgramRun run = finish_child(recorder);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(without_disturbances(read_file(logs.path + "/err")), "");
+    EXPECT_EQ(without_closing_line(without_disturbances(read_file(logs.path + "/err"))), "");
     EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"box-1.machine", "box-1.txt"}));
 }
 

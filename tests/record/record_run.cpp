@@ -83,3 +83,23 @@ std::string without_disturbances(const std::string& err)
                                          "[^\n]*\n"),
                               "");
 }
+
+namespace {
+
+const std::regex closing_line("vantrel-record: saved ([0-9]+ runs|1 run) in [0-9][0-9 minhs]*; (see it|compare them) "
+                              "with: (vantrel-report[^\n]*)\n");
+
+} // namespace
+
+std::string without_closing_line(const std::string& err)
+{
+    const std::size_t start = err.empty() ? std::string::npos : err.rfind('\n', err.size() - 2);
+    const std::size_t line_start = start == std::string::npos ? 0 : start + 1;
+    return std::regex_match(err.substr(line_start), closing_line) ? err.substr(0, line_start) : err;
+}
+
+bool is_closing_line(const std::string& line, const std::string& report_command)
+{
+    std::smatch parts;
+    return std::regex_match(line, parts, closing_line) && parts[3] == report_command;
+}

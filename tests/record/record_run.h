@@ -37,3 +37,12 @@ bool wait_for_result_line(const std::string& directory);
 // disturbed by other work on its CPU, which a busy machine may give any run (the tests run
 // side by side on the recorder's default CPU).
 std::string without_disturbances(const std::string& err);
+
+// Standard error without its last line when that is the closing line of a
+// recording that saved every run ("saved 2 runs in 3 s; compare them
+// with: vantrel-report ..."): its time is the machine's own.
+std::string without_closing_line(const std::string& err);
+
+// Whether `line` is that closing line, naming `report_command`; its time
+// is matched by pattern.
+bool is_closing_line(const std::string& line, const std::string& report_command);

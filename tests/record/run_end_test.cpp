@@ -53,6 +53,15 @@ TEST(RunEnd, EachEndHasItsMessagesAndStatus)
                      true,
                      0,
                      0});
+    RunEnd side_b = saved;
+    side_b.side = "side b's ";
+    cases.push_back({"saved, disturbed, on side b of an alternated recording",
+                     side_b,
+                     {"side b's run 1 of 3 was disturbed: other work ran on CPU 7 for 3.10 s in 61.20 s (5.1 %); it is "
+                      "kept"},
+                     true,
+                     0,
+                     0});
     saved.place = place(1, false);
     cases.push_back({"saved without its machine file",
                      saved,
@@ -178,6 +187,47 @@ TEST(RunEnd, WhatAStoppedRecordingLeavesUndone)
     EXPECT_EQ(cpus_not_surveyed(survey, 4), "");
     EXPECT_EQ(signal_name(SIGTERM), "SIGTERM");
     EXPECT_EQ(signal_name(SIGRTMIN + 30), "signal " + std::to_string(SIGRTMIN + 30));
+}
+
+// The last message names what reads the runs next, as the shell takes it.
+TEST(RunEnd, AFinishedRecordingSaysHowLongItTookAndWhatToRunNext)
+{
+    const struct {
+        std::vector<std::string> outputs;
+        SavedKind kind;
+        std::uint32_t runs;
+        double seconds;
+        std::string message;
+    } cases[] = {
+        {{"box-1.txt"}, SavedKind::one_cpu, 1, 0.4, "saved 1 run in 0 s; see it with: vantrel-report box-1.txt"},
+        {{"r/box-1.txt", "r/box-2.txt", "r/box-4.txt"},
+         SavedKind::one_cpu,
+         3,
+         125,
+         "saved 3 runs in 2 min 5 s; compare them with: vantrel-report --repeats r/box-1.txt r/box-2.txt "
+         "r/box-4.txt"},
+        {{"b-cpu0-1.txt", "b-cpu3-1.txt"},
+         SavedKind::every_cpu,
+         1,
+         30,
+         "saved 2 runs in 30 s; compare them with: vantrel-report --fleet b-cpu0-1.txt b-cpu3-1.txt"},
+        // Each side a group of its own.
+        {{"x-a-1.txt", "x-a-2.txt", "x-b-1.txt", "x-b-2.txt"},
+         SavedKind::alternated,
+         2,
+         61,
+         "saved 4 runs in 1 min 1 s; compare them with: vantrel-report --repeats=2 x-a-1.txt x-a-2.txt x-b-1.txt "
+         "x-b-2.txt"},
+        // A name the shell would split, expand or end is quoted.
+        {{"my runs/it's-1.txt", "$HOME-2.txt"},
+         SavedKind::one_cpu,
+         2,
+         3,
+         "saved 2 runs in 3 s; compare them with: vantrel-report --repeats 'my runs/it'\\''s-1.txt' '$HOME-2.txt'"},
+    };
+    for (const auto& one : cases) {
+        EXPECT_EQ(recording_finished(one.outputs, one.kind, one.runs, one.seconds), one.message);
+    }
 }
 
 } // namespace

@@ -14,7 +14,15 @@ TEST(VantrelWords, RefusesWhatVantrelWouldOnlyWarnAboutOrPassOver)
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"-i", "-g", "32", "-m128", "-fep"}, ""},
         {{"-i", "--"}, ""},
-        {{"-g", "-i", "-e"}, ""}, // -g takes -i as its value, as vantrel does
+        // -g takes -i as its value, as vantrel does, and would read it as 0.
+        {{"-g", "-i", "-e"}, "vantrel would read \"-g -i\" as -g 0: give -g a whole number"},
+        {{"-i", "-m", "x"}, "vantrel would read \"-m x\" as -m 0: give -m a whole number"},
+        {{"-i", "-g", "O"}, "vantrel would read \"-g O\" as -g 0: give -g a whole number"},
+        {{"-i", "-g", ""}, "vantrel would read \"-g \" as -g 0: give -g a whole number"},
+        {{"-i", "-m8x"}, "vantrel would read \"-m 8x\" as -m 8: give -m a whole number"},
+        {{"-i", "-g", " 8"}, "vantrel would read \"-g  8\" as -g 8: give -g a whole number"},
+        {{"-i", "-g", "x", "-g", "8"}, ""}, // the last value is the one vantrel uses
+        {{"-i", "-g0", "-m", "0016"}, ""},
         {{"-i", "-g"},
          "vantrel would only warn (option requires an argument -- 'g') and run without it" + not_asked_for},
         {{"-ix"}, "vantrel would only warn (invalid option -- 'x') and run without it" + not_asked_for},

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/sanitizers.h"
 #include "format/version.h"
 #include "report_run.h"
 
@@ -57,7 +58,7 @@ TEST(Program, ExitStatusAndMessages)
         {{"--csv", a},
          "/dev/null",
          0,
-         "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu\n" + a
+         "input,benchmark,operation,block_kb,rate_mb_per_s,clock_units,rate_low,rate_high,cpu_model,cpu,noise\n" + a
              + ",FIXsweep,",
          ""},
         {{"--help"}, "/dev/null", 0, "Usage: vantrel-report [OPTION]... FILE...\n", ""},
@@ -422,6 +423,35 @@ TEST(Clobber, TheChartReplacesAFleetChartOfItsOwn)
         EXPECT_TRUE(after != before) << "the chart is left as it was";
         before = after;
     }
+}
+
+TEST(Program, OutOfMemoryIsAMessageNotAnAbort)
+{
+    if (address_sanitizer_built() || !emulator_words().empty()) {
+        GTEST_SKIP() << "the limit must be the program's own address space, natively";
+    }
+    // Thirty runs whose machine files each carry a 900 KB host line: their
+    // fleet CSV writes each host once a row, 216 MB, past a 150 MB limit.
+    const ScratchDirectory directory;
+    const std::string run = read_file(fixture("long-1.txt"));
+    const std::string machine = read_file(fixture("long-1.machine"));
+    std::vector<std::string> arguments{"--fleet", "--csv"};
+    for (int host = 0; host < 30; ++host) {
+        const std::string name = directory.path + "/h" + std::to_string(host);
+        write_file(name + ".txt", run);
+        write_file(name + ".machine", "host: " + std::string(900000, 'x') + std::to_string(host) + "\n" + machine);
+        arguments.push_back(name + ".txt");
+    }
+    RunSetup limited;
+    limited.address_space_megabytes = 150;
+    const ProgramRun csv = run_report(arguments, limited);
+    EXPECT_EQ(csv.exit_status, 1) << csv.err;
+    EXPECT_EQ(csv.err, "vantrel-report: out of memory: the inputs need more memory than this process may use\n");
+    // The table shortens each host: it fits.
+    arguments.erase(arguments.begin() + 1);
+    const ProgramRun table = run_report(arguments, limited);
+    EXPECT_EQ(table.exit_status, 0) << table.err;
+    EXPECT_LT(table.out.size(), 100000U);
 }
 
 } // namespace

@@ -347,6 +347,7 @@ failures=(
   # name|environment|expected status in the job's output|recipe arguments (| between)
   "no-benchmark|VANTREL_RECORD=$record|2|$tmp/refused|-m|1|-g|0"
   "no-program|VANTREL_RECORD=$tmp/no such vantrel-record|127|$tmp/missing|-i|-m|1|-g|0"
+  "not-a-number|VANTREL_RECORD=$record|2|$tmp/not-a-number|-i|-m|x|-g|0"
 )
 for failure in "${failures[@]}"; do
   IFS='|' read -r -a fields <<<"$failure"
@@ -368,6 +369,14 @@ submit no-directory
 status=$?
 check "without DIR the job fails with status 2 (got $status) and says how to use it" \
   eval '[ "$status" -eq 2 ] && grep -q "^usage: sbatch" "$tmp/no-directory.out"'
+
+submit control-directory "$tmp/two
+lines" -i -m 1 -g 0
+status=$?
+check "a DIR holding a newline is refused with status 2 (got $status), nothing made" \
+  eval '[ "$status" -eq 2 ] && grep -q "DIR must not hold control characters" "$tmp/control-directory.out" &&
+    [ ! -e "$tmp/two
+lines" ]'
 
 # The node check. A survey for its baseline: three runs of the node to
 # itself stand in for three hosts.

@@ -32,10 +32,11 @@ TEST(PendingFile, IsCreatedOnceUnderTheProcessNameAndLocked)
     EXPECT_EQ(errno, EWOULDBLOCK);
     close(other);
 
-    // The same name again is refused, naming the final file.
+    // The same name again is refused, naming the file that is in the way.
     const Result<PendingFile> again = create_pending(final_path);
     EXPECT_FALSE(again.value);
-    EXPECT_EQ(again.failure.message, "cannot write " + final_path + ": File exists");
+    EXPECT_EQ(again.failure.message,
+              "cannot write " + final_path + " as " + file.temporary_path + " while it is written: File exists");
 
     discard_pending(file);
     EXPECT_TRUE(file_names(scratch.path).empty());
@@ -91,6 +92,15 @@ TEST(PendingFile, CommitsUnderAnotherNameAndReportsAMissingDirectory)
     EXPECT_FALSE(nowhere.value);
     EXPECT_EQ(nowhere.failure.message,
               "cannot write " + scratch.path + "/missing/run-1.txt: No such file or directory");
+
+    // A final name that fits where its pending name does not: the message
+    // names the one that failed.
+    const std::string long_final = scratch.path + "/" + std::string(240, 'n') + "-1.txt";
+    const Result<PendingFile> too_long = create_pending(long_final);
+    EXPECT_FALSE(too_long.value);
+    EXPECT_EQ(too_long.failure.message,
+              "cannot write " + long_final + " as " + long_final + "." + std::to_string(getpid())
+                  + ".partial while it is written: File name too long");
 }
 
 TEST(PendingFile, ItsLockIsFreeOnlyOnceNoWriterHoldsIt)
@@ -101,10 +111,15 @@ TEST(PendingFile, ItsLockIsFreeOnlyOnceNoWriterHoldsIt)
     PendingFile& file = *created.value;
     const std::string pending = file.temporary_path;
     EXPECT_EQ(pending_lock_free(pending), EBUSY);
-    ASSERT_EQ(close_pending(file), 0); // the writer's descriptor, and its lock, gone
-    EXPECT_EQ(pending_lock_free(pending), 0);
+    // Closed to learn of a deferred write error, and put in place, it stays
+    // locked until released: a run's two files are locked until both are in place.
+    ASSERT_EQ(close_pending(file), 0);
+    EXPECT_EQ(pending_lock_free(pending), EBUSY);
+    ASSERT_EQ(commit_pending(file, scratch.path + "/run-1.txt", Replacing::refused), 0);
+    EXPECT_EQ(pending_lock_free(scratch.path + "/run-1.txt"), EBUSY);
+    release_pending(file); // the writer's lock gone
+    EXPECT_EQ(pending_lock_free(scratch.path + "/run-1.txt"), 0);
     EXPECT_EQ(pending_lock_free(scratch.path + "/none.partial"), EBUSY); // gone meanwhile
-    discard_pending(file);
 }
 
 TEST(PendingFile, ACommitIsTakenBackUnderThePendingName)

@@ -34,8 +34,17 @@ TEST(MachineTexts, CpuModelAndSettings)
     EXPECT_EQ(bracketed_choice("[always] madvise never"), "always");
     EXPECT_EQ(bracketed_choice("always madvise never"), "");
 
-    const std::pair<const char*, std::optional<std::uint64_t>> sizes[] = {
-        {"48K\n", 48}, {"2M", 2048}, {"1G", 1048576}, {"512", std::nullopt}, {"K", std::nullopt}, {"", std::nullopt}};
+    const std::pair<const char*, std::optional<std::uint64_t>> sizes[]
+        = {{"48K\n", 48},
+           {"2M", 2048},
+           {"1G", 1048576},
+           {"512", std::nullopt},
+           {"K", std::nullopt},
+           {"", std::nullopt},
+           // Past 64 bits of Kb: refused, never wrapped to a small size.
+           {"17592186044415G", std::uint64_t{17592186044415} << 20},
+           {"17592186044416G", std::nullopt},
+           {"18014398509481985G", std::nullopt}};
     for (const auto& [text, kb] : sizes) {
         EXPECT_EQ(cache_size_kb(text), kb) << text;
     }

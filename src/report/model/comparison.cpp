@@ -124,7 +124,9 @@ CoarseLines coarse_lines(const std::vector<RowKey>& rows, const std::vector<Inpu
             coarse.worst_percent = std::max(coarse.worst_percent.value_or(0), *rate.uncertainty_percent);
         }
         const std::int64_t gigabytes = rate.gigabytes_per_pass.value_or(0);
-        const std::optional<std::int64_t> needed = gigabytes_for_fine_units(gigabytes, rate.clock->elapsed_units);
+        const std::optional<std::int64_t> needed = gigabytes_for_fine_units(
+            gigabytes, rate.clock->elapsed_units,
+            is_sweep(rows[row].benchmark) ? sweep_rate_margin_percent : kernel_rate_margin_percent);
         if (!needed) {
             continue;
         }
@@ -161,8 +163,14 @@ std::optional<KernelCacheWarning> kernel_warning(const std::vector<RowKey>& rows
     return KernelCacheWarning{*megabytes_per_array, *cache_kb, megabytes_per_array_beyond(*cache_kb)};
 }
 
+bool is_outlier(const std::vector<OutlierRun>& outliers, std::size_t run)
+{
+    return std::any_of(outliers.begin(), outliers.end(), [&](const OutlierRun& outlier) { return outlier.run == run; });
+}
+
 SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<ComparedInput>& inputs,
-                       const Series& series, const RowKey& key, std::size_t row)
+                       const Series& series, const std::vector<OutlierRun>& outliers, const RowKey& key,
+                       std::size_t row)
 {
     SeriesRate rate;
     rate.summary = summarize(runs, series, key);
@@ -170,6 +178,7 @@ SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<Comp
     std::size_t bounded = 0;
     constexpr double inf = std::numeric_limits<double>::infinity();
     RateBounds together{inf, -inf};
+    RateBounds kept{inf, -inf};
     for (const std::size_t run : series.runs) {
         const InputRate& line = inputs[run].rates[row];
         if (!line.present || !std::isfinite(line.rate_mb_per_s)) {
@@ -182,10 +191,15 @@ SeriesRate series_rate(const std::vector<SavedRun>& runs, const std::vector<Comp
         const RateBounds bounds = line.bounds.value_or(RateBounds{line.rate_mb_per_s, line.rate_mb_per_s});
         together.low_mb_per_s = std::min(together.low_mb_per_s, bounds.low_mb_per_s);
         together.high_mb_per_s = std::max(together.high_mb_per_s, bounds.high_mb_per_s);
+        if (!is_outlier(outliers, run)) {
+            kept.low_mb_per_s = std::min(kept.low_mb_per_s, bounds.low_mb_per_s);
+            kept.high_mb_per_s = std::max(kept.high_mb_per_s, bounds.high_mb_per_s);
+        }
     }
     // One run without bounds is the rate alone; repeats are at least their spread.
     if (bounded != 0 || rate.summary.finite_count > 1) {
         rate.bounds = together;
+        rate.step_bounds = kept.low_mb_per_s <= kept.high_mb_per_s ? kept : together;
     }
     return rate;
 }
@@ -194,9 +208,14 @@ StepDown step_down(const Plateau& plateau, const std::optional<MachineFacts>& ma
 {
     StepDown step{plateau.step_after_kb,
                   plateau.step_to_kb,
+                  plateau.first_block_kb,
+                  plateau.last_block_kb,
                   plateau.median_mb_per_s,
+                  plateau.below_first_block_kb,
+                  plateau.below_last_block_kb,
+                  plateau.below_median_mb_per_s,
                   plateau.step_to_mb_per_s,
-                  (plateau.median_mb_per_s - plateau.step_to_mb_per_s) / plateau.median_mb_per_s * 100,
+                  (plateau.median_mb_per_s - plateau.below_median_mb_per_s) / plateau.median_mb_per_s * 100,
                   {},
                   false};
     if (!machine) {
@@ -222,7 +241,8 @@ std::vector<SweepSteps> sweep_steps(const std::vector<RowKey>& rows, const std::
             for (std::size_t row = 0; row < rows.size(); ++row) {
                 if (rows[row].benchmark == benchmark && rows[row].operation == operation
                     && rates[row].summary.present_count != 0) {
-                    sweep.points.push_back({rows[row].block_kb, rates[row].summary.median_mb_per_s, rates[row].bounds});
+                    sweep.points.push_back(
+                        {rows[row].block_kb, rates[row].summary.median_mb_per_s, rates[row].step_bounds});
                 }
             }
             if (sweep.points.empty()) {
@@ -312,20 +332,173 @@ RateBounds band_of(const SeriesRate& rate)
     return rate.bounds.value_or(RateBounds{rate.summary.median_mb_per_s, rate.summary.median_mb_per_s});
 }
 
-// The ratio of `rate` to `first` and whether it lies beyond both bands.
-void judge(const SeriesRate& first, SeriesRate& rate)
+// A band with its low end lowered and its high end raised by `percent`.
+RateBounds widened(const RateBounds& band, double percent)
+{
+    return {band.low_mb_per_s * (1 - percent / 100), band.high_mb_per_s * (1 + percent / 100)};
+}
+
+// The ratio of `rate` to `first` and whether it lies beyond both bands, each
+// widened by `widen_percent` for the drift between sittings.
+void judge(const SeriesRate& first, SeriesRate& rate, bool disturbed, double widen_percent)
 {
     if (first.summary.finite_count == 0 || rate.summary.finite_count == 0 || !(first.summary.median_mb_per_s > 0)) {
         return;
     }
     rate.ratio_to_first = rate.summary.median_mb_per_s / first.summary.median_mb_per_s;
-    const RateBounds one = band_of(first);
-    const RateBounds other = band_of(rate);
+    const RateBounds one = widened(band_of(first), widen_percent);
+    const RateBounds other = widened(band_of(rate), widen_percent);
     if (other.low_mb_per_s <= one.high_mb_per_s && one.low_mb_per_s <= other.high_mb_per_s) {
         rate.verdict = Verdict::within_noise;
     } else {
         rate.verdict = other.low_mb_per_s > one.high_mb_per_s ? Verdict::faster : Verdict::slower;
+        rate.verdict_disturbed = disturbed;
     }
+}
+
+// A line's band: its bounds, or the rate alone.
+RateBounds line_band(const InputRate& line)
+{
+    return line.bounds.value_or(RateBounds{line.rate_mb_per_s, line.rate_mb_per_s});
+}
+
+// How `run` stands against the other runs of its group, row by row.
+OutlierRun outlier_candidate(const std::vector<RowKey>& rows, const std::vector<ComparedInput>& inputs,
+                             const Series& series, std::size_t position)
+{
+    const std::size_t run = series.runs[position];
+    OutlierRun candidate{run, position, 0, 0, 0, 0, std::nullopt, 0};
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const InputRate& line = inputs[run].rates[row];
+        if (!line.present || !std::isfinite(line.rate_mb_per_s)) {
+            continue;
+        }
+        std::vector<double> others_mb_per_s;
+        double others_low_mb_per_s = std::numeric_limits<double>::infinity();
+        for (const std::size_t other : series.runs) {
+            const InputRate& theirs = inputs[other].rates[row];
+            if (other != run && theirs.present && std::isfinite(theirs.rate_mb_per_s)) {
+                others_mb_per_s.push_back(theirs.rate_mb_per_s);
+                others_low_mb_per_s = std::min(others_low_mb_per_s, line_band(theirs).low_mb_per_s);
+            }
+        }
+        if (others_mb_per_s.size() + 1 != series.runs.size()) {
+            continue;
+        }
+        ++candidate.shared_rows;
+        if (!(line_band(line).high_mb_per_s < others_low_mb_per_s)) {
+            continue;
+        }
+        const double others_median = median_of(others_mb_per_s);
+        const double below_percent = (others_median - line.rate_mb_per_s) / others_median * 100;
+        candidate.least_below_percent
+            = candidate.below_rows == 0 ? below_percent : std::min(candidate.least_below_percent, below_percent);
+        candidate.most_below_percent = std::max(candidate.most_below_percent, below_percent);
+        ++candidate.below_rows;
+        if (is_sweep(rows[row].benchmark)) {
+            candidate.first_block_kb
+                = std::min(candidate.first_block_kb.value_or(rows[row].block_kb), rows[row].block_kb);
+            candidate.last_block_kb = std::max(candidate.last_block_kb, rows[row].block_kb);
+        }
+    }
+    return candidate;
+}
+
+// The runs of a group of three or more below the others' band at more than
+// half the lines they share, as long as two runs are left.
+std::vector<OutlierRun> outlier_runs(const std::vector<RowKey>& rows, const std::vector<ComparedInput>& inputs,
+                                     const Series& series)
+{
+    std::vector<OutlierRun> outliers;
+    if (series.runs.size() < outlier_group_runs) {
+        return outliers;
+    }
+    for (std::size_t position = 0; position < series.runs.size(); ++position) {
+        const OutlierRun candidate = outlier_candidate(rows, inputs, series, position);
+        if (candidate.shared_rows != 0 && candidate.below_rows * 2 > candidate.shared_rows) {
+            outliers.push_back(candidate);
+        }
+    }
+    return outliers.size() + 2 <= series.runs.size() ? outliers : std::vector<OutlierRun>{};
+}
+
+// Each row's log ratios of the alternated pairs, `rate`'s run over the
+// first's, where both rates are finite and above zero; empty for a row
+// without two such pairs.
+std::vector<std::vector<double>> pair_log_ratios(const std::vector<ComparedInput>& inputs, const ComparedSeries& first,
+                                                 const Series& series,
+                                                 const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
+                                                 std::size_t row_count)
+{
+    std::vector<std::vector<double>> rows(row_count);
+    for (std::size_t row = 0; row < row_count; ++row) {
+        for (const auto& [at_first, at_other] : pairs) {
+            const InputRate& one = inputs[first.series.runs[at_first]].rates[row];
+            const InputRate& other = inputs[series.runs[at_other]].rates[row];
+            if (one.present && other.present && std::isfinite(one.rate_mb_per_s) && std::isfinite(other.rate_mb_per_s)
+                && one.rate_mb_per_s > 0 && other.rate_mb_per_s > 0) {
+                rows[row].push_back(std::log(other.rate_mb_per_s / one.rate_mb_per_s));
+            }
+        }
+        if (rows[row].size() < 2) {
+            rows[row].clear();
+        }
+    }
+    return rows;
+}
+
+double mean_of(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (const double value : values) {
+        sum += value;
+    }
+    return sum / static_cast<double>(values.size());
+}
+
+// The pairs' log ratios' standard deviation about their rows' means, pooled
+// over the rows; none without a degree of freedom.
+std::optional<double> pooled_deviation(const std::vector<std::vector<double>>& rows)
+{
+    double squares = 0;
+    std::size_t freedom = 0;
+    for (const std::vector<double>& logs : rows) {
+        if (logs.empty()) {
+            continue;
+        }
+        const double mean = mean_of(logs);
+        for (const double value : logs) {
+            squares += (value - mean) * (value - mean);
+        }
+        freedom += logs.size() - 1;
+    }
+    return freedom == 0 ? std::nullopt : std::optional(std::sqrt(squares / static_cast<double>(freedom)));
+}
+
+// A row of alternated runs: its ratio the pairs' median, faster or slower
+// when their mean log ratio lies beyond alternate_verdict_deviations
+// standard errors of 0.
+void judge_pairs(const std::vector<double>& logs, std::optional<double> deviation, SeriesRate& rate, bool disturbed)
+{
+    if (logs.empty() || !deviation) {
+        return;
+    }
+    std::vector<double> ratios(logs.size());
+    std::transform(logs.begin(), logs.end(), ratios.begin(), [](double value) { return std::exp(value); });
+    rate.ratio_to_first = median_of(ratios);
+    const double mean = mean_of(logs);
+    const double limit = alternate_verdict_deviations * *deviation / std::sqrt(static_cast<double>(logs.size()));
+    rate.verdict = mean > limit ? Verdict::faster : mean < -limit ? Verdict::slower : Verdict::within_noise;
+    rate.verdict_disturbed = disturbed && rate.verdict != Verdict::within_noise;
+}
+
+std::vector<std::string> input_names(const std::vector<ComparedInput>& inputs, const Series& series)
+{
+    std::vector<std::string> names;
+    for (const std::size_t run : series.runs) {
+        names.push_back(inputs[run].name);
+    }
+    return names;
 }
 
 // One input's rate of every row, with its clock units, bounds and notes.
@@ -349,6 +522,7 @@ ComparedInput compared_input(const SavedRun& run, const std::vector<RowKey>& row
     input.machine = machine;
     input.coarse = coarse_lines(rows, input.rates);
     input.kernel_warning = kernel_warning(rows, input);
+    input.disturbed = machine && !disturbed_text(*machine).empty();
     return input;
 }
 
@@ -357,20 +531,46 @@ ComparedInput compared_input(const SavedRun& run, const std::vector<RowKey>& row
 ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparison& comparison, const Series& series,
                                std::size_t index)
 {
-    ComparedSeries compared{series, series_tag(index), series_name(runs, series), {}, {}, {}, {}};
+    ComparedSeries compared{series, series_tag(index), series_name(runs, series), {}, {}, {}, {}, {}};
+    compared.outliers = outlier_runs(comparison.rows, comparison.inputs, series);
     for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
-        compared.rates.push_back(series_rate(runs, comparison.inputs, series, comparison.rows[row], row));
+        compared.rates.push_back(
+            series_rate(runs, comparison.inputs, series, compared.outliers, comparison.rows[row], row));
     }
     for (const std::size_t run : series.runs) {
         if (!compared.machine) {
             compared.machine = comparison.inputs[run].machine;
         }
+        compared.disturbed = compared.disturbed || comparison.inputs[run].disturbed;
     }
     compared.sweeps = sweep_steps(comparison.rows, compared.rates, comparison.tolerance_percent, compared.machine);
     compared.levels = level_summaries(runs, compared);
+    std::vector<std::optional<MachineFacts>> machines;
+    for (const std::size_t run : series.runs) {
+        machines.push_back(comparison.inputs[run].machine);
+    }
+    compared.sitting = sitting_of(machines);
+    const ComparedSeries* first = index != 0 ? &comparison.series.front() : nullptr;
+    const std::vector<std::pair<std::size_t, std::size_t>> pairs = first
+        ? alternate_pairs(input_names(comparison.inputs, first->series), input_names(comparison.inputs, series))
+        : std::vector<std::pair<std::size_t, std::size_t>>{};
+    compared.alternate_pairs = pairs.size();
+    compared.recorded_apart = first && pairs.empty() && compared.sitting && first->sitting
+        && recorded_apart(*first->sitting, *compared.sitting);
+    const double widen_percent = compared.recorded_apart ? sitting_drift_percent / 2 : 0;
+    const std::vector<std::vector<double>> logs = pairs.empty()
+        ? std::vector<std::vector<double>>{}
+        : pair_log_ratios(comparison.inputs, *first, series, pairs, comparison.rows.size());
+    const std::optional<double> deviation = pooled_deviation(logs);
+    compared.pair_deviation_percent = deviation ? std::optional((std::exp(*deviation) - 1) * 100) : std::nullopt;
     for (std::size_t row = 0; index != 0 && row < comparison.rows.size(); ++row) {
         SeriesRate& rate = compared.rates[row];
-        judge(comparison.series.front().rates[row], rate);
+        const bool disturbed = compared.disturbed || first->disturbed;
+        if (pairs.empty()) {
+            judge(first->rates[row], rate, disturbed, widen_percent);
+        } else {
+            judge_pairs(logs[row], deviation, rate, disturbed);
+        }
         compared.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
         compared.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;
         compared.within_noise_rows += rate.verdict == Verdict::within_noise ? 1 : 0;
@@ -379,6 +579,14 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
 }
 
 } // namespace
+
+std::string disturbed_text(const MachineFacts& machine)
+{
+    if (machine.noise.rfind("disturbed", 0) != 0) {
+        return "";
+    }
+    return machine.other_work.empty() ? machine.noise : concat({machine.noise, " (", machine.other_work, ")"});
+}
 
 std::string series_tag(std::size_t index)
 {

@@ -12,6 +12,7 @@
 #include "report/model/levels.h"
 #include "report/model/plateau.h"
 #include "report/model/series.h"
+#include "report/model/sittings.h"
 #include "report/read/clock_units.h"
 #include "report/read/machine_beside.h"
 #include "report/read/measurement.h"
@@ -67,7 +68,13 @@ struct ComparedInput {
     std::optional<MachineFacts> machine; // from NAME.machine, when it stands beside the input
     CoarseLines coarse;
     std::optional<KernelCacheWarning> kernel_warning;
+    bool disturbed = false; // its machine file's noise line says so
 };
+
+// "disturbed by other work (25.45 s in 50.50 s (50.4 %))": the machine
+// file's noise line and the other work it measured, as written; empty for a
+// run whose noise line is quiet or missing.
+std::string disturbed_text(const MachineFacts& machine);
 
 // How a series' rate of a row stands against the first series'.
 enum class Verdict {
@@ -83,11 +90,17 @@ struct SeriesRate {
     std::optional<double> spread_percent;
     // The widest clock uncertainty among the series' lines of the row.
     std::optional<double> clock_percent;
-    // Every run's bounds (or rate) together: the band a real step must clear.
+    // Every run's bounds (or rate) together: the band a verdict must clear.
     std::optional<RateBounds> bounds;
+    // The same without the group's outlier runs: the band the sweeps'
+    // plateaus and steps take, which one disturbed run does not widen.
+    std::optional<RateBounds> step_bounds;
     // For a series after the first: its median over the first series' median.
     std::optional<double> ratio_to_first;
     Verdict verdict = Verdict::none;
+    // Faster or slower, where a run of either group was disturbed: the
+    // difference may be the other work's.
+    bool verdict_disturbed = false;
 };
 
 // A real step down of a sweep, as measured, and the cache the machine file
@@ -95,9 +108,15 @@ struct SeriesRate {
 struct StepDown {
     std::uint32_t after_block_kb = 0; // the last block size before the fall
     std::uint32_t to_block_kb = 0; // the first below the plateau
-    double plateau_mb_per_s = 0; // the median of the plateau it falls from
+    std::uint32_t plateau_first_block_kb = 0; // the plateau it falls from
+    std::uint32_t plateau_last_block_kb = 0;
+    double plateau_mb_per_s = 0; // its median
+    // The plateau it falls to; none when the fall runs to the end without one.
+    std::optional<std::uint32_t> below_first_block_kb;
+    std::uint32_t below_last_block_kb = 0;
+    double below_mb_per_s = 0; // its median, or of the rates after the fall
     double to_mb_per_s = 0;
-    double fall_percent = 0; // of the plateau's median
+    double fall_percent = 0; // from plateau to plateau, of the first one's median
     // The smallest cache that holds the block before the fall, or the last
     // one when none does; none without a machine file.
     std::optional<LevelSpan> cache;
@@ -137,16 +156,44 @@ struct LevelSummary {
     std::optional<std::uint64_t> megabytes_per_array_needed;
 };
 
+// A run of a repeat group below the others' band at most of the lines
+// they share: its machine was disturbed, whatever its machine file says.
+struct OutlierRun {
+    std::size_t run = 0; // index into the inputs
+    std::size_t position = 0; // in its group, from 0
+    std::size_t below_rows = 0; // rows below every other run's low bound
+    std::size_t shared_rows = 0; // rows with a finite rate in it and every other run
+    double least_below_percent = 0; // of the others' median, over those rows
+    double most_below_percent = 0;
+    // The sweep block sizes among those rows; none when only kernels were.
+    std::optional<std::uint32_t> first_block_kb;
+    std::uint32_t last_block_kb = 0;
+};
+
+// Outliers are named among three runs or more, and at most all but two.
+inline constexpr std::size_t outlier_group_runs = 3;
+
 struct ComparedSeries {
     Series series;
     std::string tag; // "[1]", "[2]", ...
     std::string name; // its inputs by label, with their pass sizes
+    std::vector<OutlierRun> outliers; // in the group's order
     std::vector<SeriesRate> rates; // one per row of the comparison
     std::vector<SweepSteps> sweeps; // the sweeps present, in vantrel's order
     // The first machine file among its inputs: the repeats of a series ran
     // on one machine. Without one the levels cannot be named.
     std::optional<MachineFacts> machine;
     std::vector<LevelSummary> levels; // empty without a machine file, or without sweeps
+    bool disturbed = false; // a run of it was disturbed, by its machine file
+    std::optional<Sitting> sitting = std::nullopt; // when every run has a dated machine file
+    // Against the first series: recorded apart from it, so judged with the
+    // drift between sittings in each band; or alternated with it, so judged
+    // pair by pair (the number of pairs, 0 when not alternated).
+    bool recorded_apart = false;
+    std::size_t alternate_pairs = 0;
+    // Alternated: the pairs' pooled standard deviation of log ratio, as a
+    // percentage of rate; none with fewer than two pairs to a row.
+    std::optional<double> pair_deviation_percent = std::nullopt;
     // Against the first series: the rows of each verdict.
     std::size_t faster_rows = 0;
     std::size_t slower_rows = 0;

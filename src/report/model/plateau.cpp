@@ -93,6 +93,27 @@ std::vector<Stretch> levels_of(const std::vector<Stretch>& stretches, double tol
             kept.push_back(stretch);
         }
     }
+    // A level between two that do not differ for real, below both, is a
+    // fall that came back: the two are one level, and the dip is left out
+    // of it as lone block sizes are.
+    const auto below = [&](const Stretch& dip, const Stretch& level) {
+        return median_of(dip.rates_mb_per_s) < median_of(level.rates_mb_per_s)
+            && differ_for_real(median_of(dip.rates_mb_per_s), bounds_of(dip), median_of(level.rates_mb_per_s),
+                               bounds_of(level), tolerance_percent);
+    };
+    for (std::size_t at = 1; at + 1 < kept.size();) {
+        const bool came_back = below(kept[at], kept[at - 1]) && below(kept[at], kept[at + 1])
+            && !differ_for_real(median_of(kept[at + 1].rates_mb_per_s), bounds_of(kept[at + 1]),
+                                median_of(kept[at - 1].rates_mb_per_s), bounds_of(kept[at - 1]), tolerance_percent);
+        if (came_back) {
+            join(kept[at - 1], kept[at + 1]);
+            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(at),
+                       kept.begin() + static_cast<std::ptrdiff_t>(at) + 2);
+            at = std::max<std::size_t>(at - 1, 1);
+        } else {
+            ++at;
+        }
+    }
     return kept;
 }
 
@@ -106,12 +127,16 @@ Plateau plateau_of(const Stretch& stretch)
             false,
             0,
             0,
+            0,
+            std::nullopt,
+            0,
             0};
 }
 
 // Where `plateau` steps down, among the finite points after it up to the
 // next level's first block size (`next`, none for the last level): the
-// first point really below it whose fall persists.
+// first point really below it from which every rate stays below, up to a
+// next level that is really below too, or to the end.
 void find_step_down(Plateau& plateau, const std::vector<SweepPoint>& finite, const Stretch* next,
                     double tolerance_percent)
 {
@@ -120,38 +145,50 @@ void find_step_down(Plateau& plateau, const std::vector<SweepPoint>& finite, con
             && differ_for_real(point.rate_mb_per_s, bounds_of(point), plateau.median_mb_per_s, plateau.bounds,
                                tolerance_percent);
     };
+    // A next level above is a rise: whatever fell before it came back.
+    if (next
+        && !(median_of(next->rates_mb_per_s) < plateau.median_mb_per_s
+             && differ_for_real(median_of(next->rates_mb_per_s), bounds_of(*next), plateau.median_mb_per_s,
+                                plateau.bounds, tolerance_percent))) {
+        return;
+    }
     const std::uint32_t scan_end_kb = next ? next->first_block_kb : std::numeric_limits<std::uint32_t>::max();
-    // A next plateau really below holds the fall, however noisy its first block sizes.
-    const bool next_really_below = next && median_of(next->rates_mb_per_s) < plateau.median_mb_per_s
-        && differ_for_real(median_of(next->rates_mb_per_s), bounds_of(*next), plateau.median_mb_per_s, plateau.bounds,
-                           tolerance_percent);
-    const auto persists = [&](std::size_t at) {
-        if (at + 1 == finite.size() || below(finite[at + 1])) {
-            return true;
-        }
-        if (!next_really_below) {
-            return false;
-        }
-        // Up to the next plateau, no block size came back into the band.
-        for (std::size_t later = at; later < finite.size() && finite[later].block_kb < scan_end_kb; ++later) {
-            if (!below(finite[later])) {
-                return false;
-            }
-        }
-        return true;
-    };
+    std::vector<double> after_mb_per_s;
+    std::size_t fall = 0;
     for (std::size_t at = 1; at < finite.size(); ++at) {
         const SweepPoint& point = finite[at];
-        if (point.block_kb <= plateau.last_block_kb || point.block_kb > scan_end_kb || !below(point)) {
+        if (point.block_kb <= plateau.last_block_kb || point.block_kb >= scan_end_kb) {
             continue;
         }
-        if (persists(at)) {
-            plateau.steps_down_after = true;
-            plateau.step_after_kb = finite[at - 1].block_kb;
-            plateau.step_to_kb = point.block_kb;
-            plateau.step_to_mb_per_s = point.rate_mb_per_s;
-            return;
+        if (!below(point)) {
+            fall = 0; // came back into the band: the fall before it was noise
+            after_mb_per_s.clear();
+        } else if (fall == 0) {
+            fall = at;
         }
+        if (fall != 0) {
+            after_mb_per_s.push_back(point.rate_mb_per_s);
+        }
+    }
+    // With a next level the fall may start at its first block size.
+    if (fall == 0 && next) {
+        const auto first = std::find_if(finite.begin(), finite.end(),
+                                        [&](const SweepPoint& point) { return point.block_kb == scan_end_kb; });
+        fall = first != finite.end() && below(*first) ? static_cast<std::size_t>(first - finite.begin()) : 0;
+    }
+    if (fall == 0) {
+        return;
+    }
+    plateau.steps_down_after = true;
+    plateau.step_after_kb = finite[fall - 1].block_kb;
+    plateau.step_to_kb = finite[fall].block_kb;
+    plateau.step_to_mb_per_s = finite[fall].rate_mb_per_s;
+    if (next) {
+        plateau.below_first_block_kb = next->first_block_kb;
+        plateau.below_last_block_kb = next->last_block_kb;
+        plateau.below_median_mb_per_s = median_of(next->rates_mb_per_s);
+    } else {
+        plateau.below_median_mb_per_s = median_of(after_mb_per_s);
     }
 }
 

@@ -30,6 +30,11 @@ struct Plateau {
     std::uint32_t step_after_kb = 0;
     std::uint32_t step_to_kb = 0;
     double step_to_mb_per_s = 0;
+    // The plateau it steps down to; none when the fall runs to the end of
+    // the sweep without one, and then the median of the rates after it.
+    std::optional<std::uint32_t> below_first_block_kb;
+    std::uint32_t below_last_block_kb = 0;
+    double below_median_mb_per_s = 0;
 };
 
 // The default band. The clock's own uncertainty is in each rate's bounds;
@@ -50,12 +55,12 @@ constexpr double default_tolerance_percent = 10;
 // left out. `points` are in increasing block size.
 //
 // A plateau steps down where the fall persists: at the first block size
-// after it (up to the next plateau's first) whose rate differs for real from
-// its median and lies below it, when the next block size's does too, or it
-// is the last one, or the next plateau is really below and no block size
-// before that plateau comes back. A dip that comes back is noise, and so is a fall
-// that a later plateau climbs back from to a median that does not differ
-// for real from it.
+// after it whose rate differs for real from its median and lies below it,
+// when every rate from there up to the next plateau (or to the end of the
+// sweep, when no plateau follows) does too, and that plateau is really
+// below. A fall that comes back is noise however many block sizes it lasts:
+// one that a later plateau climbs back from to a median that does not
+// differ for real from it is no step either.
 std::vector<Plateau> find_plateaus(const std::vector<SweepPoint>& points, double tolerance_percent);
 
 // The block size after which each plateau's rate steps down.

@@ -94,13 +94,16 @@ std::optional<double> uncertainty_percent(double rate_mb_per_s, const RateBounds
     return wider / rate_mb_per_s * 100;
 }
 
-std::optional<std::int64_t> gigabytes_for_fine_units(std::int64_t gigabytes_per_pass, std::uint32_t elapsed_units)
+std::optional<std::int64_t> gigabytes_for_fine_units(std::int64_t gigabytes_per_pass, std::uint32_t elapsed_units,
+                                                     std::int64_t margin_percent)
 {
-    // A line read as n units lasted more than n - 1, and units grow with g:
-    // g' ≥ coarse_units × g / (n - 1), rounded up, lasts coarse_units or more.
+    // A line read as n units lasted more than n - 1, and units grow with g,
+    // and shrink as the line runs faster: g' ≥ coarse_units × g × margin /
+    // (n - 1), rounded up, lasts coarse_units or more.
     if (elapsed_units < 2) {
         return std::nullopt; // it may have lasted next to nothing: no time to scale
     }
-    const std::int64_t shortest_units = elapsed_units - 1;
-    return (gigabytes_per_pass * coarse_units + shortest_units - 1) / shortest_units;
+    constexpr std::int64_t percent = 100;
+    const std::int64_t shortest = (static_cast<std::int64_t>(elapsed_units) - 1) * percent;
+    return (gigabytes_per_pass * coarse_units * margin_percent + shortest - 1) / shortest;
 }

@@ -45,6 +45,9 @@ inline constexpr std::uint32_t coarse_units = 100;
 
 // The smallest gigabytes per pass at which a run read as `elapsed_units`
 // at `gigabytes_per_pass` lasts coarse_units or more even in the worst case
-// the clock allows, elapsed_units - 1. None for a line of one unit or an
-// Inf line: it may have lasted next to nothing, and no g follows from it.
-std::optional<std::int64_t> gigabytes_for_fine_units(std::int64_t gigabytes_per_pass, std::uint32_t elapsed_units);
+// the clock allows, elapsed_units - 1, and when it runs `margin_percent`
+// as fast as it did (format/facts.h: the recorder's margin for its part).
+// None for a line of one unit or an Inf line: it may have lasted next to
+// nothing, and no g follows from it.
+std::optional<std::int64_t> gigabytes_for_fine_units(std::int64_t gigabytes_per_pass, std::uint32_t elapsed_units,
+                                                     std::int64_t margin_percent);

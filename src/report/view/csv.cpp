@@ -23,8 +23,9 @@ std::string csv_text(const Comparison& comparison)
         const std::string name = csv_field(input.name);
         const std::string machine = input.machine
             ? concat({",", csv_field(input.machine->cpu_model), ",",
-                      input.machine->cpu ? std::to_string(*input.machine->cpu) : ""})
-            : ",,";
+                      input.machine->cpu ? std::to_string(*input.machine->cpu) : "", ",",
+                      csv_field(input.machine->noise)})
+            : ",,,";
         for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
             const RowKey& key = comparison.rows[row];
             const InputRate& rate = input.rates[row];
@@ -42,4 +43,63 @@ std::string csv_text(const Comparison& comparison)
         }
     }
     return text;
+}
+
+namespace {
+
+std::string optional_percent(const std::optional<double>& percent)
+{
+    return percent ? fixed_text(*percent, 1) : "";
+}
+
+} // namespace
+
+std::string repeats_csv_text(const Comparison& comparison)
+{
+    std::string text = std::string(repeats_csv_header) + "\n";
+    for (std::size_t index = 0; index < comparison.series.size(); ++index) {
+        const ComparedSeries& series = comparison.series[index];
+        const std::string head = concat({std::to_string(index + 1), ",", csv_field(series.name), ","});
+        const std::string run_count = std::to_string(series.series.runs.size());
+        for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
+            const RowKey& key = comparison.rows[row];
+            const SeriesRate& rate = series.rates[row];
+            const Summary& summary = rate.summary;
+            if (summary.present_count == 0) {
+                continue;
+            }
+            const bool finite = summary.finite_count != 0;
+            text += concat({head, benchmark_name(key.benchmark), ",", operation_name(key.operation), ",",
+                            is_sweep(key.benchmark) ? std::to_string(key.block_kb) : "", ",,",
+                            rate_text(summary.median_mb_per_s), ",", finite ? rate_text(summary.minimum_mb_per_s) : "",
+                            ",", finite ? rate_text(summary.maximum_mb_per_s) : "", ",",
+                            optional_percent(rate.spread_percent), ",", std::to_string(summary.finite_count), "/",
+                            run_count, "\n"});
+        }
+        for (const LevelSummary& level : series.levels) {
+            for (const SweepAtLevel& sweep : level.sweeps) {
+                if (!sweep.rate) {
+                    continue;
+                }
+                text += concat({head, benchmark_name(sweep.benchmark), ",", operation_name(sweep.operation), ",,",
+                                level.span.name, ",", rate_text(sweep.rate->rate_mb_per_s), ",,,",
+                                optional_percent(sweep.spread_percent), ",", run_count, "/", run_count, "\n"});
+            }
+        }
+    }
+    return text;
+}
+
+std::string terminal_csv_text(const std::string& text)
+{
+    std::string shown;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::size_t stop = end == std::string::npos ? text.size() : end;
+        shown += display_name(std::string_view(text).substr(start, stop - start));
+        shown += end == std::string::npos ? "" : "\n";
+        start = stop + 1;
+    }
+    return shown;
 }

@@ -36,6 +36,26 @@ std::string rule_text(const Fleet& fleet)
 
 using Cells = std::vector<std::vector<std::string>>;
 
+// A name longer than this is shortened in the table, so that one machine
+// file's long host line does not pad every row to its width; the CSV keeps
+// it whole.
+constexpr std::size_t longest_member_name = 48;
+constexpr std::string_view shortened_mark = "...";
+
+std::string member_text(const std::string& name)
+{
+    std::string shown = display_name(name);
+    if (shown.size() <= longest_member_name) {
+        return shown;
+    }
+    // Cut at a character's start: display_name leaves UTF-8 whole.
+    std::size_t cut = longest_member_name - shortened_mark.size();
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0U) == 0x80U) {
+        --cut;
+    }
+    return concat({std::string_view(shown).substr(0, cut), shortened_mark});
+}
+
 // The header, one row per member, then the fleet's median and threshold.
 Cells fleet_cells(const Fleet& fleet)
 {
@@ -47,7 +67,7 @@ Cells fleet_cells(const Fleet& fleet)
     header.push_back("slow at");
     rows.push_back(header);
     for (const FleetMember& member : fleet.members) {
-        std::vector<std::string> row = {display_name(member.name), std::to_string(member.inputs.size())};
+        std::vector<std::string> row = {member_text(member.name), std::to_string(member.inputs.size())};
         for (const FleetLevel& level : fleet.levels) {
             const auto found = member.rates.find(level.key);
             const bool slow = std::find(member.slow.begin(), member.slow.end(), level.key) != member.slow.end();
@@ -101,7 +121,7 @@ std::string slow_members_text(const Fleet& fleet)
     std::string text;
     for (const FleetMember& member : fleet.members) {
         if (!member.slow.empty()) {
-            text += concat({display_name(member.name), ": slow at ", slow_levels_text(member, fleet.two_sweeps), "\n"});
+            text += concat({member_text(member.name), ": slow at ", slow_levels_text(member, fleet.two_sweeps), "\n"});
         }
     }
     if (text.empty()) {
@@ -111,6 +131,26 @@ std::string slow_members_text(const Fleet& fleet)
                         too_few ? " (none can: that takes three or more with rates at a level)" : "", ".\n"});
     }
     return text;
+}
+
+// One run on a shared machine can dip by a quarter or more for several
+// block sizes while its machine file says quiet: a host of one run marked
+// slow may be healthy.
+std::string single_runs_text(const Fleet& fleet)
+{
+    const std::size_t single
+        = static_cast<std::size_t>(std::count_if(fleet.members.begin(), fleet.members.end(),
+                                                 [](const FleetMember& member) { return member.inputs.size() == 1; }));
+    if (single == 0) {
+        return "";
+    }
+    const std::string which = single == fleet.members.size()
+        ? concat({"Every ", fleet.member_kind, " has a single run"})
+        : concat({std::to_string(single), " of ", std::to_string(fleet.members.size()), " ", fleet.member_kind,
+                  "s have a single run"});
+    return concat({which, ": one run can dip by a quarter or more for several block sizes on a\n",
+                   "busy machine, so a ", fleet.member_kind, " of one run marked slow may be healthy; ",
+                   "record three runs of each\n(vantrel-record --runs 3).\n"});
 }
 
 } // namespace
@@ -123,6 +163,7 @@ std::string fleet_table_text(const Fleet& fleet)
     text += rule_text(fleet) + "\n";
     text += aligned_text(fleet_cells(fleet)) + "\n";
     text += slow_members_text(fleet);
+    text += single_runs_text(fleet);
     if (fleet.levels.empty()) {
         text += "No level rates: the fleet needs block sweeps with their machine files beside them, which name the "
                 "caches.\n";

@@ -62,11 +62,17 @@ std::string machine_text(const MachineFacts& machine)
     if (!machine.date.empty()) {
         parts.push_back(machine.date);
     }
+    const std::string disturbed = disturbed_text(machine);
+    if (!disturbed.empty()) {
+        parts.push_back(disturbed);
+    }
     std::string text;
     for (const std::string& part : parts) {
         text += (text.empty() ? "" : "; ") + part;
     }
-    return text;
+    // Text from outside, escaped as names are: no control or reordering
+    // character reaches a viewer.
+    return display_name(text);
 }
 
 // The compiler and flags the input's vantrel was built with, as far as its
@@ -76,8 +82,8 @@ std::string build_text(const std::optional<MachineFacts>& machine)
     if (!machine) {
         return "";
     }
-    return machine->compiler + (machine->compiler.empty() || machine->build_flags.empty() ? "" : "; ")
-        + machine->build_flags;
+    return display_name(machine->compiler + (machine->compiler.empty() || machine->build_flags.empty() ? "" : "; ")
+                        + machine->build_flags);
 }
 
 // A line per series (tag, inputs, pass sizes), under it one per input that

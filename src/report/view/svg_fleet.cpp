@@ -143,8 +143,9 @@ void draw_slow_member(std::string& out, const FleetMember& member, const FleetLe
     append(out, "<path class=\"band\" d=\"M%.1f %.1fL%.1f %.1f\" stroke=\"%s\" stroke-width=\"1\"/>\n",
            strip_x(rate.band.low_mb_per_s, strip.ticks), y, strip_x(rate.band.high_mb_per_s, strip.ticks), y,
            slow_colour);
-    append(out, "<circle class=\"slow\" cx=\"%.1f\" cy=\"%.1f\" r=\"%g\" fill=\"%s\"/>\n", x, y, slow_radius,
-           slow_colour);
+    append(out, "<circle class=\"slow\" cx=\"%.1f\" cy=\"%.1f\" r=\"%g\" fill=\"%s\"><title>%s: %s</title></circle>\n",
+           x, y, slow_radius, slow_colour, xml_text(display_name(member.name)).c_str(),
+           rate_text(rate.rate_mb_per_s).c_str());
     const LabelSpot& spot = strip.spots[at];
     const double baseline = top + name_drop + mark_row_height * spot.row;
     append(out,
@@ -154,7 +155,7 @@ void draw_slow_member(std::string& out, const FleetMember& member, const FleetLe
     append(out,
            "<text class=\"slow-name\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" stroke=\"#ffffff\" stroke-width=\"3\" "
            "paint-order=\"stroke\" fill=\"%s\">%s</text>\n",
-           spot.left, baseline, mark_font_size, slow_colour, xml_text(member.name).c_str());
+           spot.left, baseline, mark_font_size, slow_colour, xml_text(display_name(member.name)).c_str());
 }
 
 void draw_strip(std::string& out, const Fleet& fleet, const Strip& strip, double top)
@@ -173,9 +174,13 @@ void draw_strip(std::string& out, const Fleet& fleet, const Strip& strip, double
     for (std::size_t index = 0; index < fleet.members.size(); ++index) {
         const auto found = fleet.members[index].rates.find(level.key);
         if (found != fleet.members[index].rates.end()) {
-            append(out, "<circle class=\"host\" cx=\"%.1f\" cy=\"%.1f\" r=\"%g\" fill=\"%s\" fill-opacity=\"0.5\"/>\n",
+            // Named on hover: "node7: 23479.43".
+            append(out,
+                   "<circle class=\"host\" cx=\"%.1f\" cy=\"%.1f\" r=\"%g\" fill=\"%s\" fill-opacity=\"0.5\">"
+                   "<title>%s: %s</title></circle>\n",
                    strip_x(found->second.rate_mb_per_s, strip.ticks), band.middle + jitter(index), host_radius,
-                   host_colour);
+                   host_colour, xml_text(display_name(fleet.members[index].name)).c_str(),
+                   rate_text(found->second.rate_mb_per_s).c_str());
         }
     }
     for (std::size_t at = 0; at < strip.slow_members.size(); ++at) {

@@ -3,6 +3,7 @@
 #include "report/view/table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -15,6 +16,8 @@ using Cells = std::vector<std::vector<std::string>>;
 
 // After a ratio whose two bands meet.
 constexpr std::string_view within_noise_mark = "~";
+// After a ratio beyond both bands where a run of either group was disturbed.
+constexpr std::string_view disturbed_mark = "?";
 
 // Columns two blanks apart, the first `left_columns` aligned left and the
 // rest right, with no blanks at the end of a line.
@@ -45,7 +48,9 @@ std::string aligned(const Cells& rows, std::size_t left_columns)
 // keeps the digits of a column aligned.
 std::string ratio_text(const SeriesRate& rate)
 {
-    const std::string_view mark = rate.verdict == Verdict::within_noise ? within_noise_mark : " ";
+    const std::string_view mark = rate.verdict == Verdict::within_noise ? within_noise_mark
+        : rate.verdict_disturbed                                        ? disturbed_mark
+                                                                        : " ";
     return concat({rate.ratio_to_first ? fixed_text(*rate.ratio_to_first, 2) : "-", mark});
 }
 
@@ -69,6 +74,10 @@ std::string machine_text(const MachineFacts& machine)
     }
     if (!machine.date.empty()) {
         text += (text.empty() ? "" : ", ") + display_name(machine.date);
+    }
+    const std::string disturbed = disturbed_text(machine);
+    if (!disturbed.empty()) {
+        text += (text.empty() ? "" : "; ") + display_name(disturbed);
     }
     return text;
 }
@@ -113,6 +122,17 @@ const SweepAtLevel* sweep_in(const LevelSummary& level, Benchmark benchmark, Ope
 std::string missed_level_text(const LevelSummary& level)
 {
     std::string text = concat({"  ", level.span.name, ": not reached"});
+    // vantrel refuses a larger -m: its sweeps' largest block is then the
+    // largest power of two within highest_sweep_megabytes.
+    if (level.megabytes_per_array_needed
+        && *level.megabytes_per_array_needed > static_cast<std::uint64_t>(highest_sweep_megabytes)) {
+        const std::uint64_t largest_kb
+            = std::bit_floor(static_cast<std::uint64_t>(highest_sweep_megabytes) * kb_per_megabyte);
+        return text
+            + concat({" (its block sizes start at ", std::to_string(*smallest_counted_block_kb(level.span)),
+                      " Kb); vantrel's sweeps cannot reach it: their largest block is ", std::to_string(largest_kb),
+                      " Kb\n"});
+    }
     if (level.megabytes_per_array_needed) {
         return text
             + concat({" (its block sizes start at ", std::to_string(*smallest_counted_block_kb(level.span)),
@@ -189,12 +209,19 @@ std::string series_levels_text(const ComparedSeries& series)
     return text + missed;
 }
 
-// "steps down: falls 12% between 4096 and 8192 Kb (L3 is 32768 Kb, shared
-// by 15 CPUs)": what was measured, and what the machine file says of the
-// caches there. Only a cache whose size lies in the span ends there.
+// "steps down: falls 46% from 1024..8192 Kb to 32768..131072 Kb, between
+// 8192 and 16384 Kb", then on a line of its own "L3 is 32768 Kb, shared by
+// 15 CPUs": from plateau to plateau as measured, where it leaves the first,
+// and what the machine file says of the caches there. Only a cache whose
+// size lies in the span ends there.
 std::string step_text(const StepDown& step)
 {
-    std::string text = concat({"steps down: falls ", fixed_text(step.fall_percent, 0), "% between ",
+    const std::string to = step.below_first_block_kb
+        ? concat({std::to_string(*step.below_first_block_kb), "..", std::to_string(step.below_last_block_kb), " Kb"})
+        : "the rates after it";
+    std::string text = concat({"steps down: falls ", fixed_text(step.fall_percent, 0), "% from ",
+                               std::to_string(step.plateau_first_block_kb), "..",
+                               std::to_string(step.plateau_last_block_kb), " Kb to ", to, ", between ",
                                std::to_string(step.after_block_kb), " and ", std::to_string(step.to_block_kb), " Kb"});
     if (!step.cache) {
         return text;
@@ -204,13 +231,14 @@ std::string step_text(const StepDown& step)
     const std::string shared = cache.shared_by_cpus && *cache.shared_by_cpus > 1
         ? concat({", shared by ", std::to_string(*cache.shared_by_cpus), " CPUs"})
         : "";
+    text += "\n    ";
     if (step.cache_ends_in_span) {
-        return text + concat({" (", cache.name, " of ", size, shared, ", ends there)"});
+        return text + concat({cache.name, " of ", size, shared, shared.empty() ? "" : ",", " ends there"});
     }
     if (*cache.size_kb < step.after_block_kb) {
-        return text + concat({" (past the ", cache.name, " of ", size, shared, ")"});
+        return text + concat({"past the ", cache.name, " of ", size, shared});
     }
-    return text + concat({" (", cache.name, " is ", size, shared, ")"});
+    return text + concat({cache.name, " is ", size, shared});
 }
 
 } // namespace
@@ -323,12 +351,39 @@ std::string verdict_text(const Comparison& comparison)
                   " after a ratio: within the noise, the ranges of the two groups' runs (with\n"
                   "each run's clock interval) meet\n"})
         : concat({within_noise_mark, " after a ratio: within the noise, the two rates' clock intervals meet\n"});
-    const std::string& first = comparison.series.front().tag;
+    const ComparedSeries& front = comparison.series.front();
+    const std::string& first = front.tag;
+    const bool any_disturbed = std::any_of(comparison.series.begin(), comparison.series.end(),
+                                           [](const ComparedSeries& series) { return series.disturbed; });
+    if (any_disturbed) {
+        text += concat({disturbed_mark,
+                        " after a ratio: faster or slower, but a run of either side was disturbed by other\n"
+                        "work (its machine file says so): the difference may be that work's\n"});
+    }
     for (std::size_t index = 1; index < comparison.series.size(); ++index) {
         const ComparedSeries& series = comparison.series[index];
         text += concat({series.tag, " against ", first, ": faster in ", std::to_string(series.faster_rows),
                         series.faster_rows == 1 ? " row" : " rows", ", slower in ", std::to_string(series.slower_rows),
-                        ", within the noise in ", std::to_string(series.within_noise_rows), "\n"});
+                        ", within the noise in ", std::to_string(series.within_noise_rows)});
+        std::string disturbed;
+        for (const ComparedSeries* side : {&front, &series}) {
+            for (const std::size_t run : side->series.runs) {
+                if (comparison.inputs[run].disturbed) {
+                    disturbed += (disturbed.empty() ? "" : ", ") + comparison.inputs[run].label;
+                }
+            }
+        }
+        if (series.alternate_pairs != 0) {
+            text += concat({"; alternated, judged pair by pair (", std::to_string(series.alternate_pairs),
+                            " pairs, whose ratios scatter by ",
+                            series.pair_deviation_percent ? fixed_text(*series.pair_deviation_percent, 1) : "-", "%)"});
+        } else if (series.recorded_apart) {
+            text += concat({"; recorded apart (", display_name(front.sitting->first_date), " .. ",
+                            display_name(front.sitting->last_date), " and ", display_name(series.sitting->first_date),
+                            " .. ", display_name(series.sitting->last_date), "): each band widened by ",
+                            fixed_text(sitting_drift_percent / 2, 1), "% for the drift between sittings"});
+        }
+        text += disturbed.empty() ? "\n" : concat({"; disturbed: ", disturbed, "\n"});
     }
     return text;
 }
@@ -343,9 +398,35 @@ std::string single_run_text(const Comparison& comparison)
                        : "";
 }
 
+// "[1] run 1 (a.txt) is 20-37% below the other two at 16 of 18 lines, from
+// 4 to 8192 Kb: disturbed?"
+std::string outlier_text(const ComparedSeries& series, const Comparison& comparison)
+{
+    std::string text;
+    for (const OutlierRun& outlier : series.outliers) {
+        const std::size_t others = series.series.runs.size() - 1;
+        const std::string least = fixed_text(outlier.least_below_percent, 0);
+        const std::string most = fixed_text(outlier.most_below_percent, 0);
+        text
+            += concat({series.tag, " run ", std::to_string(outlier.position + 1), " (",
+                       comparison.inputs[outlier.run].label, ") is ", least == most ? most : concat({least, "-", most}),
+                       "% below the other ", others == 2 ? "two" : std::to_string(others), " at ",
+                       std::to_string(outlier.below_rows), " of ", std::to_string(outlier.shared_rows), " lines"});
+        if (outlier.first_block_kb) {
+            text += concat({", from ", std::to_string(*outlier.first_block_kb), " to ",
+                            std::to_string(outlier.last_block_kb), " Kb"});
+        }
+        text += ": disturbed? Its group's steps leave it out of their band\n";
+    }
+    return text;
+}
+
 std::string notes_text(const Comparison& comparison)
 {
     std::string text;
+    for (const ComparedSeries& series : comparison.series) {
+        text += outlier_text(series, comparison);
+    }
     for (const ComparedInput& input : comparison.inputs) {
         const CoarseLines& coarse = input.coarse;
         if (coarse.count != 0) {
@@ -421,8 +502,8 @@ std::string plateau_text(const Comparison& comparison)
     char heading[300];
     std::snprintf(heading, sizeof heading,
                   "Plateaus: two or more block sizes whose rates stay within %g%% of their median\n"
-                  "or within their clock bounds; a step down is beyond both, for two block sizes\n"
-                  "in a row or the last one\n",
+                  "or within their clock bounds; a step down is a fall beyond both that stays below\n"
+                  "up to the next plateau or the end\n",
                   comparison.tolerance_percent);
     return heading + text;
 }

@@ -96,10 +96,21 @@ TEST(RealRuns, LongRunsStepWhereTheMachineShowsTheEndOfItsCache)
                                     step.cache_ends_in_span ? " ends" : ""}));
         }
     }
-    // FIXsweep writing: from the median 23479.43 to 17644.31, 24.9%.
+    // FIXsweep writing: from the median 23479.43 of 1..8192 Kb to the
+    // 9744.83 of memory from 65536 Kb, 58.5%, not the 24.9% of its first
+    // block size below.
     EXPECT_EQ(steps,
-              (std::vector<std::string>{"8192..16384 24.9% L3", "4096..8192 12.1% L3", "8192..16384 23.8% L3",
-                                        "32768..65536 25.4% L3 ends", "4096..8192 13.3% L3"}));
+              (std::vector<std::string>{"8192..16384 58.5% L3", "4096..8192 69.1% L3", "8192..16384 33.9% L3",
+                                        "32768..65536 25.9% L3 ends", "4096..8192 74.2% L3"}));
+    // Written from plateau to plateau, the cache on a line of its own.
+    const std::string text = plateau_text(comparison);
+    EXPECT_NE(text.find("  steps down: falls 58% from 1..8192 Kb to 65536..131072 Kb, between 8192 and 16384 Kb\n"
+                        "    L3 is 32768 Kb, shared by 15 CPUs\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("between 32768 and 65536 Kb\n    L3 of 32768 Kb, shared by 15 CPUs, ends there\n"),
+              std::string::npos)
+        << text;
     // No step inside L1d or L2, none past the whole L3.
     const MachineFacts& machine = *comparison.inputs.front().machine;
     for (const SweepSteps& sweep : comparison.series.front().sweeps) {
@@ -309,6 +320,146 @@ TEST(Comparison, TakesEachSweepPointAsTheMedianOfItsRepeats)
     // Without clock units, repeats are bounded by their spread.
     EXPECT_EQ(points[0].bounds->low_mb_per_s, 100);
     EXPECT_EQ(points[0].bounds->high_mb_per_s, 200);
+}
+
+// A repeat group's FIXsweep writing at -g 64: L3 at 25000 Mb/s up to
+// 8192 Kb, memory at 18000 from 16384 Kb, and run 1 disturbed, 30% below
+// the others from 4 Kb on.
+SavedRun disturbed_group_run(const std::string& name, double from_4_kb_factor)
+{
+    std::string text = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n64Gb per pass mode\n\n";
+    for (std::uint32_t block_kb = 1; block_kb <= 131072; block_kb <<= 1) {
+        const double rate = (block_kb <= 8192 ? 25000 : 18000) * (block_kb >= 4 ? from_4_kb_factor : 1);
+        const std::string block = std::to_string(block_kb);
+        text += concat({"INTEGER | WRITING ", std::string(6 - block.size(), ' '), block, " Kb block: ", rate_text(rate),
+                        " Mb/s\n"});
+    }
+    return parsed(name, text);
+}
+
+TEST(Outliers, ADisturbedRunIsNamedAndLeftOutOfTheStepsBand)
+{
+    const std::vector<SavedRun> runs{disturbed_group_run("a-1.txt", 0.7), disturbed_group_run("a-2.txt", 1),
+                                     disturbed_group_run("a-3.txt", 1.002)};
+    const Comparison comparison = build_comparison(runs, make_series(3, 0), {}, true, default_tolerance_percent);
+    const ComparedSeries& series = comparison.series.front();
+    ASSERT_EQ(series.outliers.size(), 1u);
+    EXPECT_EQ(lines_of(notes_text(comparison)).front(),
+              "[1] run 1 (a-1.txt) is 30% below the other two at 16 of 18 lines, from 4 to 131072 Kb: disturbed? "
+              "Its group's steps leave it out of their band");
+    // Its band would reach from 17500 to 25000 at L3 and from 12600 to 18000
+    // at memory, which meet: the step is found without it.
+    EXPECT_EQ(steps_of(series), std::vector<std::string>{"FIXsweep writing: 8192"});
+    // Two runs below the third are not two outliers: no majority is left.
+    const std::vector<SavedRun> split{disturbed_group_run("b-1.txt", 0.7), disturbed_group_run("b-2.txt", 0.7),
+                                      disturbed_group_run("b-3.txt", 1)};
+    EXPECT_TRUE(build_comparison(split, make_series(3, 0), {}, true, default_tolerance_percent)
+                    .series.front()
+                    .outliers.empty());
+}
+
+// FIXflow's Copy and Add of one run at `rate` Mb/s, with no pass size: no
+// clock bounds, so each band is its rates alone.
+SavedRun kernels_at(const std::string& name, double rate)
+{
+    return parsed(name,
+                  concat({"INTEGER   Copy:      ", rate_text(rate), " Mb/s\nINTEGER   Add:       ", rate_text(rate * 2),
+                          " Mb/s\n"}));
+}
+
+std::optional<MachineFacts> dated_machine(const std::string& date)
+{
+    MachineFacts machine;
+    machine.date = date;
+    return machine;
+}
+
+TEST(Sittings, AlternatedRunsAreJudgedPairByPair)
+{
+    // The machine drifts by 20% between pairs; side b is 15% slower in each.
+    const std::vector<double> side_a{1000, 900, 1100};
+    struct Case {
+        const char* what;
+        double b_over_a;
+        Verdict verdict;
+    };
+    for (const Case& one :
+         {Case{"15% slower", 0.85, Verdict::slower}, Case{"the same build", 1.02, Verdict::within_noise},
+          Case{"10% faster", 1.10, Verdict::faster}}) {
+        std::vector<SavedRun> runs;
+        std::vector<std::optional<MachineFacts>> machines;
+        for (std::size_t pair = 0; pair < side_a.size(); ++pair) {
+            runs.push_back(kernels_at(concat({"x-a-", std::to_string(pair + 1), ".txt"}), side_a[pair]));
+            machines.push_back(dated_machine(concat({"2027-01-02T01:0", std::to_string(2 * pair), ":00Z"})));
+        }
+        for (std::size_t pair = 0; pair < side_a.size(); ++pair) {
+            // Each pair's ratio off by 2% either way: the pairs' own noise.
+            const double pair_noise = 0.98 + 0.02 * static_cast<double>(pair);
+            runs.push_back(kernels_at(concat({"x-b-", std::to_string(pair + 1), ".txt"}),
+                                      side_a[pair] * one.b_over_a * pair_noise));
+            machines.push_back(dated_machine(concat({"2027-01-02T01:0", std::to_string(2 * pair + 1), ":00Z"})));
+        }
+        const Comparison comparison
+            = build_comparison(runs, make_series(6, 3), machines, true, default_tolerance_percent);
+        const ComparedSeries& b = comparison.series[1];
+        EXPECT_EQ(b.alternate_pairs, 3u) << one.what;
+        EXPECT_FALSE(b.recorded_apart) << one.what;
+        for (const SeriesRate& rate : b.rates) {
+            EXPECT_EQ(rate.verdict, one.verdict) << one.what;
+            EXPECT_EQ(fixed_text(*rate.ratio_to_first, 2), fixed_text(one.b_over_a, 2)) << one.what;
+        }
+        // About 2%: 2.576 times 2% over the root of three pairs is 3.0%, so a
+        // difference of 2% is the noise.
+        EXPECT_NE(
+            verdict_text(comparison).find("; alternated, judged pair by pair (3 pairs, whose ratios scatter by 2.0%)"),
+            std::string::npos)
+            << verdict_text(comparison);
+        // The same runs taken as two groups: their ranges meet.
+        for (std::size_t run = 0; run < runs.size(); ++run) {
+            runs[run].name = concat({"run", std::to_string(run), ".txt"});
+        }
+        const Comparison grouped = build_comparison(runs, make_series(6, 3), {}, true, default_tolerance_percent);
+        EXPECT_EQ(grouped.series[1].alternate_pairs, 0u);
+        EXPECT_EQ(grouped.series[1].rates.front().verdict, Verdict::within_noise) << one.what;
+    }
+}
+
+TEST(Sittings, GroupsRecordedApartAreJudgedWithTheDriftInTheirBands)
+{
+    // The same build an hour later, 15% faster: the machine's drift.
+    const std::vector<SavedRun> runs{kernels_at("a1.txt", 1000), kernels_at("a2.txt", 1010),
+                                     kernels_at("a3.txt", 990),  kernels_at("b1.txt", 1150),
+                                     kernels_at("b2.txt", 1160), kernels_at("b3.txt", 1140)};
+    const auto machines = [](const char* b_hour) {
+        std::vector<std::optional<MachineFacts>> dates;
+        for (const char* minute : {"00", "05", "10"}) {
+            dates.push_back(dated_machine(concat({"2027-01-02T01:", minute, ":00Z"})));
+        }
+        for (const char* minute : {"15", "20", "25"}) {
+            dates.push_back(dated_machine(concat({"2027-01-02T", b_hour, ":", minute, ":00Z"})));
+        }
+        return dates;
+    };
+    const Comparison together
+        = build_comparison(runs, make_series(6, 3), machines("01"), true, default_tolerance_percent);
+    EXPECT_FALSE(together.series[1].recorded_apart);
+    EXPECT_EQ(together.series[1].faster_rows, 2u) << "one sitting: beyond the runs' ranges";
+    const Comparison apart = build_comparison(runs, make_series(6, 3), machines("02"), true, default_tolerance_percent);
+    EXPECT_TRUE(apart.series[1].recorded_apart);
+    EXPECT_EQ(apart.series[1].within_noise_rows, 2u);
+    EXPECT_EQ(lines_of(verdict_text(apart)).back(),
+              "[2] against [1]: faster in 0 rows, slower in 0, within the noise in 2; recorded apart "
+              "(2027-01-02T01:00:00Z .. 2027-01-02T01:10:00Z and 2027-01-02T02:15:00Z .. 2027-01-02T02:25:00Z): each "
+              "band widened by 12.5% for the drift between sittings");
+    // A difference beyond the drift is still found.
+    std::vector<SavedRun> slower = runs;
+    for (std::size_t run = 3; run < 6; ++run) {
+        slower[run] = kernels_at(slower[run].name, 600 + static_cast<double>(run));
+    }
+    EXPECT_EQ(build_comparison(slower, make_series(6, 3), machines("02"), true, default_tolerance_percent)
+                  .series[1]
+                  .slower_rows,
+              2u);
 }
 
 } // namespace

@@ -132,6 +132,17 @@ TEST(FleetRule, SlowBelowTheMarginAndWithItsWholeBand)
         {"and a host far below it is still slow",
          {{at(100)}, {at(80)}, {at(120)}, {at(90)}, {at(110)}, {at(20)}},
          {"h6"}},
+        // Median 100, deviations 40 12 10 0 0 10 12: MAD 10, margin 44.5,
+        // threshold 55.5. 3 x MAD alone (70) would mark the host at 60.
+        {"the margin is 3 x 1.4826 x MAD, not 3 x MAD",
+         {{at(100)}, {at(110)}, {at(90)}, {at(100)}, {at(112)}, {at(88)}, {at(60)}},
+         {}},
+        {"and a host under it is slow",
+         {{at(100)}, {at(110)}, {at(90)}, {at(100)}, {at(112)}, {at(88)}, {at(50)}},
+         {"h7"}},
+        {"a host clearly faster than the rest is never slow",
+         {{at(100)}, {at(101)}, {at(99)}, {at(100)}, {at(200)}},
+         {}},
         {"two hosts: neither is below the other's fleet", {{at(100)}, {at(50)}}, {}},
         // h4's runs: 70, 72 and 99; its median is low, its own range is not.
         {"a host's own runs reach the fleet", {{at(100)}, {at(100)}, {at(100)}, {at(70), at(72), at(99)}}, {}},

@@ -64,10 +64,10 @@ TEST(FindPlateaus, FindsTheLevelsOfSyntheticSweeps)
          10,
          {"2..8 x2 30050.00 v", "16..32 x2 15025.00"},
          {8}},
-        {"a dip the sweep climbs back from is no step down",
+        {"a dip the sweep climbs back from is no step down, nor a level",
          {30000, 30100, 24000, 24100, 30050, 29900, 15000, 15100},
          10,
-         {"1..2 x2 30050.00", "4..8 x2 24050.00", "16..32 x2 29975.00 v", "64..128 x2 15050.00"},
+         {"1..32 x4 30025.00 v", "64..128 x2 15050.00"},
          {32}},
         // A dip at 16 Kb inside a 48 Kb L1d, back at 32 Kb: the level ends after 32 Kb.
         {"a dip that comes back is no step; the fall after it is, after the block that came back",
@@ -90,6 +90,22 @@ TEST(FindPlateaus, FindsTheLevelsOfSyntheticSweeps)
         {"and outside a 2% band", {30000, 30000, 28500, 28500}, 2, {"1..2 x2 30000.00 v", "4..8 x2 28500.00"}, {2}},
         // 90 is 10% below 100 exactly: within the band, so 1..8 is one level.
         {"a rate exactly at the tolerance is within it", {100, 100, 90, 90}, 10, {"1..8 x4 95.00"}, {}},
+        // A real run's reads from 8 to 512 Kb (L1d 48 Kb, L2 1024 Kb): the
+        // fall at 16 Kb climbs back over five block sizes, so L1d and L2 are
+        // one level and the only step is where L2 ends.
+        {"a fall that climbs back over many block sizes is no step",
+         {49800, 49600, 49700, 46600, 38700, 42600, 44500, 45900, 46600, 47300, 30000, 30100, 29900, 30050, 20000,
+          19900, 20100},
+         10,
+         {"1..512 x9 46600.00 v", "1024..8192 x4 30025.00 v", "16384..65536 x3 20000.00"},
+         {512, 8192}},
+        // A fall at 64 Kb that lasts two block sizes, back at 256 Kb and
+        // in the band again at 1024 Kb, before the real fall at 2048 Kb.
+        {"a fall that comes back between two levels is no step",
+         {46000, 46200, 45900, 46100, 46050, 46000, 37700, 38000, 44000, 40500, 45500, 30000, 30100, 29900},
+         10,
+         {"1..1024 x9 46000.00 v", "2048..8192 x3 30000.00"},
+         {1024}},
         {"a step at every block size leaves no plateau", {800, 400, 200, 100}, 10, {}, {}},
         {"nothing to find", {}, 10, {}, {}},
     };
@@ -108,6 +124,23 @@ std::vector<SweepPoint> bounded_sweep(const std::vector<double>& rates_mb_per_s,
         point.bounds = RateBounds{point.rate_mb_per_s * (1 - percent / 100), point.rate_mb_per_s * (1 + percent / 100)};
     }
     return points;
+}
+
+TEST(FindPlateaus, AStepFallsFromOnePlateauToTheNext)
+{
+    // L3 to memory: 19% between 8 and 16 Kb, 46% from plateau to plateau.
+    const std::vector<Plateau> plateaus
+        = find_plateaus(sweep({24900, 25000, 24950, 24926, 20200, 13500, 13400, 13450}), 10);
+    ASSERT_EQ(described(plateaus), (std::vector<std::string>{"1..8 x4 24938.00 v", "32..128 x3 13450.00"}));
+    EXPECT_EQ(plateaus[0].step_to_kb, 16u);
+    EXPECT_EQ(plateaus[0].below_first_block_kb, std::optional<std::uint32_t>(32));
+    EXPECT_EQ(plateaus[0].below_last_block_kb, 128u);
+    EXPECT_EQ(plateaus[0].below_median_mb_per_s, 13450);
+    // Without a plateau after it, the fall is to the median of what follows.
+    const std::vector<Plateau> last = find_plateaus(sweep({24900, 25000, 24950, 20200, 13500}), 10);
+    ASSERT_EQ(described(last), std::vector<std::string>{"1..4 x3 24950.00 v"});
+    EXPECT_EQ(last[0].below_first_block_kb, std::nullopt);
+    EXPECT_EQ(last[0].below_median_mb_per_s, 16850);
 }
 
 TEST(FindPlateaus, StepsOnlyWhereTheBoundsPart)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "format/facts.h"
 #include "report/read/clock_units.h"
 
 namespace {
@@ -107,31 +108,39 @@ TEST(AverageBounds, AveragesTheKernelsLowsAndHighs)
     EXPECT_FALSE(average_bounds({RateBounds{90, 110}, RateBounds{100, 120}, RateBounds{190, 230}}));
 }
 
-TEST(GigabytesForFineUnits, ScalesTheShortestTimeTheClockAllowsToOneHundredUnits)
+TEST(GigabytesForFineUnits, ScalesTheShortestTimeTheClockAllowsToOneHundredUnitsWithTheRecordersMargin)
 {
     struct Case {
         std::int64_t gigabytes_per_pass;
         std::uint32_t elapsed_units;
+        std::int64_t margin_percent;
         std::optional<std::int64_t> needed;
     };
     const Case cases[] = {
-        {4, 15, 29}, // over 14 units: 14 × 29 / 4 = 101.5 units; at 28, 98
-        {1, 2, 100}, // over 1 unit; 50, the 2 units scaled, gave runs of 95 to 99
-        {4, 100, 5},          {1, 99, 2}, {32, 1, std::nullopt}, // one unit may have lasted next to none
-        {4, 0, std::nullopt}, // an Inf line: no count to scale
+        {4, 15, 100, 29}, // over 14 units: 14 × 29 / 4 = 101.5 units; at 28, 98
+        {4, 15, 115, 33}, // 15% faster: 14 × 33 / 4 / 1.15 = 100.4 units; at 32, 97
+        {4, 15, 200, 58}, // twice as fast: 14 × 58 / 4 / 2 = 101.5
+        {1, 2, 100, 100}, // over 1 unit; 50, the 2 units scaled, gave runs of 95 to 99
+        {1, 2, 115, 115},          {4, 100, 100, 5},
+        {1, 99, 115, 2},           {32, 1, 115, std::nullopt}, // one unit may have lasted next to none
+        {4, 0, 115, std::nullopt}, // an Inf line: no count to scale
     };
     for (const Case& one : cases) {
-        EXPECT_EQ(gigabytes_for_fine_units(one.gigabytes_per_pass, one.elapsed_units), one.needed)
-            << one.elapsed_units << " units at -g " << one.gigabytes_per_pass;
+        EXPECT_EQ(gigabytes_for_fine_units(one.gigabytes_per_pass, one.elapsed_units, one.margin_percent), one.needed)
+            << one.elapsed_units << " units at -g " << one.gigabytes_per_pass << ", " << one.margin_percent << "%";
     }
     // Against the worst case: a line read as n units lasted more than n - 1,
-    // so at the advised g it lasts over (n - 1) × g' / g ≥ 100 units, and at
-    // g' - 1 that could fall short.
-    for (std::int64_t gigabytes = 1; gigabytes <= 64; ++gigabytes) {
-        for (std::uint32_t units = 2; units < coarse_units; ++units) {
-            const std::int64_t advised = *gigabytes_for_fine_units(gigabytes, units);
-            EXPECT_GE((units - 1) * advised, coarse_units * gigabytes) << units << " units at -g " << gigabytes;
-            EXPECT_LT((units - 1) * (advised - 1), coarse_units * gigabytes) << units << " units at -g " << gigabytes;
+    // so at the advised g, running margin times as fast, it lasts over
+    // (n - 1) × g' / g / margin ≥ 100 units, and at g' - 1 that could fall short.
+    for (const std::int64_t margin : {sweep_rate_margin_percent, kernel_rate_margin_percent}) {
+        for (std::int64_t gigabytes = 1; gigabytes <= 64; ++gigabytes) {
+            for (std::uint32_t units = 2; units < coarse_units; ++units) {
+                const std::int64_t advised = *gigabytes_for_fine_units(gigabytes, units, margin);
+                EXPECT_GE((units - 1) * advised * 100, coarse_units * gigabytes * margin)
+                    << units << " at -g " << gigabytes;
+                EXPECT_LT((units - 1) * (advised - 1) * 100, coarse_units * gigabytes * margin)
+                    << units << " at -g " << gigabytes;
+            }
         }
     }
 }

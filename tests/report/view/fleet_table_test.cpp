@@ -29,11 +29,17 @@ TEST(FleetTable, MarksTheHostWithTheSlowL2AtL2Only)
     ASSERT_NE(header, lines.end());
     EXPECT_NE(header->find("L1d read"), std::string::npos);
     EXPECT_NE(header->find("memory write"), std::string::npos);
-    EXPECT_EQ(lines.back(), "node0003: slow at L2 read, write");
-    for (auto at = header; at != lines.end(); ++at) {
+    // Each host has one run: the verdict names itself for what it is.
+    const auto slow_line = std::find(lines.begin(), lines.end(), "node0003: slow at L2 read, write");
+    ASSERT_NE(slow_line, lines.end());
+    ASSERT_EQ(lines.end() - slow_line, 4);
+    EXPECT_EQ(slow_line[1],
+              "Every host has a single run: one run can dip by a quarter or more for several block "
+              "sizes on a");
+    for (auto at = header; at != slow_line; ++at) {
         const std::string& line = *at;
         const bool slow_row = line.starts_with("node0003 ");
-        EXPECT_EQ(line.ends_with("L2 read, write"), slow_row || line == lines.back()) << line;
+        EXPECT_EQ(line.ends_with("L2 read, write"), slow_row) << line;
         EXPECT_EQ(std::count(line.begin(), line.end(), '<'), slow_row ? 2 : 0) << line;
     }
 
@@ -48,6 +54,26 @@ TEST(FleetTable, MarksTheHostWithTheSlowL2AtL2Only)
         EXPECT_EQ(rows[row].ends_with(",yes"), slow) << rows[row];
         EXPECT_TRUE(slow || rows[row].ends_with(",no")) << rows[row];
     }
+}
+
+TEST(FleetTable, ShortensALongHostNameAndCountsTheHostsOfOneRun)
+{
+    const FleetKey l2_read{Benchmark::fix_sweep, 2, "L2", Operation::reading};
+    std::vector<FleetInput> inputs;
+    const std::string long_host = std::string(100000, 'n') + "\xC3\xA9";
+    for (const std::string& host : {std::string("a"), std::string("a"), std::string("b"), long_host}) {
+        FleetInput input{host + ".txt", host, std::nullopt, {}};
+        input.rates[l2_read] = {100, {99, 101}};
+        inputs.push_back(input);
+    }
+    const Fleet fleet = build_fleet(inputs, 10);
+    const std::string text = fleet_table_text(fleet);
+    for (const std::string& line : lines_of(text)) {
+        EXPECT_LE(line.size(), 100U) << line.substr(0, 120);
+    }
+    EXPECT_NE(text.find("\n" + std::string(45, 'n') + "...  "), std::string::npos) << "cut to 48 columns, marked";
+    EXPECT_NE(text.find("2 of 3 hosts have a single run"), std::string::npos);
+    EXPECT_NE(fleet_csv_text(fleet).find(long_host), std::string::npos) << "the CSV keeps it whole";
 }
 
 } // namespace

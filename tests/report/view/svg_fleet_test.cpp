@@ -29,6 +29,17 @@ TEST(SvgFleetChart, DrawsAStripPerLevelRateAndNamesTheSlowHost)
     }
     EXPECT_EQ(names, 2U); // at L2 read and L2 write
     EXPECT_NE(svg.find("id=\"FIXsweep-L2-reading\""), std::string::npos);
+    // Every dot names its host and rate on hover: 5 hosts in 8 strips, and
+    // the slow host drawn again on top where it is slow.
+    std::size_t dots = 0;
+    for (std::size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) {
+        ++dots;
+        const std::size_t end = svg.find("</circle>", at);
+        ASSERT_NE(end, std::string::npos) << svg.substr(at, 100);
+        const std::string dot = svg.substr(at, end - at);
+        EXPECT_NE(dot.find("><title>node000"), std::string::npos) << dot;
+    }
+    EXPECT_EQ(dots, 5U * 8U + 2U);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "report/options.h"
 #include "report/read/parse.h"
+#include "report/view/svg.h"
 #include "report/view/table.h"
 #include "report_run.h"
 
@@ -84,14 +85,15 @@ TEST(NotesText, NamesTheCoarseLinesOfEachInputAndThePassSizeThatAvoidsThem)
 {
     const Comparison comparison = compared({parsed_fixture("machine-a.txt"), parsed_fixture("machine-b.txt")});
     // machine-a: 12, 24, 21, 8 and 16 units and an Inf line; REALsweep
-    // writing 2 Kb, read as 8 units, lasted more than 7: 4 × 100 / 7 = 57.1,
-    // so -g 58. machine-b: 31 units at -g 16 lasted more than 30: 16 × 100 /
-    // 30 = 53.3, so -g 54.
+    // writing 2 Kb, read as 8 units, lasted more than 7, and may run 15%
+    // faster (the recorder's margin for sweeps): 4 × 100 × 1.15 / 7 = 65.7,
+    // so -g 66. machine-b: 31 units at -g 16 lasted more than 30: 16 × 100 ×
+    // 1.15 / 30 = 61.3, so -g 62.
     EXPECT_EQ(notes_text(comparison),
               "machine-a.txt: 6 lines under 100 clock units (worst +/-14.3%), 1 of them Inf (under one unit);"
-              " -g 58 would time every finite line for 100 units or more\n"
+              " -g 66 would time every finite line for 100 units or more\n"
               "machine-b.txt: 14 lines under 100 clock units (worst +/-3.3%);"
-              " -g 54 would time every line for 100 units or more\n");
+              " -g 62 would time every line for 100 units or more\n");
     const Comparison fine = compared({parsed("fine.txt", kernel_text(4, "7454.72", "7454.72", "7454.72"))});
     EXPECT_EQ(notes_text(fine), "") << "100 units and 150 units are fine";
     // Copy in 1 unit may have lasted next to none: no -g follows from it.
@@ -101,11 +103,12 @@ TEST(NotesText, NamesTheCoarseLinesOfEachInputAndThePassSizeThatAvoidsThem)
               " next to none: rerun with a larger -g to size it\n");
     // Each output of a file is sized from its own pass size (its 48 sweep
     // lines and 8 kernel lines; an average has no units): the sweeps' 2
-    // units at -g 1 need -g 100, the kernels' 9 units at -g 2 (FL-POINT Copy,
-    // 4096 × 91 / 41415.11) need 2 × 100 / 8 = 25.
+    // units at -g 1 need -g 115 with their 15% margin, the kernels' 9 units
+    // at -g 2 (FL-POINT Copy, 4096 × 91 / 41415.11) 2 × 100 × 2 / 8 = 50
+    // with theirs of twice the rate.
     EXPECT_EQ(notes_text(compared({parsed_fixture("two-outputs.txt")})),
-              "two-outputs.txt: 56 lines under 100 clock units (worst +/-100.0%); -g 100 for the output at -g 1,"
-              " -g 25 for the output at -g 2 would time every line for 100 units or more\n");
+              "two-outputs.txt: 56 lines under 100 clock units (worst +/-100.0%); -g 115 for the output at -g 1,"
+              " -g 50 for the output at -g 2 would time every line for 100 units or more\n");
 }
 
 TEST(SingleRunText, SaysOnceThatOnlyTheClocksUncertaintyIsKnown)
@@ -160,16 +163,16 @@ TEST(PlateauText, SummarisesEachSweepOfEachInput)
 {
     EXPECT_EQ(plateau_text(compared({parsed_fixture("steps.txt")})),
               "Plateaus: two or more block sizes whose rates stay within 10% of their median\n"
-              "or within their clock bounds; a step down is beyond both, for two block sizes\n"
-              "in a row or the last one\n"
+              "or within their clock bounds; a step down is a fall beyond both that stays below\n"
+              "up to the next plateau or the end\n"
               "[1] FIXsweep writing\n"
               "        1 ..      32 Kb    30025.00 Mb/s\n"
               "       64 ..     512 Kb    20015.00 Mb/s\n"
               "     1024 ..    8192 Kb    11980.00 Mb/s\n"
               "    32768 ..   65536 Kb     6000.00 Mb/s\n"
-              "  steps down: falls 33% between 32 and 64 Kb\n"
-              "  steps down: falls 40% between 512 and 1024 Kb\n"
-              "  steps down: falls 33% between 8192 and 16384 Kb\n"
+              "  steps down: falls 33% from 1..32 Kb to 64..512 Kb, between 32 and 64 Kb\n"
+              "  steps down: falls 40% from 64..512 Kb to 1024..8192 Kb, between 512 and 1024 Kb\n"
+              "  steps down: falls 50% from 1024..8192 Kb to 32768..65536 Kb, between 8192 and 16384 Kb\n"
               "[1] FIXsweep reading\n"
               "        1 ..      16 Kb    40000.00 Mb/s\n"
               "  steps down: none\n");
@@ -197,7 +200,7 @@ TEST(Repetition, ABlockLargerThanThePassIsNamedNotTakenForAShortRun)
                               "INTEGER | READING 1048576 Kb block: 15530.67 Mb/s\n"
                               "INTEGER | READING 2097152 Kb block: 18636.80 Mb/s\n";
     EXPECT_EQ(notes_for(head + lines),
-              "big.txt: 2 lines under 100 clock units (worst +/-20.0%); -g 20 would time every line for 100 units or "
+              "big.txt: 2 lines under 100 clock units (worst +/-20.0%); -g 23 would time every line for 100 units or "
               "more\n"
               "big.txt: 2 sweep lines of 2097152 Kb blocks and up: no repetition: the block is larger than -g 1 "
               "gigabytes, so their rates time nothing\n");
@@ -206,6 +209,79 @@ TEST(Repetition, ABlockLargerThanThePassIsNamedNotTakenForAShortRun)
     const std::string two = "Vantrel (DOS) v1.21 - write and read rates of one core\n\n2Gb per pass mode\n\n"
                             "INTEGER | WRITING 2097152 Kb block: Inf Mb/s\n";
     EXPECT_EQ(notes_for(two), "big.txt: 1 line under 100 clock units, 1 of them Inf (under one unit)\n");
+}
+
+TEST(Disturbed, ADisturbedInputIsNamedAndItsVerdictsSaySo)
+{
+    // b.txt ran while other work took half its CPU: twice as slow, and the
+    // report says whose verdicts those are.
+    const std::vector<SavedRun> runs{parsed("a.txt", kernel_text(1, "7454.72", "7454.72", "7454.72")),
+                                     parsed("b.txt", kernel_text(1, "3727.36", "3727.36", "7454.72"))};
+    MachineFacts quiet;
+    quiet.cpu_model = "AMD EPYC";
+    quiet.noise = "quiet";
+    MachineFacts disturbed = quiet;
+    disturbed.noise = "disturbed by other work";
+    disturbed.other_work = "25.45 s in 50.50 s (50.4 %)";
+    const Comparison comparison
+        = build_comparison(runs, make_series(2, 1), {quiet, disturbed}, false, default_tolerance_percent);
+    EXPECT_EQ(legend_text(comparison),
+              "[1] a.txt (1Gb per pass)\n    AMD EPYC\n[2] b.txt (1Gb per pass)\n"
+              "    AMD EPYC; disturbed by other work (25.45 s in 50.50 s (50.4 %))\n");
+    const std::vector<std::string> table = lines_of(table_text(comparison));
+    EXPECT_EQ(table[1].substr(table[1].size() - 5), "0.50?") << table[1];
+    EXPECT_EQ(table[3].substr(table[3].size() - 5), "1.00~") << table[3];
+    const std::vector<std::string> verdicts = lines_of(verdict_text(comparison));
+    EXPECT_EQ(verdicts.back(),
+              "[2] against [1]: faster in 0 rows, slower in 2, within the noise in 1; disturbed: b.txt");
+    EXPECT_NE(svg_chart(comparison).find("AMD EPYC; disturbed by other work (25.45 s in 50.50 s (50.4 %))"),
+              std::string::npos)
+        << "the chart's caption names it too";
+    // Quiet on both sides: no mark, no name.
+    const Comparison calm = build_comparison(runs, make_series(2, 1), {quiet, quiet}, false, default_tolerance_percent);
+    EXPECT_EQ(lines_of(table_text(calm))[1].back(), '0');
+    EXPECT_EQ(lines_of(verdict_text(calm)).back(),
+              "[2] against [1]: faster in 0 rows, slower in 2, within the noise in 1");
+}
+
+TEST(LevelsText, ALevelBeyondEveryMIsSaidToBeOutOfReach)
+{
+    // Memory beyond an L3 of 786432 Kb starts at 3145728 Kb: its first
+    // power of two, 4194304 Kb, needs -m 4096, which vantrel refuses.
+    MachineFacts machine;
+    machine.caches
+        = {{1, CacheType::data, 48, 1}, {2, CacheType::unified, 1024, 1}, {3, CacheType::unified, 786432, 15}};
+    const std::vector<SavedRun> runs{parsed_fixture("short-1.txt")};
+    const std::string text
+        = levels_text(build_comparison(runs, make_series(1, 1), {machine}, false, default_tolerance_percent));
+    EXPECT_NE(
+        text.find("  memory: not reached (its block sizes start at 4194304 Kb); vantrel's sweeps cannot reach it: "
+                  "their largest block is 2097152 Kb\n"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("-m 4096"), std::string::npos) << text;
+    // An L3 of 32768 Kb: -m 128 reaches memory, as before.
+    machine.caches.back().size_kb = 32768;
+    EXPECT_NE(levels_text(build_comparison(runs, make_series(1, 1), {machine}, false, default_tolerance_percent))
+                  .find("-m 128 reaches it"),
+              std::string::npos);
+}
+
+TEST(SvgCaption, MachineTextIsEscapedAsNamesAre)
+{
+    // A first strong isolate (U+2068) and a C1 control (U+0085) in the CPU
+    // model, an escape in the compiler: none reaches the chart raw.
+    MachineFacts machine;
+    machine.cpu_model = "EPYC \xe2\x81\xa8"
+                        "fake\xc2\x85";
+    machine.compiler = "gcc\x1b[31m";
+    const std::vector<SavedRun> runs{parsed("a.txt", kernel_text(1, "7454.72", "7454.72", "7454.72"))};
+    const std::string svg = svg_chart(build_comparison(runs, make_series(1, 1), {machine}, false, 10));
+    EXPECT_NE(svg.find("EPYC \\342\\201\\250fake\\302\\205"), std::string::npos);
+    EXPECT_NE(svg.find("gcc\\033[31m"), std::string::npos);
+    for (const char* raw : {"\xe2\x81\xa8", "\xc2\x85", "\x1b"}) {
+        EXPECT_EQ(svg.find(raw), std::string::npos) << raw;
+    }
 }
 
 } // namespace

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+# How often vantrel-report calls the same build faster or slower, and how
+# often it finds a real slowdown, for runs of one build recorded one after
+# another on one CPU: as alternated pairs, and as groups from two sittings.
+#
+# Usage: bench/report-verdicts.py [--report VANTREL_REPORT] [--slowdown F] DIR
+#        bench/report-verdicts.py --record N [--cpu C] [--vantrel V] DIR -- VANTREL_OPTIONS
+#   e.g. bench/report-verdicts.py --record 36 --cpu 3 runs -- -ie -g 8 -m 64
+#        bench/report-verdicts.py runs
+# With --record it first runs V (build/src/vantrel) N times pinned to CPU C,
+# saving run-K.txt and a machine file of its date beside each. Then from the
+# runs run-1.txt, run-2.txt, ... in DIR:
+# - alternated: each 2 x P runs in turn are P pairs (--pairs, 3), the odd ones side a
+#   (NAME-a-K.txt) and the even ones side b (NAME-b-K.txt), compared with
+#   --repeats=P as vantrel-record --alternate would have saved them;
+# - apart: each P runs are a group, compared with the group two after
+#   it (minutes later), with their machine files' dates.
+# Each is counted as it is (A/A: every verdict beyond the noise is false)
+# and with side b slowed by F (0.85: 15% slower): its lines' clock units
+# divided by F, so each slowed rate is one vantrel could have printed.
+import argparse
+import csv
+import io
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from datetime import datetime, timezone
+from pathlib import Path
+
+VERDICT = re.compile(r"faster in (\d+) rows?, slower in (\d+), within the noise in (\d+)")
+RATE = re.compile(r"(:\s+)(\d+\.\d\d)( Mb/s)")
+
+
+def run(name, command):
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"{name} failed (exit {done.returncode}): {done.stderr.strip()}")
+    return done.stdout
+
+
+def record(directory, count, cpu, vantrel, options):
+    directory.mkdir(parents=True, exist_ok=True)
+    for number in range(1, count + 1):
+        date = datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+        output = run("vantrel", ["taskset", "-c", str(cpu), vantrel, *options])
+        (directory / f"run-{number}.txt").write_text(output)
+        (directory / f"run-{number}.machine").write_text(
+            f"cpu: {cpu}\ndate: {date}\ncommand: vantrel {' '.join(options)}\n")
+        print(f"recorded run {number} of {count}", file=sys.stderr)
+
+
+def slowed(report, path, factor):
+    # The run's text with every timed line's units divided by the factor;
+    # an average, which has no units of its own, scaled by it.
+    rows = list(csv.DictReader(io.StringIO(run("vantrel-report --csv", [report, "--csv", str(path)]))))
+    lines = path.read_text().splitlines(keepends=True)
+    at = 0
+    for index, line in enumerate(lines):
+        found = RATE.search(line)
+        if not found:
+            continue
+        rate = float(found.group(2))
+        row = rows[at] if at < len(rows) else None
+        at += 1
+        if row is None or row["rate_mb_per_s"] != found.group(2):
+            sys.exit(f"{path}: line {index + 1} is not the CSV's row {at}")
+        units = int(row["clock_units"]) if row["clock_units"] else 0
+        new = rate * units / round(units / factor) if units else rate * factor
+        lines[index] = line[:found.start(2)] + f"{new:.2f}" + line[found.end(2):]
+    return "".join(lines)
+
+
+def place(source, target, report, factor):
+    target.write_text(slowed(report, source, factor) if factor != 1 else source.read_text())
+    shutil.copyfile(source.with_suffix(".machine"), target.with_suffix(".machine"))
+
+
+def verdicts(report, paths):
+    text = run("vantrel-report", [report, f"--repeats={len(paths) // 2}", *map(str, paths)])
+    found = VERDICT.search(text)
+    if not found:
+        sys.exit("vantrel-report gave no verdict line")
+    return [int(part) for part in found.groups()]
+
+
+def alternated(report, runs, factor, work, per_side):
+    counts = []
+    for first in range(0, len(runs) - 2 * per_side + 1, 2 * per_side):
+        paths_a, paths_b = [], []
+        for pair in range(per_side):
+            a = work / f"alt{first}-a-{pair + 1}.txt"
+            b = work / f"alt{first}-b-{pair + 1}.txt"
+            place(runs[first + 2 * pair], a, report, 1)
+            place(runs[first + 2 * pair + 1], b, report, factor)
+            paths_a.append(a)
+            paths_b.append(b)
+        counts.append(verdicts(report, paths_a + paths_b))
+    return counts
+
+
+def apart(report, runs, factor, work, per_side):
+    counts = []
+    groups = [runs[at:at + per_side] for at in range(0, len(runs) - per_side + 1, per_side)]
+    for index in range(len(groups) - 2):
+        paths = []
+        for side, group in (("a", groups[index]), ("b", groups[index + 2])):
+            for number, source in enumerate(group):
+                target = work / f"sit{index}{side}{number + 1}.txt"
+                place(source, target, report, factor if side == "b" else 1)
+                paths.append(target)
+        counts.append(verdicts(report, paths))
+    return counts
+
+
+def summary(name, counts, slowdown):
+    rows = sum(sum(count) for count in counts)
+    faster = sum(count[0] for count in counts)
+    slower = sum(count[1] for count in counts)
+    if slowdown:
+        print(f"{name}: slower in {slower} of {rows} rows ({100 * slower / rows:.1f}%), "
+              f"faster in {faster}, over {len(counts)} comparisons; per comparison {[c[1] for c in counts]}")
+    else:
+        print(f"{name}: {faster + slower} of {rows} rows faster or slower ({100 * (faster + slower) / rows:.1f}%), "
+              f"over {len(counts)} comparisons; per comparison {[c[0] + c[1] for c in counts]}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--report", default=None)
+    parser.add_argument("--slowdown", type=float, default=0.85)
+    parser.add_argument("--record", type=int, default=0)
+    parser.add_argument("--pairs", type=int, default=3)
+    parser.add_argument("--cpu", type=int, default=0)
+    parser.add_argument("--vantrel", default=None)
+    parser.add_argument("directory", type=Path)
+    parser.add_argument("options", nargs="*")
+    arguments = parser.parse_args()
+    top = Path(__file__).resolve().parent.parent
+    built = top / "build" / "src"
+    report = arguments.report or (str(built / "vantrel-report") if (built / "vantrel-report").exists()
+                                  else "vantrel-report")
+    if arguments.record:
+        record(arguments.directory, arguments.record, arguments.cpu,
+               arguments.vantrel or str(built / "vantrel"), arguments.options)
+    runs = sorted(arguments.directory.glob("run-*.txt"), key=lambda path: int(path.stem.split("-")[1]))
+    per_side = arguments.pairs
+    if len(runs) < 2 * per_side:
+        sys.exit(f"{arguments.directory}: needs {2 * per_side} runs or more (run-1.txt, ...)")
+    with tempfile.TemporaryDirectory() as name:
+        work = Path(name)
+        summary("alternated, A/A", alternated(report, runs, 1, work, per_side), False)
+        summary(f"alternated, side b at {arguments.slowdown}", alternated(report, runs, arguments.slowdown, work, per_side), True)
+        summary("apart, A/A", apart(report, runs, 1, work, per_side), False)
+        summary(f"apart, side b at {arguments.slowdown}", apart(report, runs, arguments.slowdown, work, per_side), True)
+
+
+if __name__ == "__main__":
+    main()

@@ -2,6 +2,7 @@
 // anything is measured, the three runs, the verdict and its outputs.
 #include "record/check.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -183,9 +184,10 @@ Measurement measure(const CheckOptions& options, const CheckBlocks& blocks, std:
     return measurement;
 }
 
-// The check of the whole plan against `entry`; the runs of the figures it
-// finds slow are measured again, and each figure judged by the better of
-// its two measurements.
+// The check of the whole plan against `entry`. The runs of the figures it
+// finds slow are measured again, the shortest first, and each figure of a
+// run measured again is judged by the better of its two values; once one
+// is slow twice the node is slow, and the runs left are not measured again.
 CheckOutcome checked(const CheckOptions& options, const CheckBlocks& blocks, std::uint32_t cpu, const std::string& host,
                      const BaselineEntry& entry)
 {
@@ -204,11 +206,20 @@ CheckOutcome checked(const CheckOptions& options, const CheckBlocks& blocks, std
     if (slow.empty()) {
         return outcome;
     }
-    const Measurement again = measure(options, blocks, cpu, runs_again(slow));
-    if (again.failure) {
-        return check_not_made(host, again.failure->message, first.figures);
+    std::map<CheckFigure, double> figures = first.figures;
+    for (const PlanRun run : runs_again(slow)) {
+        const Measurement again = measure(options, blocks, cpu, {run});
+        if (again.failure) {
+            return check_not_made(host, again.failure->message, first.figures);
+        }
+        figures = better_figures(figures, again.figures);
+        outcome = check_against(host, entry, figures);
+        if (std::any_of(outcome.figures.begin(), outcome.figures.end(),
+                        [&](const FigureCheck& figure) { return figure.slow && run_of(figure.figure) == run; })) {
+            return outcome;
+        }
     }
-    return check_against(host, entry, better_figures(first.figures, again.figures));
+    return outcome;
 }
 
 // Writes `text` to `path` through a pending file renamed into place, so

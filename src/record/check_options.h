@@ -43,9 +43,10 @@ under 30 seconds: one core's L1d, L2, L3 and memory read bandwidth and the
 memory latency, pinned to one CPU, then every core reading and writing
 memory at once (vantrel-bandwidth and vantrel-latency, beside
 vantrel-record or on PATH). A figure worse than the entry's threshold is
-measured again, and is slow only when the better of its two measurements
-is worse too: each one slow is named on standard error with the measured
-figure, the median and the threshold. --check-figures measures the same and saves the figures in FILE
+measured again, the shortest run first, and the node is slow once the
+better of a figure's two measurements is worse too: each figure slow is
+named on standard error with the measured figure, the median and the
+threshold. --check-figures measures the same and saves the figures in FILE
 for `vantrel-report --fleet --baseline`.
 
   --entry NAME       compare with the baseline entry NAME (default: the one

@@ -129,7 +129,7 @@ PlanRun run_of(CheckFigure figure)
 std::vector<PlanRun> runs_again(const std::vector<CheckFigure>& slow)
 {
     std::vector<PlanRun> runs;
-    for (const PlanRun run : plan_runs) {
+    for (const PlanRun run : {PlanRun::latency, PlanRun::one_core_bandwidth, PlanRun::all_core_bandwidth}) {
         if (std::any_of(slow.begin(), slow.end(), [&](CheckFigure figure) { return run_of(figure) == run; })) {
             runs.push_back(run);
         }

@@ -54,7 +54,8 @@ PlanRun run_of(CheckFigure figure);
 
 // A figure found slow is measured again before the check says so: a
 // neighbour's burst slows one measurement, a fault every one. These are
-// the runs that give the figures in `slow`, in the plan's order.
+// the runs that give the figures in `slow`, the shortest first (the
+// latency's one block, one core's blocks, every core's levels).
 std::vector<PlanRun> runs_again(const std::vector<CheckFigure>& slow);
 
 // Each figure of either measurement at the better of its two values: the

@@ -56,7 +56,7 @@ TEST(CheckPlan, MeasuresAgainTheRunsOfTheSlowFiguresAndKeepsTheBetter)
         {{CheckFigure::all_core_memory_write, CheckFigure::memory_latency},
          {PlanRun::latency, PlanRun::all_core_bandwidth}},
         {{CheckFigure::all_core_memory_read, CheckFigure::l1d_read, CheckFigure::memory_latency},
-         {PlanRun::one_core_bandwidth, PlanRun::latency, PlanRun::all_core_bandwidth}},
+         {PlanRun::latency, PlanRun::one_core_bandwidth, PlanRun::all_core_bandwidth}},
     };
     for (const auto& [slow, runs] : cases) {
         EXPECT_EQ(runs_again(slow), runs) << slow.size();

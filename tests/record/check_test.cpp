@@ -96,8 +96,11 @@ TEST(Check, ASlowNodeNamesEachFigureAndExitsOne)
               std::string::npos)
         << slow.err;
 
-    // Every run gave a slow figure, so every run was measured again.
-    EXPECT_EQ(lines(read_file(run.log())).size(), 6U);
+    // Every run gave a slow figure; the latency's, the shortest, was
+    // measured again, slow again, and that was enough.
+    const std::vector<std::string> runs = lines(read_file(run.log()));
+    ASSERT_EQ(runs.size(), 4U);
+    EXPECT_EQ(runs[3], runs[1]);
     const nlohmann::json json = nlohmann::json::parse(slow.out);
     EXPECT_EQ(json["verdict"], "slow");
     EXPECT_EQ(json["exit_status"], 1);

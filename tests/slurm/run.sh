@@ -392,18 +392,26 @@ status=$?
 check "a survey of three check runs ends with status 0 (got $status)" [ "$status" -eq 0 ]
 check "each run saved its figures, the all-core ones among them" \
   eval '[ "$(grep -l "^all-core memory write: " "$tmp"/figures-[123] | wc -l)" -eq 3 ]'
-# A loose baseline for a check that passes on a shared machine, whose runs
-# vary by more than a real fleet's: the fleet rule's tolerance widens it.
 check "vantrel-report --fleet --baseline makes the baseline of the survey" \
-  eval '"$report" --fleet --baseline "$tmp/baseline" --tolerance 60 "$tmp"/figures-[123] >"$tmp/baseline.out"'
+  eval '"$report" --fleet --baseline "$tmp/baseline" "$tmp"/figures-[123] >"$tmp/baseline.out"'
 check "the baseline has one entry, of 3 hosts" \
   eval '[ "$(wc -l <"$tmp/baseline.out")" -eq 1 ] && grep -q " figures of 3 hosts " "$tmp/baseline.out"'
-# The same survey twice as fast: every bandwidth doubled, the latency halved.
-for k in 1 2 3; do
-  awk '/ GB\/s$/ { $(NF - 1) *= 2 } / ns$/ { $(NF - 1) /= 2 } { print }' "$tmp/figures-$k" >"$tmp/fast-$k"
-done
-check "and a baseline of the survey twice as fast" \
-  eval '"$report" --fleet --baseline "$tmp/fast-baseline" "$tmp"/fast-[123] >/dev/null'
+# The survey at another speed: every bandwidth times FACTOR, the latency
+# divided by it.
+scaled_survey() { # NAME FACTOR
+  local k
+  for k in 1 2 3; do
+    awk -v factor="$2" '/ GB\/s$/ { $(NF - 1) *= factor } / ns$/ { $(NF - 1) /= factor } { print }' \
+      "$tmp/figures-$k" >"$tmp/$1-$k"
+  done
+  "$report" --fleet --baseline "$tmp/$1-baseline" "$tmp/$1"-[123] >/dev/null
+}
+# This shared machine's runs vary far more than a quiet node's (a figure
+# halves from one run to the next while other work runs beside it): the
+# check that must pass is made against the survey ten times slower, the one
+# that must drain against the survey twice as fast.
+check "a baseline of the survey ten times slower" scaled_survey slow 0.1
+check "and one of the survey twice as fast" scaled_survey fast 2
 
 node_reason() { sinfo --noheader --list-reasons --nodes="$node" --format=%E 2>/dev/null; }
 resume_node() {
@@ -416,10 +424,12 @@ health() { # BASELINE: the health check by hand, as Slurm runs it
 }
 # The health check runs on an idle node only: the survey's job has left it.
 wait_for node_idle
-health "$tmp/baseline"
+health "$tmp/slow-baseline"
 status=$?
-check "the health check passes against the survey's baseline (exit $status)" [ "$status" -eq 0 ]
+check "the health check passes against a baseline it beats (exit $status)" [ "$status" -eq 0 ]
 check "and leaves the node idle, with no reason" eval 'node_idle && [ -z "$(node_reason)" ]'
+# Whatever that check did, the next starts from an idle node.
+[ -z "$(node_reason)" ] || resume_node
 health "$tmp/fast-baseline"
 status=$?
 check "against a baseline twice as fast it exits 1 (got $status)" [ "$status" -eq 1 ]

@@ -16,21 +16,6 @@ std::uint64_t megabytes_rounded_up(std::uint64_t bytes)
     return bytes / bytes_per_megabyte + (bytes % bytes_per_megabyte != 0 ? 1 : 0);
 }
 
-// What bounds the room, as the end of the refusal says it.
-std::string bound_text(const MemoryRoom& room)
-{
-    switch (room.bound) {
-    case MemoryBound::available: return "the system has available";
-    case MemoryBound::control_group:
-        return format("left under the memory limit of control group %s (%" PRIu64 " megabytes, %" PRIu64 " in use)",
-                      room.control_group.c_str(), room.limit_megabytes, room.used_megabytes);
-    case MemoryBound::address_space:
-        return format("left under the address-space limit (%" PRIu64 " megabytes, %" PRIu64 " already mapped)",
-                      room.limit_megabytes, room.used_megabytes);
-    }
-    return {};
-}
-
 } // namespace
 
 Outcome threads_memory_shortfall(std::uint32_t threads, std::uint64_t bytes_per_thread,
@@ -49,6 +34,7 @@ Outcome threads_memory_shortfall(std::uint32_t threads, std::uint64_t bytes_per_
     }
     return Failure{format("%u %s %s%" PRIu64 " megabytes (%u x %" PRIu64 "), more than the %" PRIu64 " megabytes %s",
                           threads, threads == 1 ? "thread needs" : "threads need", too_many ? "more than " : "",
-                          needed_megabytes, threads, megabytes_per_thread, room->megabytes, bound_text(*room).c_str()),
+                          needed_megabytes, threads, megabytes_per_thread, room->megabytes,
+                          room_bound_words(*room).c_str()),
                    usage_error_status};
 }

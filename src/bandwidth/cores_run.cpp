@@ -195,13 +195,7 @@ CoresLine measure(const RunRound& run_round, const std::vector<ThreadBlocks>& bl
     line.operation = std::string(operation);
     line.block_kb = block_kb;
     line.width = timing.width;
-    line.gigabytes_per_second = all.median_bytes_per_second / bytes_per_gigabyte;
-    line.lowest_gigabytes_per_second = all.lowest_bytes_per_second / bytes_per_gigabyte;
-    line.highest_gigabytes_per_second = all.highest_bytes_per_second / bytes_per_gigabyte;
-    line.mebibytes_per_second = all.median_bytes_per_second / bytes_per_mebibyte;
-    line.lowest_mebibytes_per_second = all.lowest_bytes_per_second / bytes_per_mebibyte;
-    line.highest_mebibytes_per_second = all.highest_bytes_per_second / bytes_per_mebibyte;
-    line.spread_percent = all.spread_percent;
+    set_rates(line, all);
     line.slowest_thread_gigabytes_per_second = spread.slowest;
     line.fastest_thread_gigabytes_per_second = spread.fastest;
     line.fairness_percent = spread.spread_percent;
@@ -272,7 +266,7 @@ CoresHeader header_of(const Topology& topology, const std::vector<std::uint32_t>
 std::uint64_t every_last_level_cache_kb(const std::vector<CacheShare>& shares, const Topology& topology)
 {
     if (shares.empty()) {
-        return unknown_cache_top_kb / cache_multiple_for_memory;
+        return assumed_last_level_cache_kb;
     }
     std::set<std::uint32_t> domains;
     for (const CpuPlace& place : topology.cpus) {

@@ -1,10 +1,12 @@
 // The shape of every timed loop, written once over a Lane (the vector type
-// of one width and its few operations). Included only by the loop units;
-// nothing here reads a clock, allocates or prints.
+// of one width and its few operations), and the functions every loop unit
+// defines from it. Included only by the loop units; nothing here reads a
+// clock, allocates or prints.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "bandwidth/loops.h"
@@ -16,19 +18,54 @@ inline constexpr std::size_t accesses_per_step = 8;
 
 // A Lane provides, all inline:
 //   Vector                      the access's type (sizeof is its width)
-//   load(const volatile Vector*)       one load of that width
-//   store(volatile Vector*, Vector)    one store of that width
 //   stream(Vector*, Vector)            one non-temporal store (where there is one)
 //   stream_pair(Vector*, Vector, Vector)   or one of two adjacent vectors,
 //                                      where the instruction set stores them in
 //                                      pairs (aarch64 stnp); then used instead
 //   fence()                            orders the non-temporal stores
 //   combine(Vector, Vector)            XOR
-//   zero()                             all zero bits
 //   filled(std::uint64_t word)         `word` in every 8-byte word
-//   fold(Vector)                       the XOR of its 8-byte words
 // Every Lane is declared in an unnamed namespace of its unit, so that each
 // instantiation below is that unit's own, built with that unit's flags.
+
+// A Lane for the compiler's own vector types (and a plain 8-byte word),
+// whose XOR and broadcast are the language's operators: a unit declares
+// its Lane as one derived from this, in its unnamed namespace.
+template <typename Word>
+struct OperatorLane {
+    using Vector = Word;
+    static Vector combine(Vector sum, Vector value) { return sum ^ value; }
+    static Vector filled(std::uint64_t word) { return Vector{} + word; }
+};
+
+// One load and one store of the lane's width: every access of a loop is
+// one of these or a non-temporal store.
+template <typename Vector>
+[[gnu::always_inline]] inline Vector wide_load(const volatile Vector* p)
+{
+    return *p;
+}
+
+template <typename Vector>
+[[gnu::always_inline]] inline void wide_store(volatile Vector* p, Vector value)
+{
+    *p = value;
+}
+
+// The XOR of a vector's 8-byte words, after the last pass.
+inline constexpr std::size_t word_bytes = sizeof(std::uint64_t);
+
+template <typename Vector>
+[[gnu::always_inline]] inline std::uint64_t fold_words(Vector value)
+{
+    std::uint64_t words[sizeof(Vector) / word_bytes];
+    std::memcpy(words, &value, sizeof words);
+    std::uint64_t folded = 0;
+    for (const std::uint64_t word : words) {
+        folded ^= word;
+    }
+    return folded;
+}
 
 // The word every write stores, read once before its passes from a volatile
 // object: a value the compiler cannot know stays in a register, where a
@@ -51,21 +88,21 @@ template <typename Lane>
     const volatile Vector* volatile block = static_cast<const volatile Vector*>(source);
     Vector sums[accesses_per_step];
     for (Vector& sum : sums) {
-        sum = Lane::zero();
+        sum = Lane::filled(0);
     }
     for (std::uint64_t pass = 0; pass < passes; ++pass) {
         const volatile Vector* p = block;
         for (std::size_t step = 0; step < steps; ++step, p += accesses_per_step) {
             [&]<std::size_t... k>(std::index_sequence<k...>)
             {
-                ((sums[k] = Lane::combine(sums[k], Lane::load(p + k))), ...);
+                ((sums[k] = Lane::combine(sums[k], wide_load(p + k))), ...);
             }
             (std::make_index_sequence<accesses_per_step>{});
         }
     }
     std::uint64_t folded = 0;
     for (const Vector& sum : sums) {
-        folded ^= Lane::fold(sum);
+        folded ^= fold_words(sum);
     }
     return folded;
 }
@@ -85,7 +122,7 @@ template <typename Lane>
         for (std::size_t step = 0; step < steps; ++step, p += accesses_per_step) {
             [&]<std::size_t... k>(std::index_sequence<k...>)
             {
-                (Lane::store(p + k, value), ...);
+                (wide_store(p + k, value), ...);
             }
             (std::make_index_sequence<accesses_per_step>{});
         }
@@ -109,7 +146,7 @@ template <typename Lane>
         for (std::size_t step = 0; step < steps; ++step, from += accesses_per_step, to += accesses_per_step) {
             [&]<std::size_t... k>(std::index_sequence<k...>)
             {
-                (Lane::store(to + k, Lane::load(from + k)), ...);
+                (wide_store(to + k, wide_load(from + k)), ...);
             }
             (std::make_index_sequence<accesses_per_step>{});
         }
@@ -182,8 +219,8 @@ template <typename Lane>
             if constexpr (stores_in_pairs<Lane>) {
                 // Two loads, in order, then the store of the pair.
                 const auto pair = [from, to](std::size_t first) {
-                    const Vector low = Lane::load(from + first);
-                    const Vector high = Lane::load(from + first + 1);
+                    const Vector low = wide_load(from + first);
+                    const Vector high = wide_load(from + first + 1);
                     Lane::stream_pair(to + first, low, high);
                 };
                 [&]<std::size_t... k>(std::index_sequence<k...>)
@@ -194,7 +231,7 @@ template <typename Lane>
             } else {
                 [&]<std::size_t... k>(std::index_sequence<k...>)
                 {
-                    (Lane::stream(to + k, Lane::load(from + k)), ...);
+                    (Lane::stream(to + k, wide_load(from + k)), ...);
                 }
                 (std::make_index_sequence<accesses_per_step>{});
             }
@@ -203,3 +240,57 @@ template <typename Lane>
     Lane::fence();
     return 0;
 }
+
+// The functions of one width, named as the proof reads them
+// (wide_<operation>_<width>), each one of the loops above for the unit's
+// Lane and nothing else, and the width's table for loops.h:
+// VANTREL_WIDTH_LOOPS(Lane, width, "instructions") with the non-temporal
+// loops, VANTREL_WIDTH_LOOPS_ORDINARY for an instruction set without them.
+#define VANTREL_ORDINARY_LOOP_FUNCTIONS(Lane, width)                                                                   \
+    extern "C" std::uint64_t wide_read_##width(void* /*destination*/, const void* source, std::size_t block_bytes,     \
+                                               std::uint64_t passes)                                                   \
+    {                                                                                                                  \
+        return read_passes<Lane>(source, block_bytes, passes);                                                         \
+    }                                                                                                                  \
+    extern "C" std::uint64_t wide_write_##width(void* destination, const void* /*source*/, std::size_t block_bytes,    \
+                                                std::uint64_t passes)                                                  \
+    {                                                                                                                  \
+        return write_passes<Lane>(destination, block_bytes, passes);                                                   \
+    }                                                                                                                  \
+    extern "C" std::uint64_t wide_copy_##width(void* destination, const void* source, std::size_t block_bytes,         \
+                                               std::uint64_t passes)                                                   \
+    {                                                                                                                  \
+        return copy_passes<Lane>(destination, source, block_bytes, passes);                                            \
+    }
+
+#define VANTREL_WIDTH_LOOPS(Lane, width, instructions)                                                                 \
+    VANTREL_ORDINARY_LOOP_FUNCTIONS(Lane, width)                                                                       \
+    extern "C" std::uint64_t wide_write_nontemporal_##width(void* destination, const void* /*source*/,                 \
+                                                            std::size_t block_bytes, std::uint64_t passes)             \
+    {                                                                                                                  \
+        return write_nontemporal_passes<Lane>(destination, block_bytes, passes);                                       \
+    }                                                                                                                  \
+    extern "C" std::uint64_t wide_copy_nontemporal_##width(void* destination, const void* source,                      \
+                                                           std::size_t block_bytes, std::uint64_t passes)              \
+    {                                                                                                                  \
+        return copy_nontemporal_passes<Lane>(destination, source, block_bytes, passes);                                \
+    }                                                                                                                  \
+    WidthLoops width##_loops()                                                                                         \
+    {                                                                                                                  \
+        return {#width,                                                                                                \
+                instructions,                                                                                          \
+                sizeof(Lane::Vector),                                                                                  \
+                wide_read_##width,                                                                                     \
+                wide_write_##width,                                                                                    \
+                wide_copy_##width,                                                                                     \
+                wide_write_nontemporal_##width,                                                                        \
+                wide_copy_nontemporal_##width};                                                                        \
+    }
+
+#define VANTREL_WIDTH_LOOPS_ORDINARY(Lane, width, instructions)                                                        \
+    VANTREL_ORDINARY_LOOP_FUNCTIONS(Lane, width)                                                                       \
+    WidthLoops width##_loops()                                                                                         \
+    {                                                                                                                  \
+        return {#width,  instructions, sizeof(Lane::Vector), wide_read_##width, wide_write_##width, wide_copy_##width, \
+                nullptr, nullptr};                                                                                     \
+    }

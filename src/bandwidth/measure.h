@@ -1,5 +1,6 @@
-// Timing one operation on one block: the monotonic clock, the passes that
-// make a run long enough, the rounds and their median, the core clock.
+// Timing one operation on one block: the clock's step, the passes that make
+// a run long enough, the rounds and their median (the core clock and the
+// clock itself are measure/'s, shared with vantrel-latency).
 // Nothing is printed or allocated between the two readings of a run.
 #pragma once
 
@@ -7,9 +8,9 @@
 #include <vector>
 
 #include "bandwidth/loops.h"
-
-// Nanoseconds of CLOCK_MONOTONIC.
-std::uint64_t monotonic_ns();
+#include "format/bandwidth_lines.h"
+#include "measure/core_clock.h"
+#include "measure/monotonic.h"
 
 // The clock's step: the smallest difference between two successive
 // readings that differ, never less than the resolution the system states.
@@ -44,6 +45,16 @@ struct RoundsSummary {
 // and so is its interval.
 RoundsSummary summarise_rounds(double bytes_per_run, std::vector<std::uint64_t> elapsed_ns, std::uint64_t step_ns);
 
-// The core clock in GHz, estimated: a chain of dependent additions whose
-// length is known, timed, the best of a few runs.
-double estimate_core_gigahertz();
+// The rates of a result line (one core's or several cores') from its
+// rounds: the median and its interval in GB/s and in MiB/s, and the spread.
+template <typename Line>
+void set_rates(Line& line, const RoundsSummary& summary)
+{
+    line.gigabytes_per_second = summary.median_bytes_per_second / bytes_per_gigabyte;
+    line.lowest_gigabytes_per_second = summary.lowest_bytes_per_second / bytes_per_gigabyte;
+    line.highest_gigabytes_per_second = summary.highest_bytes_per_second / bytes_per_gigabyte;
+    line.mebibytes_per_second = summary.median_bytes_per_second / bytes_per_mebibyte;
+    line.lowest_mebibytes_per_second = summary.lowest_bytes_per_second / bytes_per_mebibyte;
+    line.highest_mebibytes_per_second = summary.highest_bytes_per_second / bytes_per_mebibyte;
+    line.spread_percent = summary.spread_percent;
+}

@@ -15,33 +15,27 @@ std::uint64_t top_block_kb(std::uint32_t max_megabytes, std::optional<std::uint6
     if (max_megabytes != 0) {
         return std::uint64_t{max_megabytes} * kb_per_megabyte;
     }
-    if (!last_level_cache_kb || *last_level_cache_kb == 0) {
-        return unknown_cache_top_kb;
-    }
-    std::uint64_t top = smallest_block_kb;
-    while (top < cache_multiple_for_memory * *last_level_cache_kb) {
-        top *= 2;
-    }
-    return top;
+    return memory_block_kb(last_level_cache_kb);
 }
 
 std::vector<PlannedBlock> block_plan(std::uint64_t top_kb, std::optional<std::uint64_t> last_level_cache_kb,
                                      bool nontemporal)
 {
     const std::uint64_t memory_from_kb
-        = last_level_cache_kb && *last_level_cache_kb != 0 ? *last_level_cache_kb + 1 : unknown_cache_top_kb / 4;
+        = last_level_cache_kb && *last_level_cache_kb != 0 ? *last_level_cache_kb + 1 : assumed_last_level_cache_kb;
+    // The doublings of 1 Kb below the top, then the top itself.
+    std::vector<std::uint64_t> blocks_kb = doubling_blocks_kb(top_kb);
+    if (blocks_kb.empty() || blocks_kb.back() != top_kb) {
+        blocks_kb.push_back(top_kb);
+    }
     std::vector<PlannedBlock> plan;
-    for (std::uint64_t doubling = smallest_block_kb;; doubling *= 2) {
-        const std::uint64_t kb = doubling < top_kb ? doubling : top_kb;
+    for (const std::uint64_t kb : blocks_kb) {
         PlannedBlock block{kb, {bandwidth_operations[0], bandwidth_operations[1], bandwidth_operations[2]}};
         if (nontemporal && kb >= memory_from_kb) {
             block.operations.push_back(bandwidth_operations[3]);
             block.operations.push_back(bandwidth_operations[4]);
         }
         plan.push_back(block);
-        if (kb == top_kb) {
-            break;
-        }
     }
     return plan;
 }

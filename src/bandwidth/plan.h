@@ -7,26 +7,25 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr std::uint64_t smallest_block_kb = 1;
-// The default top reaches main memory: this many times the last-level cache.
-inline constexpr std::uint64_t cache_multiple_for_memory = 4;
+#include "measure/blocks.h"
+
 // The top when the system does not say how large its last-level cache is.
-inline constexpr std::uint64_t unknown_cache_top_kb = std::uint64_t{256} * 1024;
+inline constexpr std::uint64_t unknown_cache_top_kb = memory_block_kb(std::nullopt);
 
 struct PlannedBlock {
     std::uint64_t block_kb = 0;
     std::vector<std::string_view> operations; // in the order they run
 };
 
-// The top block in Kb: --max-mb when given (non-zero), else the smallest
-// doubling of 1 Kb that holds cache_multiple_for_memory times the
-// last-level cache, else unknown_cache_top_kb.
+// The top block in Kb: --max-mb when given (non-zero), else the block that
+// reaches main memory (measure/blocks.h), unknown_cache_top_kb when the
+// cache is unknown.
 std::uint64_t top_block_kb(std::uint32_t max_megabytes, std::optional<std::uint64_t> last_level_cache_kb);
 
 // Every block from 1 Kb doubling up to `top_kb` (the last one `top_kb`
 // itself when it is no doubling), each read, written and copied; blocks
-// larger than the last-level cache (or, when it is unknown, at least a
-// quarter of unknown_cache_top_kb) also written and copied with
+// larger than the last-level cache (or, when it is unknown, at least
+// assumed_last_level_cache_kb) also written and copied with
 // non-temporal stores, where `nontemporal` says the width has them.
 std::vector<PlannedBlock> block_plan(std::uint64_t top_kb, std::optional<std::uint64_t> last_level_cache_kb,
                                      bool nontemporal);

@@ -42,13 +42,7 @@ std::optional<std::uint64_t> last_level_cache_kb(const SystemRoots& roots)
     } else if (const CpuFacts facts = read_cpu_facts(roots); !facts.allowed.empty()) {
         cpu = *facts.allowed.begin();
     }
-    std::optional<CpuCache> last;
-    for (const CpuCache& cache : read_cpu_caches(roots, cpu)) {
-        if (cache.type != "Instruction" && (!last || cache.level > last->level)) {
-            last = cache;
-        }
-    }
-    return last ? std::optional(last->size_kb) : std::nullopt;
+    return read_last_level_cache_kb(roots, cpu);
 }
 
 // The refusal of a plan that holds more memory than this process may take.
@@ -60,14 +54,8 @@ Outcome memory_shortfall(std::uint64_t megabytes, const SystemRoots& roots)
     }
     std::string message
         = format("the largest copy needs %" PRIu64 " megabytes (its two blocks), more than the %" PRIu64 " megabytes ",
-                 megabytes, room->megabytes);
-    switch (room->bound) {
-    case MemoryBound::available: message += "the system has available"; break;
-    case MemoryBound::control_group:
-        message += format("left under the memory limit of control group %s", room->control_group.c_str());
-        break;
-    case MemoryBound::address_space: message += "left under the address-space limit"; break;
-    }
+                 megabytes, room->megabytes)
+        + room_bound_words(*room);
     return Failure{message + "; --max-mb chooses a smaller top block", usage_error_status};
 }
 
@@ -169,13 +157,7 @@ int run_bandwidth(const std::vector<std::string>& words)
             line.operation = std::string(operation);
             line.block_kb = block.block_kb;
             line.width = width.name;
-            line.gigabytes_per_second = summary.median_bytes_per_second / bytes_per_gigabyte;
-            line.lowest_gigabytes_per_second = summary.lowest_bytes_per_second / bytes_per_gigabyte;
-            line.highest_gigabytes_per_second = summary.highest_bytes_per_second / bytes_per_gigabyte;
-            line.mebibytes_per_second = summary.median_bytes_per_second / bytes_per_mebibyte;
-            line.lowest_mebibytes_per_second = summary.lowest_bytes_per_second / bytes_per_mebibyte;
-            line.highest_mebibytes_per_second = summary.highest_bytes_per_second / bytes_per_mebibyte;
-            line.spread_percent = summary.spread_percent;
+            set_rates(line, summary);
             line.bytes_per_cycle = gigahertz > 0 ? line.gigabytes_per_second / gigahertz : 0;
             print("%s\n", bandwidth_line_text(line).c_str());
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "measure/rounds.h"
 #include "support/text.h"
 
 namespace {
@@ -125,11 +126,9 @@ ThreadSpread thread_spread(std::vector<double> rates)
     if (rates.empty()) {
         return spread;
     }
-    std::sort(rates.begin(), rates.end());
-    const std::size_t count = rates.size();
-    const double median = count % 2 == 1 ? rates[count / 2] : (rates[count / 2 - 1] + rates[count / 2]) / 2;
-    spread.slowest = rates.front();
-    spread.fastest = rates.back();
-    spread.spread_percent = median > 0 ? 100 * (spread.fastest - spread.slowest) / median : 0;
+    const auto [slowest, fastest] = std::minmax_element(rates.begin(), rates.end());
+    spread.slowest = *slowest;
+    spread.fastest = *fastest;
+    spread.spread_percent = spread_percent(rates, median(rates));
     return spread;
 }

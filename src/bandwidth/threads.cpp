@@ -7,21 +7,14 @@
 #include <barrier>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <sched.h>
 #include <system_error>
 #include <thread>
 
+#include "measure/monotonic.h"
 #include "support/text.h"
 
 namespace {
-
-std::uint64_t monotonic_ns()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(now.tv_nsec);
-}
 
 // Binds the calling thread to `cpu` alone.
 Outcome pin_to(std::uint32_t cpu)

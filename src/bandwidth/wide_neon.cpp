@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "bandwidth/loop_shapes.h"
 #include "bandwidth/loops.h"
@@ -16,8 +15,6 @@ namespace {
 
 struct Neon {
     using Vector = uint64x2_t;
-    static Vector load(const volatile Vector* p) { return *p; }
-    static void store(volatile Vector* p, Vector value) { *p = value; }
     // stnp: the one non-temporal store of aarch64, of a pair of registers.
     // Neither compiler has an intrinsic for it (clang++'s nontemporal
     // builtin splits a vector into two 8-byte halves), hence the one asm
@@ -30,56 +27,11 @@ struct Neon {
     // dmb ish: the non-temporal stores are ordered before what follows.
     static void fence() { std::atomic_thread_fence(std::memory_order_seq_cst); }
     static Vector combine(Vector sum, Vector value) { return veorq_u64(sum, value); }
-    static Vector zero() { return vdupq_n_u64(0); }
     static Vector filled(std::uint64_t word) { return vdupq_n_u64(word); }
-    static std::uint64_t fold(Vector value)
-    {
-        std::uint64_t words[sizeof(Vector) / sizeof(std::uint64_t)];
-        std::memcpy(words, &value, sizeof words);
-        std::uint64_t folded = 0;
-        for (const std::uint64_t word : words) {
-            folded ^= word;
-        }
-        return folded;
-    }
 };
 
 } // namespace
 
-extern "C" std::uint64_t wide_read_neon(void* /*destination*/, const void* source, std::size_t block_bytes,
-                                        std::uint64_t passes)
-{
-    return read_passes<Neon>(source, block_bytes, passes);
-}
-
-extern "C" std::uint64_t wide_write_neon(void* destination, const void* /*source*/, std::size_t block_bytes,
-                                         std::uint64_t passes)
-{
-    return write_passes<Neon>(destination, block_bytes, passes);
-}
-
-extern "C" std::uint64_t wide_copy_neon(void* destination, const void* source, std::size_t block_bytes,
-                                        std::uint64_t passes)
-{
-    return copy_passes<Neon>(destination, source, block_bytes, passes);
-}
-
-extern "C" std::uint64_t wide_write_nontemporal_neon(void* destination, const void* /*source*/, std::size_t block_bytes,
-                                                     std::uint64_t passes)
-{
-    return write_nontemporal_passes<Neon>(destination, block_bytes, passes);
-}
-
-extern "C" std::uint64_t wide_copy_nontemporal_neon(void* destination, const void* source, std::size_t block_bytes,
-                                                    std::uint64_t passes)
-{
-    return copy_nontemporal_passes<Neon>(destination, source, block_bytes, passes);
-}
-
-WidthLoops neon_loops()
-{
-    return {"neon",          "Advanced SIMD", sizeof(Neon::Vector),        wide_read_neon,
-            wide_write_neon, wide_copy_neon,  wide_write_nontemporal_neon, wide_copy_nontemporal_neon};
-}
+VANTREL_WIDTH_LOOPS(Neon, neon, "Advanced SIMD")
 
 #endif // __aarch64__

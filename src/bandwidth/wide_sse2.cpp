@@ -5,7 +5,6 @@
 #if defined(__x86_64__)
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <immintrin.h>
 
 #include "bandwidth/loop_shapes.h"
@@ -15,61 +14,14 @@ namespace {
 
 struct Sse2 {
     using Vector = __m128i;
-    static Vector load(const volatile Vector* p) { return *p; }
-    static void store(volatile Vector* p, Vector value) { *p = value; }
     static void stream(Vector* p, Vector value) { _mm_stream_si128(p, value); }
     static void fence() { _mm_sfence(); }
     static Vector combine(Vector sum, Vector value) { return _mm_xor_si128(sum, value); }
-    static Vector zero() { return _mm_set1_epi64x(0); }
     static Vector filled(std::uint64_t word) { return _mm_set1_epi64x(static_cast<long long>(word)); }
-    static std::uint64_t fold(Vector value)
-    {
-        std::uint64_t words[sizeof(Vector) / sizeof(std::uint64_t)];
-        std::memcpy(words, &value, sizeof words);
-        std::uint64_t folded = 0;
-        for (const std::uint64_t word : words) {
-            folded ^= word;
-        }
-        return folded;
-    }
 };
 
 } // namespace
 
-extern "C" std::uint64_t wide_read_sse2(void* /*destination*/, const void* source, std::size_t block_bytes,
-                                        std::uint64_t passes)
-{
-    return read_passes<Sse2>(source, block_bytes, passes);
-}
-
-extern "C" std::uint64_t wide_write_sse2(void* destination, const void* /*source*/, std::size_t block_bytes,
-                                         std::uint64_t passes)
-{
-    return write_passes<Sse2>(destination, block_bytes, passes);
-}
-
-extern "C" std::uint64_t wide_copy_sse2(void* destination, const void* source, std::size_t block_bytes,
-                                        std::uint64_t passes)
-{
-    return copy_passes<Sse2>(destination, source, block_bytes, passes);
-}
-
-extern "C" std::uint64_t wide_write_nontemporal_sse2(void* destination, const void* /*source*/, std::size_t block_bytes,
-                                                     std::uint64_t passes)
-{
-    return write_nontemporal_passes<Sse2>(destination, block_bytes, passes);
-}
-
-extern "C" std::uint64_t wide_copy_nontemporal_sse2(void* destination, const void* source, std::size_t block_bytes,
-                                                    std::uint64_t passes)
-{
-    return copy_nontemporal_passes<Sse2>(destination, source, block_bytes, passes);
-}
-
-WidthLoops sse2_loops()
-{
-    return {"sse2",          "SSE2",         sizeof(Sse2::Vector),        wide_read_sse2,
-            wide_write_sse2, wide_copy_sse2, wide_write_nontemporal_sse2, wide_copy_nontemporal_sse2};
-}
+VANTREL_WIDTH_LOOPS(Sse2, sse2, "SSE2")
 
 #endif // __x86_64__

@@ -18,19 +18,7 @@ Outcome memory_shortfall(const Options& options, const MemoryRoom& room)
         const std::string needs
             = format("%s needs %" PRIu64 " megabytes (%" PRIu64 " x %" PRIu64 "), more than the %" PRIu64 " megabytes ",
                      benchmark_name(benchmark), arrays * m, arrays, m, room.megabytes);
-        switch (room.bound) {
-        case MemoryBound::available: return Failure{needs + "the system has available"};
-        case MemoryBound::control_group:
-            return Failure{needs
-                           + format("left under the memory limit of control group %s (%" PRIu64 " megabytes, %" PRIu64
-                                    " in use)",
-                                    room.control_group.c_str(), room.limit_megabytes, room.used_megabytes)};
-        case MemoryBound::address_space:
-            return Failure{needs
-                           + format("left under the address-space limit (%" PRIu64 " megabytes, %" PRIu64
-                                    " already mapped)",
-                                    room.limit_megabytes, room.used_megabytes)};
-        }
+        return Failure{needs + room_bound_words(room)};
     }
     return std::nullopt;
 }

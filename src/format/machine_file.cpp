@@ -17,6 +17,9 @@ constexpr std::string_view cpu_model_key = "cpu model";
 constexpr std::string_view cpu_key = "cpu";
 constexpr std::string_view memory_key = "memory";
 constexpr std::string_view memory_unit = " Mb";
+constexpr std::string_view line_size_key = "line size";
+constexpr std::string_view page_size_key = "page size";
+constexpr std::string_view bytes_unit = " bytes";
 constexpr std::string_view cache_key_ending = " cache";
 constexpr std::string_view cache_unit = " Kb";
 
@@ -32,7 +35,7 @@ template <typename Facts>
 auto texts_before_commands(Facts& facts)
 {
     using Field = decltype(&facts.kernel);
-    return std::array<std::pair<std::string_view, Field>, 8>{{
+    return std::array<std::pair<std::string_view, Field>, 10>{{
         {"kernel", &facts.kernel},
         {"transparent huge pages", &facts.transparent_huge_pages},
         {"governor", &facts.governor},
@@ -41,6 +44,8 @@ auto texts_before_commands(Facts& facts)
         {"compiler", &facts.compiler},
         {"build flags", &facts.build_flags},
         {"build facts", &facts.build_facts},
+        {"bandwidth width", &facts.bandwidth_width},
+        {"bandwidth instructions", &facts.bandwidth_instructions},
     }};
 }
 
@@ -48,12 +53,16 @@ template <typename Facts>
 auto texts_after_commands(Facts& facts)
 {
     using Field = decltype(&facts.kernel);
-    return std::array<std::pair<std::string_view, Field>, 8>{{
+    return std::array<std::pair<std::string_view, Field>, 12>{{
         {"load average before", &facts.load_average_before},
         {"load average after", &facts.load_average_after},
         {"other work on cpu", &facts.other_work},
         {"steal time", &facts.steal_time},
         {"noise", &facts.noise},
+        {"other cpus busy", &facts.other_cpus_busy},
+        {"other cpus steal time", &facts.other_cpus_steal_time},
+        {"noise seen", &facts.noise_seen},
+        {"noise unseen", &facts.noise_unseen},
         {"slurm job id", &facts.slurm_job_id},
         {"slurm job name", &facts.slurm_job_name},
         {"slurm node name", &facts.slurm_node_name},
@@ -160,6 +169,14 @@ bool read_cache_value(std::string_view value, Cache& cache)
     return true;
 }
 
+// "64 bytes": a size in bytes, as the line and page sizes are written.
+std::optional<std::uint32_t> bytes_from_text(std::string_view value)
+{
+    return value.ends_with(bytes_unit)
+        ? whole_number_of<std::uint32_t>(value.substr(0, value.size() - bytes_unit.size()))
+        : std::nullopt;
+}
+
 enum class Taken { used, unreadable, unknown };
 
 Taken take_fact(MachineFacts& machine, std::string_view key, std::string_view value)
@@ -203,6 +220,11 @@ Taken take_fact(MachineFacts& machine, std::string_view key, std::string_view va
             : std::nullopt;
         return machine.memory_mb ? Taken::used : Taken::unreadable;
     }
+    if (key == line_size_key || key == page_size_key) {
+        std::optional<std::uint32_t>& field = key == line_size_key ? machine.line_bytes : machine.page_bytes;
+        field = bytes_from_text(value);
+        return field ? Taken::used : Taken::unreadable;
+    }
     Cache cache;
     if (read_cache_key(key, cache)) {
         if (!read_cache_value(value, cache)) {
@@ -235,6 +257,11 @@ std::string machine_file_text(const MachineFacts& facts)
     }
     if (facts.memory_mb) {
         add_line(text, memory_key, std::to_string(*facts.memory_mb).append(memory_unit));
+    }
+    for (const auto& [key, field] : {std::pair{line_size_key, &facts.line_bytes}, {page_size_key, &facts.page_bytes}}) {
+        if (*field) {
+            add_line(text, key, std::to_string(**field).append(bytes_unit));
+        }
     }
     for (const auto& [key, field] : texts_before_commands(facts)) {
         add_line(text, key, *field);

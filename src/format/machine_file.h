@@ -37,6 +37,10 @@ struct MachineFacts {
     std::optional<std::uint32_t> cpu; // the CPU the run was pinned to
     std::vector<Cache> caches; // read in the order of the file
     std::optional<std::uint64_t> memory_mb;
+    // What a pointer chase and a wide stream depend on: the CPU's cache line
+    // and the base page anonymous memory is mapped with.
+    std::optional<std::uint32_t> line_bytes;
+    std::optional<std::uint32_t> page_bytes;
     std::string kernel;
     std::string transparent_huge_pages;
     std::string governor;
@@ -45,6 +49,10 @@ struct MachineFacts {
     std::string compiler;
     std::string build_flags;
     std::string build_facts; // why the compiler and flags are not known, when they are not
+    // The width vantrel-bandwidth chose ("avx512") and its instruction set in
+    // words, as its output's header says them, for a run that has one.
+    std::string bandwidth_width;
+    std::string bandwidth_instructions;
     std::string command; // the vantrel command line, words joined by blanks
     // The vantrel commands run after it, whose outputs follow its own in
     // the saved file, in that order.
@@ -55,6 +63,13 @@ struct MachineFacts {
     std::string other_work; // "0.31 s in 61.20 s (0.5 %)": others' time on the run's CPU
     std::string steal_time; // in the same form, where the kernel reports it
     std::string noise; // "quiet", or "disturbed: ..." and why
+    // What the other CPUs did over the run ("312.4 s of 4410.0 s (7.1 %)"),
+    // their stolen time in the same form, and what these lines can and
+    // cannot see of the noise a memory benchmark meets.
+    std::string other_cpus_busy;
+    std::string other_cpus_steal_time;
+    std::string noise_seen;
+    std::string noise_unseen;
     // Where a batch scheduler ran it: Slurm's job id, job name and node name.
     std::string slurm_job_id;
     std::string slurm_job_name;

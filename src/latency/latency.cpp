@@ -17,6 +17,8 @@
 #include "latency/measure.h"
 #include "latency/options.h"
 #include "latency/order.h"
+#include "measure/core_clock.h"
+#include "measure/monotonic.h"
 #include "runtime/output.h"
 #include "support/failure.h"
 #include "support/files.h"
@@ -34,9 +36,6 @@ constexpr std::uint32_t assumed_line_bytes = 64;
 // A calibrating chase lasts at least this long, so that its pace is read
 // well enough to size the rounds.
 constexpr std::uint64_t calibration_ns = 2'000'000;
-// The core clock's rounds, each about this long.
-constexpr std::uint32_t clock_rounds = 5;
-constexpr std::uint64_t clock_round_ns = 5'000'000;
 constexpr std::uint64_t ns_per_ms = 1'000'000;
 
 // What the machine says that the run depends on.
@@ -57,13 +56,7 @@ MachineFacts read_machine_facts(const SystemRoots& roots)
     facts.page_bytes = base_page_bytes();
     facts.huge_page_bytes = read_huge_page_bytes(roots).value_or(0);
     facts.transparent_huge_pages = read_transparent_huge_pages(roots);
-    std::uint32_t deepest = 0;
-    for (const CpuCache& cache : read_cpu_caches(roots, this_cpu)) {
-        if (cache.type != "Instruction" && cache.level >= deepest) {
-            deepest = cache.level;
-            facts.last_level_cache_kb = cache.size_kb;
-        }
-    }
+    facts.last_level_cache_kb = read_last_level_cache_kb(roots, this_cpu);
     return facts;
 }
 
@@ -95,18 +88,8 @@ Outcome memory_refusal(std::uint32_t block_kb, const std::vector<PageMode>& mode
     }
     std::string message
         = format("a block of %" PRIu32 " Kb needs %" PRIu64 " megabytes, more than the %" PRIu64 " megabytes ",
-                 block_kb, needed, room->megabytes);
-    switch (room->bound) {
-    case MemoryBound::available: message += "the system has available"; break;
-    case MemoryBound::control_group:
-        message += format("left under the memory limit of control group %s (%" PRIu64 " megabytes, %" PRIu64 " in use)",
-                          room->control_group.c_str(), room->limit_megabytes, room->used_megabytes);
-        break;
-    case MemoryBound::address_space:
-        message += format("left under the address-space limit (%" PRIu64 " megabytes, %" PRIu64 " already mapped)",
-                          room->limit_megabytes, room->used_megabytes);
-        break;
-    }
+                 block_kb, needed, room->megabytes)
+        + room_bound_words(*room);
     return Failure{message + "; --max-mb chooses a smaller largest block", usage_error_status};
 }
 
@@ -123,26 +106,6 @@ std::uint32_t calibrated_steps(void*& at, std::uint32_t first_steps, std::uint64
         }
         steps = steps_holding(loads * 2);
     }
-}
-
-// The core clock in GHz, estimated from chains of dependent additions: one
-// addition a cycle.
-double estimated_core_clock_ghz()
-{
-    std::uint32_t steps = 1;
-    std::uint64_t elapsed_ns = timed_additions(steps).elapsed_ns;
-    while (elapsed_ns < calibration_ns && steps < most_loads / chase_step_loads) {
-        steps *= 2;
-        elapsed_ns = timed_additions(steps).elapsed_ns;
-    }
-    const std::uint32_t round_steps = steps_for(std::uint64_t{steps} * chase_step_loads, elapsed_ns, clock_round_ns);
-    std::vector<double> ghz;
-    for (std::uint32_t round = 0; round < clock_rounds; ++round) {
-        const TimedRun run = timed_additions(round_steps);
-        ghz.push_back(static_cast<double>(std::uint64_t{round_steps} * chase_step_loads)
-                      / static_cast<double>(std::max<std::uint64_t>(run.elapsed_ns, 1)));
-    }
-    return median(ghz);
 }
 
 struct RunPlan {
@@ -250,7 +213,7 @@ int run_latency(int count, const char* const words[])
     plan.loads = options.loads;
     plan.rounds = options.rounds;
     plan.resolution_ns = clock_resolution_ns();
-    plan.core_clock_ghz = estimated_core_clock_ghz();
+    plan.core_clock_ghz = estimate_core_gigahertz();
 
     print("%s\n\n", latency_banner_line(vantrel_version).c_str());
     LatencyHeader header;

@@ -2,23 +2,28 @@
 #include "latency/measure.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "latency/chase.h"
 #include "latency/options.h"
+#include "measure/blocks.h"
+
+namespace {
+
+constexpr std::uint64_t kb_per_mb = 1024;
+
+} // namespace
 
 std::uint32_t default_max_mb(std::optional<std::uint64_t> last_level_cache_kb)
 {
-    const std::uint64_t cache_kb = last_level_cache_kb.value_or(assumed_last_level_cache_kb);
-    const std::uint64_t wanted_mb = (cache_kb * times_last_level_cache + 1023) / 1024;
-    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(std::bit_ceil(wanted_mb), least_max_mb, most_max_mb));
+    const std::uint64_t wanted_mb = (memory_block_kb(last_level_cache_kb) + kb_per_mb - 1) / kb_per_mb;
+    return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(wanted_mb, least_max_mb, most_max_mb));
 }
 
 std::vector<std::uint32_t> block_sizes_kb(std::uint32_t max_mb)
 {
     std::vector<std::uint32_t> sizes;
-    for (std::uint64_t block_kb = 1; block_kb <= std::uint64_t{max_mb} * 1024; block_kb *= 2) {
-        sizes.push_back(static_cast<std::uint32_t>(block_kb));
+    for (const std::uint64_t block_kb : doubling_blocks_kb(std::uint64_t{max_mb} * kb_per_mb)) {
+        sizes.push_back(static_cast<std::uint32_t>(block_kb)); // --max-mb keeps every block within 32 bits
     }
     return sizes;
 }
@@ -31,37 +36,13 @@ std::uint32_t steps_holding(std::uint64_t loads)
 
 std::uint32_t steps_for(std::uint64_t loads, std::uint64_t elapsed_ns, std::uint64_t target_ns)
 {
-    // Loads that take target_ns at the calibrated pace; a calibration too
-    // short to be read is as fast as one load a nanosecond.
-    const double ns_per_load = static_cast<double>(std::max<std::uint64_t>(elapsed_ns, 1)) / static_cast<double>(loads);
-    const double wanted = static_cast<double>(target_ns) / std::max(ns_per_load, 1e-3);
-    const double most = static_cast<double>(most_loads);
-    return steps_holding(static_cast<std::uint64_t>(std::min(wanted, most)));
+    return steps_holding(count_lasting(loads, elapsed_ns, target_ns, most_loads));
 }
 
 std::uint64_t shortest_round_ns(std::uint64_t resolution_ns)
 {
     // Twice the least: a round of exactly the bound would be at 1 %.
     return static_cast<std::uint64_t>(static_cast<double>(resolution_ns) * 100.0 / most_clock_percent) * 2;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double spread_percent(const std::vector<double>& values, double middle)
-{
-    if (values.empty() || middle == 0) {
-        return 0;
-    }
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return (*high - *low) / middle * 100;
 }
 
 std::uint64_t megabytes_needed(std::uint64_t block_kb, bool huge, std::uint64_t huge_page_bytes,

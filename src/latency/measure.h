@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "format/latency_lines.h"
+#include "measure/rounds.h"
 
-// The largest block by default: this many last-level caches, so that the
-// last blocks are main memory; a cache the system does not describe is
-// taken as 64 Mb.
-inline constexpr std::uint32_t times_last_level_cache = 4;
-inline constexpr std::uint64_t assumed_last_level_cache_kb = 65536;
-
-// The default largest block in Mb: times_last_level_cache caches, rounded
-// up to a power of two, within the values --max-mb takes.
+// The default largest block in Mb: the block that reaches main memory
+// (measure/blocks.h), within the values --max-mb takes.
 std::uint32_t default_max_mb(std::optional<std::uint64_t> last_level_cache_kb);
 
 // 1, 2, 4 ... Kb, up to max_mb Mb.
@@ -33,12 +28,6 @@ std::uint32_t steps_holding(std::uint64_t loads);
 // most_clock_percent of it.
 inline constexpr double most_clock_percent = 1.0;
 std::uint64_t shortest_round_ns(std::uint64_t resolution_ns);
-
-// The median of the values (the mean of the middle two for an even count).
-double median(std::vector<double> values);
-
-// (largest - smallest) / median, in percent; 0 for a median of 0.
-double spread_percent(const std::vector<double>& values, double middle);
 
 // The megabytes a block needs: the block itself, rounded up to a huge page
 // in huge mode, and the order it is linked from (4 bytes a line).

@@ -79,7 +79,8 @@ Result<CalibratingRun> run_once(const std::string& vantrel, const std::vector<st
 } // namespace
 
 Result<Calibration> calibrate(const std::string& vantrel, std::uint32_t cpu, std::int32_t sweep_megabytes,
-                              std::int32_t flow_megabytes, int signal_fd, bool show, std::uint32_t trusted_units)
+                              std::int32_t flow_megabytes, int signal_fd, bool show,
+                              std::optional<std::uint32_t> trusted)
 {
     Calibration calibration;
     const std::pair<PlanPart, std::int32_t> parts[]
@@ -87,8 +88,9 @@ Result<Calibration> calibrate(const std::string& vantrel, std::uint32_t cpu, std
     for (const auto& [part, megabytes] : parts) {
         std::vector<CalibratedLine>& lines
             = part == PlanPart::sweeps ? calibration.sweep_lines : calibration.kernel_lines;
+        const std::uint32_t trusted_units = trusted.value_or(trusted_units_of(part));
         std::optional<CalibrationRun> next = CalibrationRun{1, megabytes};
-        for (std::uint32_t round = 0; next && round < most_calibration_rounds; ++round) {
+        for (std::uint32_t round = 0; next && round < most_calibration_rounds + most_deciding_line_runs; ++round) {
             std::vector<std::string> words = part_words(part, next->megabytes_per_array);
             words.insert(words.end(), {"-g", std::to_string(next->gigabytes_per_pass)});
             calibration.commands.push_back(joined_words(words));
@@ -107,7 +109,13 @@ Result<Calibration> calibrate(const std::string& vantrel, std::uint32_t cpu, std
                 return {calibration, {}};
             }
             merge_calibration(lines, run.value->lines);
-            next = next_calibration(part, lines, megabytes, trusted_units);
+            // The lines that may decide -g first; after them, the one that
+            // does, until it is trusted too.
+            next = round + 1 < most_calibration_rounds ? next_calibration(part, lines, megabytes, trusted_units)
+                                                       : std::nullopt;
+            if (!next) {
+                next = deciding_line_again(part, lines, megabytes, trusted_units);
+            }
         }
     }
     return {calibration, {}};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,11 @@ struct Calibration {
 
 // Runs the sweeps at -m `sweep_megabytes` and the kernels at -m
 // `flow_megabytes` from -g 1, again with a larger -g for the lines that may
-// decide it until they last `trusted_units` (see
-// next_calibration). `signal_fd` is the recording's, from
+// decide it until they last `trusted_units` (see next_calibration), then
+// the line that decides it until it does (deciding_line_again). `signal_fd` is the recording's, from
 // recording_signals_fd; `show` puts each run on the progress line.
+// `trusted_units`, when given, holds for both parts instead of
+// trusted_units_of each.
 Result<Calibration> calibrate(const std::string& vantrel, std::uint32_t cpu, std::int32_t sweep_megabytes,
                               std::int32_t flow_megabytes, int signal_fd, bool show,
-                              std::uint32_t trusted_units = trusted_calibration_units);
+                              std::optional<std::uint32_t> trusted_units = std::nullopt);

@@ -50,7 +50,7 @@ struct ChildFailure {
 }
 
 // In the child, between fork and exec: only calls safe there.
-[[noreturn]] void become_vantrel(const std::string& program, std::vector<char*>& words, std::uint32_t cpu,
+[[noreturn]] void become_vantrel(const std::string& program, std::vector<char*>& words, const cpu_set_t& mask,
                                  int output_fd, int error_fd, int report_fd, pid_t recorder)
 {
     // A recorder killed outright can neither stop vantrel nor save its run:
@@ -59,9 +59,6 @@ struct ChildFailure {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != recorder) {
         _exit(127);
     }
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    CPU_SET(cpu, &mask);
     if (sched_setaffinity(0, sizeof mask, &mask) != 0) {
         child_fails(report_fd, 0);
     }
@@ -105,7 +102,21 @@ void close_if_open(int fd)
 VantrelStart start_vantrel(const std::string& program, const std::vector<std::string>& arguments, std::uint32_t cpu,
                            int output_fd, bool watched)
 {
+    return start_on_cpus(program, arguments, CpuSet{cpu}, output_fd, watched);
+}
+
+VantrelStart start_on_cpus(const std::string& program, const std::vector<std::string>& arguments, const CpuSet& cpus,
+                           int output_fd, bool watched)
+{
     VantrelStart start;
+    // Made before the fork: the child only hands it to the kernel.
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    for (const std::uint32_t cpu : cpus) {
+        if (cpu < CPU_SETSIZE) {
+            CPU_SET(cpu, &mask);
+        }
+    }
     std::vector<char*> words{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) {
         words.push_back(const_cast<char*>(argument.c_str()));
@@ -136,7 +147,7 @@ VantrelStart start_vantrel(const std::string& program, const std::vector<std::st
         return give_up("start a process");
     }
     if (start.pid == 0) {
-        become_vantrel(program, words, cpu, watched ? slave_fd : output_fd, error_pipe[1], report_pipe[1], recorder);
+        become_vantrel(program, words, mask, watched ? slave_fd : output_fd, error_pipe[1], report_pipe[1], recorder);
     }
     close_if_open(slave_fd);
     close_if_open(error_pipe[1]);
@@ -151,8 +162,9 @@ VantrelStart start_vantrel(const std::string& program, const std::vector<std::st
     } while (count < 0 && errno == EINTR);
     close(report_pipe[0]);
     if (count == static_cast<ssize_t>(sizeof failure)) {
-        const std::string what
-            = failure.step == 0 ? "cannot run on CPU " + std::to_string(cpu) : "cannot run " + program;
+        const std::string what = failure.step == 0
+            ? (cpus.size() == 1 ? "cannot run on CPU " : "cannot run on CPUs ") + cpu_list_text(cpus)
+            : "cannot run " + program;
         start.failure = Failure{what + ": " + std::strerror(failure.error), failure.step == 0 ? 1 : 127};
     }
     return start;

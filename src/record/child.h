@@ -26,6 +26,11 @@ struct VantrelStart {
 VantrelStart start_vantrel(const std::string& program, const std::vector<std::string>& arguments, std::uint32_t cpu,
                            int output_fd, bool watched);
 
+// The same on every CPU of `cpus`, for a program that pins its own threads
+// to them (vantrel-bandwidth --cores).
+VantrelStart start_on_cpus(const std::string& program, const std::vector<std::string>& arguments, const CpuSet& cpus,
+                           int output_fd, bool watched);
+
 // Moves this process off `cpu` onto the rest of `allowed`, when there is a
 // rest, so that its own wake-ups (output, progress) never take time from the
 // run pinned there.

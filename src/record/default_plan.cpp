@@ -80,6 +80,49 @@ std::string gigabytes_reason(PlanPart part, const GigabytesChoice& choice)
                                           : "main memory's rate moves with the other cores' traffic");
 }
 
+// The levels a scaling run measures when the system tells no caches: three
+// caches and main memory.
+constexpr std::uint32_t assumed_levels = 4;
+
+ChosenRun companion_run(Program program, std::vector<std::string> words, double seconds)
+{
+    return {std::move(words), {seconds}, program};
+}
+
+// The latency, the wide bandwidth on one core and the scaling run on every
+// CPU allowed, each estimated from the blocks up to the sweeps' working
+// block and, for the scaling run, its thread counts at each level.
+void add_companion_runs(DefaultPlan& plan, std::int32_t sweep_megabytes, std::uint32_t levels, std::uint32_t cpus)
+{
+    const auto blocks = static_cast<double>(sweep_block_sizes_kb(static_cast<std::uint64_t>(sweep_megabytes)).size());
+    const double runs[] = {
+        latency_seconds_per_block * blocks * static_cast<double>(plan_latency_words.size()),
+        bandwidth_seconds_per_block * blocks,
+        cores_seconds_per_level_and_count * levels * scaling_count_of(cpus),
+    };
+    plan.runs.push_back(companion_run(Program::latency, plan_latency_words, runs[0]));
+    plan.runs.push_back(companion_run(Program::bandwidth, {}, runs[1]));
+    plan.runs.push_back(companion_run(Program::bandwidth, plan_cores_words, runs[2]));
+    for (const double seconds : runs) {
+        plan.seconds_per_saved_run += seconds;
+    }
+    const auto estimate = [](double seconds) {
+        return " (about " + duration_text(seconds) + ", estimated from its blocks, not calibrated)";
+    };
+    plan.reasons.push_back("vantrel-latency " + joined_words(plan_latency_words)
+                           + ": how long one load waits from 1 Kb to the sweeps' largest block, in base pages and "
+                             "in transparent huge pages"
+                           + estimate(runs[0]));
+    plan.reasons.push_back(
+        "vantrel-bandwidth: each level read, written and copied with the widest accesses the cpu has, on one core"
+        + estimate(runs[1]));
+    const std::string on = cpus == 1 ? "on the one cpu allowed"
+                                     : "on 1, 2, 4 ... and all " + std::to_string(cpus) + " cpus allowed at once";
+    plan.reasons.push_back("vantrel-bandwidth " + joined_words(plan_cores_words) + ": the same " + on
+                           + ", each thread pinned to its own cpu, which the run's noise lines cannot follow"
+                           + estimate(runs[2]));
+}
+
 } // namespace
 
 std::optional<Cache> last_level_cache(const std::vector<Cache>& caches)
@@ -196,6 +239,54 @@ std::optional<CalibrationRun> next_calibration(PlanPart part, const std::vector<
     return run;
 }
 
+std::uint32_t trusted_units_of(PlanPart part)
+{
+    return part == PlanPart::sweeps ? trusted_sweep_calibration_units : trusted_calibration_units;
+}
+
+std::optional<CalibrationRun> deciding_line_again(PlanPart part, const std::vector<CalibratedLine>& lines,
+                                                  std::int32_t megabytes_per_array, std::uint32_t trusted_units)
+{
+    double trusted_need = 0;
+    for (const CalibratedLine& line : lines) {
+        if (is_part_of(line, part) && line.units >= trusted_units) {
+            trusted_need = std::max(trusted_need, gigabytes_needed(line));
+        }
+    }
+    const std::int32_t highest = limits_of(first_benchmark(part)).highest_gigabytes;
+    std::optional<CalibrationRun> run;
+    for (const CalibratedLine& line : lines) {
+        if (!is_part_of(line, part) || line.units >= trusted_units || gigabytes_needed(line) <= trusted_need
+            || line.gigabytes_per_pass >= highest) {
+            continue;
+        }
+        const double wanted
+            = std::ceil(static_cast<double>(trusted_units) * line.gigabytes_per_pass / std::max(line.units, 1U));
+        // Never the same -g again: a line one unit short needs more.
+        const std::int32_t gigabytes
+            = std::max(static_cast<std::int32_t>(std::min(wanted, static_cast<double>(highest))),
+                       std::min(line.gigabytes_per_pass + 1, highest));
+        const std::int32_t block_megabytes = part == PlanPart::sweeps
+            ? static_cast<std::int32_t>(megabytes_holding(line.key.block_kb))
+            : megabytes_per_array;
+        if (!run) {
+            run = CalibrationRun{gigabytes, block_megabytes};
+        }
+        run->gigabytes_per_pass = std::max(run->gigabytes_per_pass, gigabytes);
+        run->megabytes_per_array = std::max(run->megabytes_per_array, block_megabytes);
+    }
+    return run;
+}
+
+std::uint32_t scaling_count_of(std::uint32_t cpus)
+{
+    std::uint32_t counts = 1; // `cpus` itself
+    for (std::uint32_t threads = 1; threads < cpus; threads *= 2) {
+        ++counts;
+    }
+    return counts;
+}
+
 GigabytesChoice gigabytes_for(PlanPart part, const std::vector<CalibratedLine>& lines)
 {
     GigabytesChoice choice;
@@ -219,7 +310,7 @@ double estimated_seconds(const CalibratedLine& line, std::int32_t gigabytes_per_
 }
 
 DefaultPlan choose_default_plan(const std::optional<Cache>& cache, const std::vector<CalibratedLine>& sweep_lines,
-                                const std::vector<CalibratedLine>& kernel_lines)
+                                const std::vector<CalibratedLine>& kernel_lines, std::uint32_t cpus)
 {
     DefaultPlan plan;
     const std::uint64_t cache_kb = cache ? cache->size_kb : assumed_last_level_cache_kb;
@@ -261,5 +352,6 @@ DefaultPlan choose_default_plan(const std::optional<Cache>& cache, const std::ve
         plan.reasons.push_back(gigabytes_reason(part, choice));
         plan.runs.push_back(run);
     }
+    add_companion_runs(plan, sweep_megabytes, cache ? cache->level + 1 : assumed_levels, std::max(cpus, 1U));
     return plan;
 }

@@ -12,6 +12,7 @@
 #include "format/facts.h"
 #include "format/machine_file.h"
 #include "format/result_lines.h"
+#include "record/programs.h"
 
 // The default plan runs vantrel twice: the sweeps (-if), then the kernels (-ep).
 enum class PlanPart { sweeps, kernels };
@@ -24,6 +25,13 @@ inline constexpr std::uint32_t least_units_per_line = 100;
 // touch of the kernels' arrays, which the first kernel line pays, is spread
 // thin enough not to hide its pace.
 inline constexpr std::uint32_t trusted_calibration_units = 25;
+// The sweeps touch nothing first, and each of their calibrating runs times
+// dozens of lines: at 12 units the ±1 unit moves their -g by 9 % at most,
+// which the worst case (units - 1) already covers, for half the time.
+inline constexpr std::uint32_t trusted_sweep_calibration_units = 12;
+
+// The units a part's calibrating line is trusted at.
+std::uint32_t trusted_units_of(PlanPart part);
 
 // -g is chosen for lines this many times as fast as the calibration found
 // them: the margins the report's -g advice takes too (format/facts.h).
@@ -34,6 +42,12 @@ inline constexpr double kernel_rate_margin = static_cast<double>(kernel_rate_mar
 // Calibrating runs stop after this many of each part, trusted or not: a
 // line still short then only makes -g larger, its worst case being taken.
 inline constexpr std::uint32_t most_calibration_rounds = 2;
+
+// After those rounds, the line that decides -g is measured again until it
+// lasts the trusted units, in at most this many more runs of the part (a
+// line measured again may hand the decision to another): a line of 2
+// units would otherwise make -g, and every line, twice as long as needed.
+inline constexpr std::uint32_t most_deciding_line_runs = 2;
 
 // Sized for this when the system tells no cache size.
 inline constexpr std::uint64_t assumed_last_level_cache_kb = 65536;
@@ -82,6 +96,16 @@ std::optional<CalibrationRun> next_calibration(PlanPart part, const std::vector<
                                                std::int32_t megabytes_per_array,
                                                std::uint32_t trusted_units = trusted_calibration_units);
 
+// The run that measures the line deciding the part's -g again, when it
+// lasted fewer than `trusted_units`, and with it every untrusted line whose
+// worst case needs more than any trusted line's, since any of them may
+// decide once measured: enough gigabytes for each to last the trusted
+// units at its pace, over the largest of their blocks (the sweeps) or the
+// part's arrays. Nothing when the deciding line is trusted, or no larger
+// -g is possible.
+std::optional<CalibrationRun> deciding_line_again(PlanPart part, const std::vector<CalibratedLine>& lines,
+                                                  std::int32_t megabytes_per_array, std::uint32_t trusted_units);
+
 // The smallest -g with which each line lasts least_units_per_line even if
 // it ran a whole unit shorter in calibration than the clock said (its units
 // − 1), even at the part's margin (sweep_rate_margin, kernel_rate_margin)
@@ -98,15 +122,33 @@ GigabytesChoice gigabytes_for(PlanPart part, const std::vector<CalibratedLine>& 
 // at its calibrated pace.
 double estimated_seconds(const CalibratedLine& line, std::int32_t gigabytes_per_pass);
 
-// One chosen vantrel run: its words and, in the order vantrel runs them,
-// its timed runs' estimated seconds.
+// One chosen run: its program and words and, in the order it runs them,
+// its timed runs' estimated seconds (a companion's run is one timed run).
 struct ChosenRun {
     std::vector<std::string> words;
     std::vector<double> seconds_per_line;
+    Program program = Program::vantrel;
 };
 
+// The companions' runs are not calibrated: each is estimated from the
+// blocks of its series (1 Kb doubling to the sweeps' working block) at
+// these paces, measured on a 15-CPU machine with a 32 Mb l3 (their rounds
+// of at least 10 to 20 ms each, and building and touching each block).
+inline constexpr double latency_seconds_per_block = 0.22; // per page mode
+inline constexpr double bandwidth_seconds_per_block = 0.2; // read, write, copy
+inline constexpr double cores_seconds_per_level_and_count = 1.0; // each thread count at each level
+
+// The companions' words in the default plan: the chase in base and huge
+// pages, the wide streams on one core, then on every core allowed.
+inline const std::vector<std::string> plan_latency_words = {"--base", "--huge"};
+inline const std::vector<std::string> plan_cores_words = {"--cores", "all"};
+
+// The thread counts a scaling run over `cpus` CPUs measures: 1, 2, 4, ...
+// below it, then `cpus` itself.
+std::uint32_t scaling_count_of(std::uint32_t cpus);
+
 // The whole default plan for one saved run: the sweeps, then the kernels,
-// and why each option was chosen, one reason a line.
+// then the companions' runs, and why each option was chosen, one reason a line.
 struct DefaultPlan {
     std::vector<ChosenRun> runs;
     std::vector<std::string> reasons;
@@ -114,6 +156,7 @@ struct DefaultPlan {
 };
 
 // The plan for a machine whose last-level cache is `cache` (nothing when
-// the system does not tell), from the calibrating lines of each part.
+// the system does not tell), from the calibrating lines of each part, for
+// a recording that may use `cpus` CPUs.
 DefaultPlan choose_default_plan(const std::optional<Cache>& cache, const std::vector<CalibratedLine>& sweep_lines,
-                                const std::vector<CalibratedLine>& kernel_lines);
+                                const std::vector<CalibratedLine>& kernel_lines, std::uint32_t cpus = 1);

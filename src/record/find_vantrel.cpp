@@ -38,8 +38,14 @@ std::string real_path(const std::string& path)
 
 Result<Vantrel> find_vantrel(const std::string& requested)
 {
+    return find_program(Program::vantrel, requested);
+}
+
+Result<Vantrel> find_program(Program program, const std::string& requested)
+{
+    const std::string file_name(program_file_name(program));
     const std::string own_dir = own_directory();
-    const std::string beside = own_dir.empty() ? "" : own_dir + "/vantrel";
+    const std::string beside = own_dir.empty() ? "" : own_dir + "/" + file_name;
     Vantrel vantrel;
     if (!requested.empty()) {
         vantrel.path = find_on_path(requested);
@@ -50,9 +56,12 @@ Result<Vantrel> find_vantrel(const std::string& requested)
     } else if (!beside.empty() && access(beside.c_str(), X_OK) == 0) {
         vantrel.path = beside;
     } else {
-        vantrel.path = find_on_path("vantrel");
+        vantrel.path = find_on_path(file_name);
         if (vantrel.path.empty()) {
-            return {std::nullopt, {say(Said::cannot_find_vantrel, {own_dir}), vantrel_missing}};
+            const std::string message = program == Program::vantrel
+                ? say(Said::cannot_find_vantrel, {own_dir})
+                : say(Said::cannot_find_program, {file_name, own_dir, std::string(program_path_option(program))});
+            return {std::nullopt, {message, vantrel_missing}};
         }
     }
     const std::string resolved = real_path(vantrel.path);

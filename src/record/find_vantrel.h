@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "record/programs.h"
 #include "record/recording.h"
 #include "support/result.h"
 
@@ -13,3 +14,6 @@ inline constexpr int vantrel_missing = 127;
 // The vantrel asked for, else the one installed beside vantrel-record (the
 // one of its own build), else the first on PATH.
 Result<Vantrel> find_vantrel(const std::string& requested);
+
+// The same for any program of the family: vantrel-latency, vantrel-bandwidth.
+Result<Vantrel> find_program(Program program, const std::string& requested);

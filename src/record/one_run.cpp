@@ -3,12 +3,17 @@
 // something, and its bytes are never changed.
 #include "record/one_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "format/bandwidth_lines.h"
+#include "format/cores_lines.h"
+#include "format/latency_lines.h"
 #include "format/machine_file.h"
 #include "format/version.h"
 #include "record/child.h"
@@ -37,6 +42,8 @@ struct Watched {
     Ending ending; // of the last vantrel run; its head the first one's
     std::time_t date = 0;
     Noise noise;
+    std::vector<std::string> noise_left_out; // the commands of the runs on several CPUs
+    Program last_program = Program::vantrel; // of the last run started
 };
 
 std::string joined(const std::string& program, const std::vector<std::string>& words)
@@ -48,11 +55,28 @@ std::string joined(const std::string& program, const std::vector<std::string>& w
 // vantrel run carries in its file, else why it does not; its version is the
 // build's own when it is the vantrel built with vantrel-record, else its
 // banner's.
-MachineFacts run_facts(const Recording& recording, std::time_t date, const std::string& output_head, const Noise& noise)
+// The width and instruction set a vantrel-bandwidth run chose, from its
+// header in the output: the first such run's, when the plan has one.
+void add_bandwidth_width(MachineFacts& facts, const Recording& recording, const PendingFile& output)
 {
-    const Vantrel& vantrel = recording.vantrel;
+    const std::vector<Program>& programs = recording.plan.programs;
+    if (std::find(programs.begin(), programs.end(), Program::bandwidth) == programs.end()) {
+        return;
+    }
+    const std::optional<BandwidthHeader> header
+        = read_bandwidth_header(read_whole_file(output.temporary_path).value.value_or(""));
+    if (header) {
+        facts.bandwidth_width = header->width;
+        facts.bandwidth_instructions = header->instructions;
+    }
+}
+
+MachineFacts run_facts(const Recording& recording, const Watched& watched, const std::string& output_head)
+{
+    // The build of the first program run, whose banner heads the output.
+    const Vantrel& vantrel = program_to_run(recording, program_of_run(recording.plan, 0));
     MachineFacts facts = read_system_facts(recording.roots, recording.cpu);
-    facts.date = utc_date_text(date);
+    facts.date = utc_date_text(watched.date);
     facts.vantrel_version = vantrel.this_build ? vantrel_version : version_from_banner(output_head);
     if (vantrel.build.value) {
         facts.compiler = vantrel.build.value->compiler;
@@ -60,11 +84,20 @@ MachineFacts run_facts(const Recording& recording, std::time_t date, const std::
     } else {
         facts.build_facts = "not known: " + vantrel.build.failure.message;
     }
-    for (const std::vector<std::string>& words : recording.plan.runs) {
-        (facts.command.empty() ? facts.command : facts.next_commands.emplace_back()) = joined(vantrel.path, words);
+    for (std::size_t at = 0; at < recording.plan.runs.size(); ++at) {
+        const std::string& path = program_to_run(recording, program_of_run(recording.plan, at)).path;
+        (facts.command.empty() ? facts.command : facts.next_commands.emplace_back())
+            = joined(path, recording.plan.runs[at]);
     }
     facts.chosen_because = recording.plan.reasons;
-    add_noise(facts, noise);
+    add_noise(facts, watched.noise);
+    if (!watched.noise_left_out.empty()) {
+        std::string commands;
+        for (const std::string& command : watched.noise_left_out) {
+            commands += (commands.empty() ? "" : ", ") + command;
+        }
+        facts.noise_unseen += "; nothing over " + commands + ", whose own threads fill the other cpus";
+    }
     return facts;
 }
 
@@ -75,10 +108,21 @@ bool ends_with_its_output(int signal)
     return signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
 }
 
+// The complete result lines of an output: vantrel's, and the companions'
+// (a chase's, a stream's on one core or on many), each read by its format's
+// own reader.
 std::size_t result_lines_in(const std::string& output)
 {
     std::string unfinished;
-    return take_result_lines(unfinished, output);
+    std::size_t results = take_result_lines(unfinished, output);
+    const std::string_view complete = std::string_view(output).substr(0, output.size() - unfinished.size());
+    for_each_line(complete, [&](std::string_view line) {
+        if (read_latency_line(line).kind == LatencyLineKind::result || read_bandwidth_line(line)
+            || read_cores_line(line)) {
+            ++results;
+        }
+    });
+    return results;
 }
 
 // The progress line at the start of run `run`.
@@ -90,19 +134,30 @@ void start_progress(Progress& progress, std::uint32_t run)
     draw(progress);
 }
 
-// Each vantrel run of the plan in turn, into the one output, until one does
-// not end well; with the machine's noise over them all.
+// Each program run of the plan in turn, into the one output, until one does
+// not end well; with the machine's noise over those pinned to the
+// recording's CPU (a run on several CPUs fills the others with its own
+// threads, which their busy time cannot tell from other work).
 Watched watch_plan(Recording& recording, PendingFile& output)
 {
     Watched watched;
     // The real time, to the second: std::time may read a coarse clock that
     // lags a tick behind it, and date the run before it started.
     watched.date = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    const NoiseSample noise_before = sample_noise(recording.roots, recording.cpu);
+    std::optional<Noise> noise;
+    std::string load_average_before; // of runs on several CPUs, when no other run measured noise
+    std::string load_average_after;
     std::string first_head;
-    for (const std::vector<std::string>& words : recording.plan.runs) {
-        const VantrelStart start
-            = start_vantrel(recording.vantrel.path, words, recording.cpu, output.fd, recording.progress.shown);
+    for (std::size_t at = 0; at < recording.plan.runs.size(); ++at) {
+        const std::vector<std::string>& words = recording.plan.runs[at];
+        const Program program = program_of_run(recording.plan, at);
+        watched.last_program = program;
+        const std::string& path = program_to_run(recording, program).path;
+        const bool several_cpus = runs_on_several_cpus(program, words);
+        const NoiseSample noise_before = sample_noise(recording.roots, recording.cpu);
+        const VantrelStart start = several_cpus
+            ? start_on_cpus(path, words, recording.allowed, output.fd, recording.progress.shown)
+            : start_vantrel(path, words, recording.cpu, output.fd, recording.progress.shown);
         watched.ending = Ending{};
         recording.progress.pending.clear();
         if (start.pid > 0) {
@@ -115,12 +170,32 @@ Watched watch_plan(Recording& recording, PendingFile& output)
             watched.not_started = start.failure;
             break;
         }
+        if (!several_cpus) {
+            const Noise part
+                = noise_between(noise_before, sample_noise(recording.roots, recording.cpu), clock_ticks_per_second());
+            noise = noise ? noise_together(*noise, part) : part;
+        } else {
+            watched.noise_left_out.push_back(joined(path, words));
+            // The load average still tells of the machine around it.
+            if (load_average_before.empty()) {
+                load_average_before = noise_before.load_average;
+            }
+            load_average_after = read_load_average(recording.roots);
+        }
         if (watched.ending.failure || watched.ending.exit_status != 0) {
             break;
         }
+        if (program != Program::vantrel) {
+            count_whole_run(recording.progress);
+        }
     }
     watched.ending.head = first_head;
-    watched.noise = noise_between(noise_before, sample_noise(recording.roots, recording.cpu), clock_ticks_per_second());
+    if (!noise) {
+        noise = Noise{};
+        noise->load_average_before = load_average_before;
+        noise->load_average_after = load_average_after;
+    }
+    watched.noise = *noise;
     if (recording.progress.shown) {
         show_status("");
     }
@@ -151,6 +226,7 @@ RunEnd end_of(const Recording& recording, std::uint32_t run, const Watched& watc
     end.run = run;
     end.runs = recording.options.runs;
     end.not_surveyed = recording.not_surveyed;
+    end.program_name = program_file_name(watched.last_program);
     end.side = recording.side;
     const Ending& ending = watched.ending;
     end.interruption = ending.interruption;
@@ -177,8 +253,9 @@ RunEnd end_of(const Recording& recording, std::uint32_t run, const Watched& watc
 void save_as(const Recording& recording, RunEnd& end, std::uint32_t& next_number, PendingFile& output,
              const Watched& watched, const std::string& head)
 {
-    const Result<SavedPlace> saved
-        = save(recording, next_number, end.run, output, run_facts(recording, watched.date, head, watched.noise));
+    MachineFacts facts = run_facts(recording, watched, head);
+    add_bandwidth_width(facts, recording, output);
+    const Result<SavedPlace> saved = save(recording, next_number, end.run, output, facts);
     if (!saved.value) {
         end.fate = RunFate::discarded;
         end.failure = saved.failure;
@@ -226,7 +303,7 @@ RunEnd record_one(Recording& recording, std::uint32_t run, std::uint32_t& next_n
     const std::string text = read_whole_file(output.temporary_path).value.value_or("");
     if (result_lines_in(text) == 0) {
         discard_pending(output);
-        end.failure = Failure{say(Said::no_result_line)};
+        end.failure = Failure{say(Said::no_result_line, {end.program_name})};
         return end;
     }
     // Written straight into the file, the output's banner is read back.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "record/every_cpu.h"
 #include "support/long_options.h"
@@ -29,12 +30,27 @@ ValuedOption take_valued_option(const std::vector<std::string>& words, std::size
     const std::string_view word = words[at];
     const bool cpu = long_option(word, "--cpu").matched;
     const bool runs = long_option(word, "--runs").matched;
-    const bool vantrel = long_option(word, "--vantrel").matched;
-    const bool vantrel_b = long_option(word, "--vantrel-b").matched;
-    if (!cpu && !runs && !vantrel && !vantrel_b) {
+    // The options that name a program to run: vantrel's, side b's vantrel
+    // of --alternate, and each companion's.
+    const std::tuple<std::string_view, std::string*, std::string_view> paths[] = {
+        {program_path_option(Program::vantrel), &options.vantrel_path, "vantrel"},
+        {"--vantrel-b", &options.vantrel_b_path, "vantrel"},
+        {program_path_option(Program::latency), &options.latency_path, program_file_name(Program::latency)},
+        {program_path_option(Program::bandwidth), &options.bandwidth_path, program_file_name(Program::bandwidth)},
+    };
+    std::string* path = nullptr;
+    std::string_view name = cpu ? "--cpu" : "--runs";
+    std::string_view program = "vantrel";
+    for (const auto& [option, field, file] : paths) {
+        if (long_option(word, option).matched) {
+            path = field;
+            name = option;
+            program = file;
+        }
+    }
+    if (!cpu && !runs && path == nullptr) {
         return {};
     }
-    const std::string_view name = cpu ? "--cpu" : runs ? "--runs" : vantrel ? "--vantrel" : "--vantrel-b";
     const std::string_view next = at + 1 < words.size() ? std::string_view(words[at + 1]) : "";
     const LongOption option = long_option_with_value(word, at + 1 < words.size() ? &next : nullptr, name);
     if (!option.value) {
@@ -42,11 +58,12 @@ ValuedOption take_valued_option(const std::vector<std::string>& words, std::size
     }
     const std::string& text = *option.value;
     const std::optional<std::uint32_t> number = whole_number_of<std::uint32_t>(text);
-    if (vantrel || vantrel_b) {
+    if (path != nullptr) {
         if (text.empty()) {
-            return {true, 1, usage_failure(std::string(name) + " needs the path of a vantrel program")};
+            return {true, 1,
+                    usage_failure(std::string(name) + " needs the path of a " + std::string(program) + " program")};
         }
-        (vantrel ? options.vantrel_path : options.vantrel_b_path) = text;
+        *path = text;
     } else if (!number) {
         return {true, 1, usage_failure(std::string(name) + " takes a whole number, not \"" + text + "\"")};
     } else if (cpu) {
@@ -95,15 +112,22 @@ Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::
     options.name = words[at++];
     if (at < words.size() && words[at] == "--") {
         ++at;
+    } else if (const std::optional<Program> program = at < words.size() ? program_chosen_by(words[at]) : std::nullopt) {
+        options.program = *program;
+        ++at;
     }
     options.vantrel_words.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
     if (options.every_cpu && options.cpu) {
         return usage_failure("--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
     }
+    if (options.alternate && options.program != Program::vantrel) {
+        return usage_failure("--alternate records two builds or option sets of vantrel; it cannot be given with "
+                             + std::string(program_choosing_word(options.program)));
+    }
     if (Outcome refusal = take_side_b(options)) {
         return refusal;
     }
-    if (options.every_cpu && options.vantrel_words.empty()) {
+    if (options.every_cpu && options.vantrel_words.empty() && options.program == Program::vantrel) {
         options.vantrel_words.assign(every_cpu_default_plan.begin(), every_cpu_default_plan.end());
     }
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "record/programs.h"
 #include "support/result.h"
 
 // Three runs show the machine's own noise beside the clock's.
@@ -18,11 +19,16 @@ struct RecordOptions {
     bool every_cpu = false; // each online CPU we may use in turn, NAME-cpuN-K, runs each
     std::uint32_t runs = default_runs;
     std::string vantrel_path; // empty: beside vantrel-record, else on PATH
+    std::string latency_path; // the same for vantrel-latency
+    std::string bandwidth_path; // and for vantrel-bandwidth
     bool force = false; // overwrite saved runs of the same name
     bool help = false;
     bool version = false;
     std::string name; // NAME of NAME-K.txt and NAME-K.machine
-    std::vector<std::string> vantrel_words; // vantrel's options, after NAME; none: the default plan
+    // The program the words after NAME are for: vantrel, or after --latency
+    // or --bandwidth that companion.
+    Program program = Program::vantrel;
+    std::vector<std::string> vantrel_words; // the program's options, after NAME; none for vantrel: the default plan
     // Two sides run in turn on one CPU, a b a b ..., saved as NAME-a-K and
     // NAME-b-K: side b runs vantrel_b_path (empty: side a's vantrel) with
     // vantrel_words_b (none: side a's words).
@@ -40,8 +46,9 @@ struct RecordOptionReading {
 };
 
 // Reads words[1] onwards: options, then NAME, then an optional "--" and the
-// options for vantrel. Reading of our own options stops at NAME (or after
-// a "--" before it), so nothing meant for vantrel is ever taken as ours.
+// options for vantrel, or --latency or --bandwidth and the options of that
+// program. Reading of our own options stops at NAME (or after a "--"
+// before it), so nothing meant for vantrel is ever taken as ours.
 // --every-cpu without vantrel options runs every_cpu_default_plan.
 RecordOptionReading read_record_options(const std::vector<std::string>& words);
 
@@ -49,6 +56,8 @@ inline constexpr std::uint32_t most_runs = 1000;
 
 // The usage text, for --help.
 inline constexpr const char* record_usage = R"(Usage: vantrel-record [OPTION]... NAME [[--] VANTREL_OPTION...]
+       vantrel-record [OPTION]... NAME --latency [VANTREL_LATENCY_OPTION...]
+       vantrel-record [OPTION]... NAME --bandwidth [VANTREL_BANDWIDTH_OPTION...]
 Runs vantrel pinned to one CPU and saves each output as NAME-K.txt
 (K = 1, 2, ...) with NAME-K.machine beside it: the processor, caches,
 memory, kernel, build and noise the run had. NAME's directory is made
@@ -56,9 +65,13 @@ when missing.
 
 Without VANTREL_OPTION, each run is the sweeps (-if) and then the kernels
 (-ep), sized to 4 times the last-level cache, each -g chosen by a short
-calibrating run so that every line lasts 100 clock units or more; the
-reasons are printed and kept in the machine file. VANTREL_OPTION words
-are passed to vantrel unchanged, one vantrel run per saved run.
+calibrating run so that every line lasts 100 clock units or more, then
+vantrel-latency in base and huge pages, vantrel-bandwidth on one core and
+vantrel-bandwidth --cores all; the reasons are printed and kept in the
+machine file. VANTREL_OPTION words are passed to vantrel unchanged, one
+vantrel run per saved run. After --latency or --bandwidth, each run is
+vantrel-latency or vantrel-bandwidth with the words that follow
+(--bandwidth --cores all: on every CPU allowed, not pinned to one).
 
   --cpu N         run on CPU N (default: the last online CPU allowed)
   --every-cpu     run on each online CPU allowed, one after another, and
@@ -68,6 +81,8 @@ are passed to vantrel unchanged, one vantrel run per saved run.
   --runs N        run N times, one saved output each (default 3)
   --vantrel PATH  the vantrel to run (default: the one installed beside
                   vantrel-record, else the first on PATH)
+  --vantrel-latency PATH, --vantrel-bandwidth PATH
+                  the same for vantrel-latency and vantrel-bandwidth
   --alternate     record two sides in turn on one CPU, a b a b ..., --runs
                   runs each, saved as NAME-a-K.txt and NAME-b-K.txt: two
                   builds (--vantrel-b) or two option sets (--versus)
@@ -84,6 +99,7 @@ and the words after it side b's; without --versus both sides run the same.
 Examples: vantrel-record runs/laptop
 saves runs/laptop-1.txt .. runs/laptop-3.txt and their .machine files;
 vantrel-record --runs 1 runs/quick -i -g 8 runs vantrel -i -g 8 once;
+vantrel-record runs/memory --bandwidth --cores all records the scaling run;
 vantrel-record --alternate --vantrel old/vantrel --vantrel-b new/vantrel
 runs/ab -i runs the two builds in turn, three runs each.
 )";

@@ -71,6 +71,15 @@ std::vector<TimedRun> timed_runs(const std::vector<std::string>& vantrel_words)
     return plan;
 }
 
+TimedRun companion_timed_run(Program program, const std::vector<std::string>& words, double estimated_seconds)
+{
+    std::string what(program_file_name(program));
+    for (const std::string& word : words) {
+        what += " " + word;
+    }
+    return {what, 0, estimated_seconds};
+}
+
 bool runs_a_benchmark(const std::vector<std::string>& vantrel_words)
 {
     const Options options = vantrel_options(vantrel_words);

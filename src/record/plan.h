@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/result_lines.h"
+#include "record/programs.h"
 
 // One timed run of vantrel: one result line of its output.
 struct TimedRun {
@@ -26,6 +27,11 @@ std::string line_name(const RowKey& key);
 // vantrel's timed runs for its option words (its program name not
 // included), in the order it runs them; none for -h or no benchmark.
 std::vector<TimedRun> timed_runs(const std::vector<std::string>& vantrel_words);
+
+// The one timed run a companion's run counts as: the whole run, named by
+// its command ("vantrel-latency --base --huge"), since its result lines are
+// not vantrel's.
+TimedRun companion_timed_run(Program program, const std::vector<std::string>& words, double estimated_seconds = 0);
 
 // The work of the timed runs [first, last) of a plan, for estimates of the
 // time left: their estimated seconds where a calibration gave them, else

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "format/version.h"
@@ -116,6 +117,13 @@ Outcome usage_refusal(const RecordOptions& options)
     if (options.name.ends_with('/') || is_directory(options.name)) {
         return Failure{say(Said::name_is_directory, {options.name, options.name.ends_with('/') ? "" : "/"}),
                        usage_error_status};
+    }
+    if (options.program != Program::vantrel) {
+        if (const std::string refusal = companion_words_refusal(options.program, options.vantrel_words);
+            !refusal.empty()) {
+            return Failure{refusal, usage_error_status};
+        }
+        return std::nullopt;
     }
     if (const std::string refusal = vantrel_words_refusal(options.vantrel_words); !refusal.empty()) {
         return Failure{refusal, usage_error_status};
@@ -236,6 +244,26 @@ std::optional<RecordExit> record_cpu(Recording& recording, const Survey& survey,
     return std::nullopt;
 }
 
+// The companions the recording runs, each found as vantrel is: the one
+// chosen after NAME, or both for the default plan.
+Outcome find_companions(Recording& recording)
+{
+    const RecordOptions& options = recording.options;
+    const bool default_plan = options.program == Program::vantrel && options.vantrel_words.empty();
+    for (const auto& [program, path, found] : {std::tuple{Program::latency, &options.latency_path, &recording.latency},
+                                               {Program::bandwidth, &options.bandwidth_path, &recording.bandwidth}}) {
+        if (!default_plan && options.program != program) {
+            continue;
+        }
+        Result<Vantrel> companion = find_program(program, *path);
+        if (!companion.value) {
+            return companion.failure;
+        }
+        *found = *companion.value;
+    }
+    return std::nullopt;
+}
+
 // Side a's run K, then side b's, for K = 1 to --runs, on the one CPU: the
 // machine's drift over the sitting falls on both sides alike.
 std::optional<RecordExit> record_alternately(Recording& recording, const Survey& survey, std::vector<Side>& sides)
@@ -299,7 +327,7 @@ Result<std::vector<Side>> alternated_sides(const Recording& recording)
 // The recording's plan and its progress over the whole survey.
 std::optional<RecordExit> plan_recording(Recording& recording, std::size_t cpus)
 {
-    if (recording.options.vantrel_words.empty()) {
+    if (recording.options.vantrel_words.empty() && recording.options.program == Program::vantrel) {
         // Both sides of an alternated recording run it: its estimate is for
         // the runs of both.
         Recording planned = recording;
@@ -311,8 +339,9 @@ std::optional<RecordExit> plan_recording(Recording& recording, std::size_t cpus)
         }
         recording.plan = *choice.plan;
     } else {
-        recording.plan = given_plan(recording.options.vantrel_words);
+        recording.plan = given_plan(recording.options.vantrel_words, recording.options.program);
     }
+
     Progress& progress = recording.progress;
     progress.plan = recording.plan.timed_runs;
     progress.point.runs = recording.options.runs;
@@ -327,11 +356,17 @@ Result<Survey> prepare_recording(Recording& recording, const RecordOptions& opti
 {
     recording.options = options;
     recording.roots = roots;
-    const Result<Vantrel> found = find_vantrel(options.vantrel_path);
-    if (!found.value) {
-        return {std::nullopt, found.failure};
+    // A companion's recording runs no vantrel.
+    if (options.program == Program::vantrel) {
+        const Result<Vantrel> found = find_vantrel(options.vantrel_path);
+        if (!found.value) {
+            return {std::nullopt, found.failure};
+        }
+        recording.vantrel = *found.value;
     }
-    recording.vantrel = *found.value;
+    if (Outcome failure = find_companions(recording)) {
+        return {std::nullopt, *failure};
+    }
     if (!options.vantrel_b_path.empty()) {
         if (const Result<Vantrel> side_b = find_vantrel(options.vantrel_b_path); !side_b.value) {
             return {std::nullopt, side_b.failure};
@@ -351,6 +386,7 @@ Result<Survey> prepare_recording(Recording& recording, const RecordOptions& opti
     }
     recording.progress.shown = error_is_terminal();
     recording.cpu = survey.value->front().cpu;
+    recording.allowed = cpus.allowed;
     return {Survey{*survey.value, cpus.allowed}, {}};
 }
 

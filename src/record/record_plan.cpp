@@ -29,6 +29,12 @@ RecordPlan plan_of(const DefaultPlan& chosen)
     plan.reasons = chosen.reasons;
     for (const ChosenRun& run : chosen.runs) {
         plan.runs.push_back(run.words);
+        plan.programs.push_back(run.program);
+        if (run.program != Program::vantrel) {
+            plan.timed_runs.push_back(companion_timed_run(run.program, run.words,
+                                                          run.seconds_per_line.empty() ? 0 : run.seconds_per_line[0]));
+            continue;
+        }
         std::vector<TimedRun> timed = timed_runs(run.words);
         for (std::size_t at = 0; at < timed.size() && at < run.seconds_per_line.size(); ++at) {
             timed[at].estimated_seconds = run.seconds_per_line[at];
@@ -51,7 +57,13 @@ void say_plan(const Recording& recording, const Calibration& calibration, const 
     }
     std::string commands;
     for (const ChosenRun& run : chosen.runs) {
-        commands += say(commands.empty() ? Said::first_run_command : Said::next_run_command, {words_text(run.words)});
+        if (run.program == Program::vantrel) {
+            commands
+                += say(commands.empty() ? Said::first_run_command : Said::next_run_command, {words_text(run.words)});
+        } else {
+            commands += say(commands.empty() ? Said::first_companion_command : Said::next_companion_command,
+                            {std::string(program_file_name(run.program)), words_text(run.words)});
+        }
     }
     const std::uint32_t runs = recording.options.runs;
     report_error(program_name,
@@ -65,9 +77,12 @@ void say_plan(const Recording& recording, const Calibration& calibration, const 
 
 } // namespace
 
-RecordPlan given_plan(const std::vector<std::string>& vantrel_words)
+RecordPlan given_plan(const std::vector<std::string>& vantrel_words, Program program)
 {
-    return {{vantrel_words}, {}, timed_runs(vantrel_words)};
+    if (program == Program::vantrel) {
+        return {{vantrel_words}, {program}, {}, timed_runs(vantrel_words)};
+    }
+    return {{vantrel_words}, {program}, {}, {companion_timed_run(program, vantrel_words)}};
 }
 
 PlanChoice default_record_plan(const Recording& recording)
@@ -88,7 +103,8 @@ PlanChoice default_record_plan(const Recording& recording)
         return {std::nullopt, {say(Said::stopped_while_calibrating, {signal_name(signal)})}, signal};
     }
     const DefaultPlan chosen
-        = choose_default_plan(cache, calibration.value->sweep_lines, calibration.value->kernel_lines);
+        = choose_default_plan(cache, calibration.value->sweep_lines, calibration.value->kernel_lines,
+                              static_cast<std::uint32_t>(recording.allowed.size()));
     say_plan(recording, *calibration.value, noise, chosen);
     return {plan_of(chosen), {}, 0};
 }

@@ -11,8 +11,8 @@
 #include "record/recording.h"
 #include "support/result.h"
 
-// The plan of the user's words: one vantrel run per saved run.
-RecordPlan given_plan(const std::vector<std::string>& vantrel_words);
+// The plan of the user's words: one run of the program per saved run.
+RecordPlan given_plan(const std::vector<std::string>& vantrel_words, Program program = Program::vantrel);
 
 // The default plan, or why there is none: a failure, or the signal that
 // asked the recording to stop while it calibrated (the message then said).

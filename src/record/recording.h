@@ -10,12 +10,14 @@
 #include "record/build_facts.h"
 #include "record/options.h"
 #include "record/plan.h"
+#include "record/programs.h"
 #include "record/saving.h"
 #include "record/watch.h"
 #include "support/result.h"
+#include "system/cpus.h"
 #include "system/roots.h"
 
-// The vantrel a recording runs.
+// The vantrel a recording runs, or one of its companions.
 struct Vantrel {
     std::string path;
     bool this_build = false; // the vantrel built with vantrel-record
@@ -27,6 +29,7 @@ struct Vantrel {
 // they were chosen when the user did not give them.
 struct RecordPlan {
     std::vector<std::vector<std::string>> runs;
+    std::vector<Program> programs; // the program of each of runs; vantrel's where none is given
     std::vector<std::string> reasons;
     std::vector<TimedRun> timed_runs; // of one saved run, for the progress line
 };
@@ -38,7 +41,10 @@ struct Recording {
     RecordOptions options;
     RecordPlan plan;
     Vantrel vantrel;
+    Vantrel latency; // found when the plan runs it
+    Vantrel bandwidth;
     std::uint32_t cpu = 0;
+    CpuSet allowed; // the CPUs a run on several CPUs is started on
     int signal_fd = -1; // from recording_signals_fd
     Progress progress;
     SystemRoots roots;
@@ -46,6 +52,19 @@ struct Recording {
     std::vector<std::string> saved_outputs; // NAME-K.txt of each run saved so far, in order
     std::string side; // "side a's " before "run 2 of 3" in an alternated recording, else empty
 };
+
+// The program of the plan's run `at`, and the one the recording runs for it.
+inline Program program_of_run(const RecordPlan& plan, std::size_t at)
+{
+    return at < plan.programs.size() ? plan.programs[at] : Program::vantrel;
+}
+
+inline const Vantrel& program_to_run(const Recording& recording, Program program)
+{
+    return program == Program::latency  ? recording.latency
+        : program == Program::bandwidth ? recording.bandwidth
+                                        : recording.vantrel;
+}
 
 // What became of a run: saved whole, kept after an interruption with the
 // result lines it had, or discarded.
@@ -77,6 +96,7 @@ struct RunEnd {
     std::optional<SavedPlace> place; // where a saved or kept run went
     std::size_t results = 0; // complete result lines of a kept run
     std::string disturbance; // what disturbed a saved run, as disturbance_text says it
+    std::string program_name = "vantrel"; // the program of the run that ended it: "vantrel-latency"
 };
 
 // What a run's end means for the recording: its messages in order, and

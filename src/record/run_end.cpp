@@ -20,8 +20,9 @@ constexpr int cannot_record = 1;
 // "stopped by SIGINT" or "vantrel was killed by SIGKILL (Killed)".
 std::string interruption_cause(const RunEnd& end)
 {
-    return end.interruption != 0 ? say(Said::stopped_by, {signal_name(end.interruption)})
-                                 : say(Said::vantrel_killed, {signal_name(end.killed_by), strsignal(end.killed_by)});
+    return end.interruption != 0
+        ? say(Said::stopped_by, {signal_name(end.interruption)})
+        : say(Said::vantrel_killed, {signal_name(end.killed_by), strsignal(end.killed_by), end.program_name});
 }
 
 // "run 2 of 3", or "side b's run 2 of 3" in an alternated recording.
@@ -94,7 +95,8 @@ RunVerdict discarded(const RunEnd& end)
         }
         return ending({interruption_cause(end) + not_saved(end)}, signal_status_base + end.killed_by);
     case RunCause::vantrel_failed:
-        return ending({say(Said::vantrel_failed, {std::to_string(end.exit_status)}) + not_saved(end)}, end.exit_status);
+        return ending({say(Said::vantrel_failed, {std::to_string(end.exit_status), end.program_name}) + not_saved(end)},
+                      end.exit_status);
     case RunCause::not_started: return ending({failure}, end.failure ? end.failure->exit_status : cannot_record);
     case RunCause::cannot_record:
         return ending({failure + not_saved(end)}, end.failure ? end.failure->exit_status : cannot_record);

@@ -5,6 +5,7 @@
 #include "record/machine.h"
 #include "system/machine.h"
 #include "system/origin.h"
+#include "system/pages.h"
 
 MachineFacts read_system_facts(const SystemRoots& roots, std::uint32_t cpu, const char* const* environment)
 {
@@ -20,6 +21,8 @@ MachineFacts read_system_facts(const SystemRoots& roots, std::uint32_t cpu, cons
         }
     }
     facts.memory_mb = read_total_memory_megabytes(roots);
+    facts.line_bytes = read_line_bytes(roots, cpu);
+    facts.page_bytes = base_page_bytes();
     facts.kernel = kernel_release();
     facts.transparent_huge_pages = read_transparent_huge_pages(roots);
     facts.governor = read_governor(roots, cpu);

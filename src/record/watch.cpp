@@ -100,6 +100,15 @@ void draw(Progress& progress)
     show_status(progress_text(progress.point, progress.plan));
 }
 
+void count_whole_run(Progress& progress)
+{
+    const std::size_t done = progress.point.results_done;
+    progress.point.results_done = done + 1;
+    progress.work_done += work_of(progress.plan, done, done + 1);
+    progress.seconds_at_last_result = seconds_between(progress.start, std::chrono::steady_clock::now());
+    draw(progress);
+}
+
 Ending watch(const VantrelStart& start, int signal_fd, PendingFile& output, Progress& progress)
 {
     Ending ending;

@@ -40,6 +40,10 @@ struct Ending {
     std::string head; // the start of its output, for its banner
 };
 
+// Counts a companion's run, which is one timed run of the plan however many
+// result lines it writes, as done once it has ended well.
+void count_whole_run(Progress& progress);
+
 // Waits until vantrel has ended and everything it wrote has been read. A
 // signal asking us to stop (from recording_signals_fd) is passed on to
 // vantrel, which ends as it would have on its own.

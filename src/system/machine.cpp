@@ -213,3 +213,14 @@ std::optional<std::uint64_t> cache_size_kb(const std::string& text)
     }
     return *count * kb_per_unit;
 }
+
+std::optional<std::uint64_t> read_last_level_cache_kb(const SystemRoots& roots, std::uint32_t cpu)
+{
+    std::optional<CpuCache> last;
+    for (const CpuCache& cache : read_cpu_caches(roots, cpu)) {
+        if (cache.type != "Instruction" && (!last || cache.level > last->level)) {
+            last = cache;
+        }
+    }
+    return last ? std::optional(last->size_kb) : std::nullopt;
+}

@@ -23,6 +23,10 @@ struct CpuCache {
 // size is passed over.
 std::vector<CpuCache> read_cpu_caches(const SystemRoots& roots, std::uint32_t cpu);
 
+// The size of the deepest data or unified cache of `cpu`, the last level
+// before main memory; nothing when the system describes none.
+std::optional<std::uint64_t> read_last_level_cache_kb(const SystemRoots& roots, std::uint32_t cpu);
+
 // The model of `cpu` in PROC/cpuinfo (see cpu_model_from_cpuinfo).
 std::string read_cpu_model(const SystemRoots& roots, std::uint32_t cpu);
 

@@ -3,6 +3,7 @@
 #include "system/memory.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <sys/resource.h>
 
 #include "support/files.h"
@@ -158,4 +159,18 @@ std::vector<MemoryRoom> memory_rooms(const SystemRoots& roots)
         }
     }
     return rooms;
+}
+
+std::string room_bound_words(const MemoryRoom& room)
+{
+    switch (room.bound) {
+    case MemoryBound::available: return "the system has available";
+    case MemoryBound::control_group:
+        return format("left under the memory limit of control group %s (%" PRIu64 " megabytes, %" PRIu64 " in use)",
+                      room.control_group.c_str(), room.limit_megabytes, room.used_megabytes);
+    case MemoryBound::address_space:
+        return format("left under the address-space limit (%" PRIu64 " megabytes, %" PRIu64 " already mapped)",
+                      room.limit_megabytes, room.used_megabytes);
+    }
+    return {};
 }

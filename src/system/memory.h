@@ -27,6 +27,11 @@ struct MemoryRoom {
 // The room with the fewest megabytes; nothing when there is no bound.
 std::optional<MemoryRoom> tightest(const std::vector<MemoryRoom>& rooms);
 
+// What bounds the room, as every refusal ends that quotes it after "more
+// than the N megabytes ": "the system has available", or the limit with
+// its figures.
+std::string room_bound_words(const MemoryRoom& room);
+
 // The number of a "Name:   value" line of /proc/meminfo or /proc/self/status
 // (the kernel counts those in kB), or of a "name value" line of memory.stat.
 std::optional<std::uint64_t> field_value(std::string_view text, std::string_view name);

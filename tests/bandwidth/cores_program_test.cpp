@@ -13,17 +13,14 @@
 
 #include "bandwidth/widths.h"
 #include "common/child.h"
+#include "common/program_under_test.h"
+#include "common/sanitizers.h"
 #include "format/cores_lines.h"
 #include "system/cpus.h"
 
 namespace {
 
 using std::chrono::milliseconds;
-
-ProgramRun run_cores_program(const std::vector<std::string>& arguments, const RunSetup& setup = {})
-{
-    return run_child(command_for(VANTREL_BANDWIDTH_BINARY, arguments), setup);
-}
 
 // The first `count` CPUs this process may use; fewer if it has fewer.
 std::set<std::uint32_t> some_cpus(std::size_t count)
@@ -74,7 +71,7 @@ TEST(CoresProgram, TwoThreadsRunEveryLevelCountAndOperationInOrder)
     }
     RunSetup two;
     two.affinity = cpus;
-    const ProgramRun run = run_cores_program({"--cores", "all", "--max-mb", "2", "--rounds", "1"}, two);
+    const ProgramRun run = run_program({"--cores", "all", "--max-mb", "2", "--rounds", "1"}, two);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const std::optional<CoresHeader> header = read_cores_header(run.out);
@@ -170,7 +167,7 @@ TEST(CoresProgram, CpusItMayNotUseAndMemoryItMayNotTakeAreRefusedFirst)
         {{"--cores", "1,"}, "--cores 1,: not a count, all, or a list of CPUs such as 0-3,8 (5-5 for CPU 5 alone)"},
     };
     for (const Case& c : cases) {
-        const ProgramRun run = run_cores_program(c.arguments, pinned);
+        const ProgramRun run = run_program(c.arguments, pinned);
         EXPECT_EQ(run.exit_status, 2) << c.message;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err,
@@ -179,18 +176,19 @@ TEST(CoresProgram, CpusItMayNotUseAndMemoryItMayNotTakeAreRefusedFirst)
 
     // A working set of 4 Gb for the one thread: two blocks of 4096 Mb cannot
     // be taken in an address space of 512 Mb. Under qemu that limit is the
-    // emulator's own (-R), which the program cannot read; what the system
-    // has available bounds it there, and 2 Tb is beyond that.
+    // emulator's own (-R), which the program cannot read, and
+    // AddressSanitizer's shadow memory alone outgrows it: what the system
+    // has available bounds the run there, and 2 Tb is beyond that.
     RunSetup limited = pinned;
     limited.address_space_megabytes = 512;
-    const bool emulated = !emulator_words().empty();
-    const ProgramRun run = emulated ? run_cores_program({"--cores", "1", "--max-mb", "1048576"}, pinned)
-                                    : run_cores_program({"--cores", "1", "--max-mb", "4096"}, limited);
+    const bool limit_unseen = !emulator_words().empty() || address_sanitizer_built();
+    const ProgramRun run = limit_unseen ? run_program({"--cores", "1", "--max-mb", "1048576"}, pinned)
+                                        : run_program({"--cores", "1", "--max-mb", "4096"}, limited);
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_EQ(run.out, "");
-    const std::string needs = emulated ? "2097152 megabytes (1 x 2097152)" : "8192 megabytes (1 x 8192)";
+    const std::string needs = limit_unseen ? "2097152 megabytes (1 x 2097152)" : "8192 megabytes (1 x 8192)";
     EXPECT_EQ(run.err.rfind("vantrel-bandwidth: 1 thread needs " + needs + ", more than the ", 0), 0U) << run.err;
-    EXPECT_NE(run.err.find(emulated ? "the system has available" : "address-space limit"), std::string::npos)
+    EXPECT_NE(run.err.find(limit_unseen ? "the system has available" : "address-space limit"), std::string::npos)
         << run.err;
 }
 
@@ -201,8 +199,7 @@ TEST(CoresProgram, AnInterruptionKeepsEveryCompleteLine)
     RunSetup console;
     console.output = Sink::terminal;
     console.affinity = some_cpus(1);
-    Child child = start_child(
-        command_for(VANTREL_BANDWIDTH_BINARY, {"--cores", "1", "--max-mb", "1", "--rounds", "100"}), console);
+    Child child = start_program({"--cores", "1", "--max-mb", "1", "--rounds", "100"}, console);
     ASSERT_TRUE(read_output(child, milliseconds(600000), "fairness")) << child.out;
     kill(child.pid, SIGINT);
     const ProgramRun run = finish_child(child);

@@ -13,6 +13,7 @@
 #include "bandwidth/options.h"
 #include "bandwidth/widths.h"
 #include "common/child.h"
+#include "common/program_under_test.h"
 #include "common/sanitizers.h"
 #include "format/bandwidth_lines.h"
 #include "support/failure.h"
@@ -20,11 +21,6 @@
 namespace {
 
 using std::chrono::milliseconds;
-
-ProgramRun run_bandwidth_program(const std::vector<std::string>& arguments, const RunSetup& setup = {})
-{
-    return run_child(command_for(VANTREL_BANDWIDTH_BINARY, arguments), setup);
-}
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -65,7 +61,7 @@ TEST(BandwidthProgram, ATinyRunAtEveryWidthGivesEveryBlockAndOperation)
 {
     const std::vector<WidthLoops> usable = usable_widths();
     for (const WidthLoops& width : usable) {
-        const ProgramRun run = run_bandwidth_program({"--max-mb", "1", "--rounds", "2", "--width", width.name});
+        const ProgramRun run = run_program({"--max-mb", "1", "--rounds", "2", "--width", width.name});
         EXPECT_EQ(run.exit_status, 0) << width.name << run.err;
         EXPECT_EQ(run.err, "") << width.name;
         const std::optional<BandwidthHeader> header = read_bandwidth_header(run.out);
@@ -96,7 +92,7 @@ TEST(BandwidthProgram, ATinyRunAtEveryWidthGivesEveryBlockAndOperation)
 
 TEST(BandwidthProgram, WithoutAWidthTheWidestRuns)
 {
-    const ProgramRun run = run_bandwidth_program({"--max-mb=1", "--rounds=1"});
+    const ProgramRun run = run_program({"--max-mb=1", "--rounds=1"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     const std::optional<BandwidthHeader> header = read_bandwidth_header(run.out);
     ASSERT_TRUE(header) << run.out;
@@ -107,7 +103,7 @@ TEST(BandwidthProgram, WithoutAWidthTheWidestRuns)
 TEST(BandwidthProgram, HelpPrintsTheUsageAndRunsNothing)
 {
     for (const char* word : {"-h", "--help"}) {
-        const ProgramRun run = run_bandwidth_program({word});
+        const ProgramRun run = run_program({word});
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.out, bandwidth_usage_text());
         EXPECT_EQ(run.err, "");
@@ -129,7 +125,7 @@ TEST(BandwidthProgram, BadCommandLinesExitWithStatusTwoAndOneMessage)
         {{"--cores", "x"}, "--cores x: not a count, all, or a list of CPUs such as 0-3,8"},
     };
     for (const Case& c : cases) {
-        const ProgramRun run = run_bandwidth_program(c.arguments);
+        const ProgramRun run = run_program(c.arguments);
         EXPECT_EQ(run.exit_status, 2) << c.message;
         EXPECT_EQ(run.out, "") << c.message;
         // The message on one line, then the companions' pointer to the usage.
@@ -153,7 +149,7 @@ TEST(BandwidthProgram, AWidthTheCpuLacksIsRefused)
         if (runs) {
             continue;
         }
-        const ProgramRun run = run_bandwidth_program({"--width", width.name, "--max-mb", "1"});
+        const ProgramRun run = run_program({"--width", width.name, "--max-mb", "1"});
         EXPECT_EQ(run.exit_status, 2);
         EXPECT_NE(run.err.find("this CPU cannot run it"), std::string::npos) << run.err;
     }
@@ -170,7 +166,7 @@ TEST(BandwidthProgram, BlocksBeyondTheMemoryAllowedAreRefusedFirst)
     }
     RunSetup limited;
     limited.address_space_megabytes = 512;
-    const ProgramRun run = run_bandwidth_program({"--max-mb", "4096"}, limited);
+    const ProgramRun run = run_program({"--max-mb", "4096"}, limited);
     EXPECT_EQ(run.out, "");
     if (!emulator_words().empty()) {
         EXPECT_EQ(run.exit_status, 1) << run.err;
@@ -188,7 +184,7 @@ TEST(BandwidthProgram, AnInterruptionKeepsEveryCompleteLine)
 {
     RunSetup console;
     console.output = Sink::terminal;
-    Child child = start_child(command_for(VANTREL_BANDWIDTH_BINARY, {"--max-mb", "1", "--rounds", "100"}), console);
+    Child child = start_program({"--max-mb", "1", "--rounds", "100"}, console);
     ASSERT_TRUE(read_output(child, milliseconds(600000), "bytes/cycle")) << child.out;
     kill(child.pid, SIGINT);
     const ProgramRun run = finish_child(child);

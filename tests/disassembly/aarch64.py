@@ -6,7 +6,7 @@ Decides nothing about what a timed loop must do: reader.py holds that.
 import re
 
 from reader import (
-    Access, Lin, branch_target, clobber, fp_op, mnemonic_and_operands, opaque, shown,
+    Access, ListedInsn, Lin, branched, fp_op, opaque, product, shown,
     split_at_commas
 )
 
@@ -96,13 +96,12 @@ def split_operands(text):
     return operands
 
 
-class Insn:
-    def __init__(self, address, text):
-        self.address = address
-        self.text = text
-        self.mnemonic, rest = mnemonic_and_operands(text, "//")
-        self.ops = split_operands(rest)
-        self.target = branch_target(self)
+class Insn(ListedInsn):
+    COMMENT_MARK = "//"
+
+    @staticmethod
+    def operands(rest):
+        return split_operands(rest)
 
     def is_branch(self):
         return bool(BRANCH.match(self.mnemonic))
@@ -240,10 +239,7 @@ def execute(insn, state, accesses, load_value):
     m, ops = insn.mnemonic, insn.ops
     if m in ("nop", "hint", "bti", "yield", "paciasp", "autiasp", "pacibsp", "autibsp", "isb", "dmb", "dsb"):
         return
-    if insn.is_branch():
-        if insn.is_call():
-            accesses.append(Access("call", insn))
-            clobber(state, CALL_CLOBBERED)
+    if branched(insn, state, accesses, CALL_CLOBBERED):
         return
     if SINGLE.match(m) or PAIR.match(m) or m.startswith(("ld", "st", "prfm", "cas", "swp")):
         if SINGLE.match(m) or PAIR.match(m):
@@ -289,9 +285,9 @@ def execute(insn, state, accesses, load_value):
         result = (2 ** values[1].const) * values[0]
     elif m == "uxtw" and len(values) == 1:
         result = values[0]
-    elif m in ("mul", "madd") and len(values) in (2, 3) and (values[0].is_const() or values[1].is_const()):
-        product = values[0].const * values[1] if values[0].is_const() else values[1].const * values[0]
-        result = product + values[2] if len(values) == 3 else product
+    elif m in ("mul", "madd") and len(values) in (2, 3) and product(values[0], values[1]) is not None:
+        multiplied = product(values[0], values[1])
+        result = multiplied + values[2] if len(values) == 3 else multiplied
     else:
         result = Lin.sym(opaque())
     put(state, dest, result)

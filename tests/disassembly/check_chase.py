@@ -12,28 +12,12 @@ the code). Exit status as for check_timed_loops.py: 0, 1, or 77 (a skip).
 import sys
 
 import chase
-import check_timed_loops
-import reader
+import command
 
 
-def main():
-    args = check_timed_loops.arguments(__doc__.split("\n")[0])
-    try:
-        isa = check_timed_loops.instruction_set(args.program)
-        if isa is None:
-            print(f"skipped: no instruction-set module for {args.program}")
-            return reader.SKIP
-        listing, _ = check_timed_loops.read_program(isa, args.objdump, args.program)
-    except (OSError, RuntimeError) as error:
-        print(error, file=sys.stderr)
-        return 1
-    lines, faults = chase.check_program(isa, listing)
-    for line in lines:
-        print(line)
-    for fault in faults:
-        print(f"FAIL {fault}")
-    return 1 if faults else 0
+def check(isa, listing, _image):
+    return command.report(*chase.check_program(isa, listing))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(command.run(__doc__, check))

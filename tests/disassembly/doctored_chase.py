@@ -18,8 +18,7 @@ import re
 import sys
 
 import chase
-import check_timed_loops
-import reader
+import command
 
 # Each instruction set's load of the chain, with its destination and base
 # registers, and the lines that doctor it: a load through another register
@@ -81,41 +80,22 @@ def doctored(lines, forms, form, how):
     return changed
 
 
-def main():
-    args = check_timed_loops.arguments(__doc__.split("\n")[0])
-    try:
-        isa = check_timed_loops.instruction_set(args.program)
-        if isa is None:
-            print(f"skipped: no instruction-set module for {args.program}")
-            return reader.SKIP
-        listing, _ = check_timed_loops.read_program(isa, args.objdump, args.program)
-    except (OSError, RuntimeError) as error:
-        print(error, file=sys.stderr)
-        return 1
-
-    _, faults = chase.check_program(isa, listing)
-    if faults:
-        print("FAIL the program's own listing must pass first:", *faults, sep="\n  ")
+def check(isa, listing, _image):
+    if command.own_listing_fails(chase.check_program(isa, listing)[1]):
         return 1
     checks = {chase.SYMBOL: (chase.check_chase, FORMS), chase.ADDITIONS: (chase.check_additions, ADDITION_FORMS)}
     status = 0
     for symbol, wrong, form, how, wanted in CASES:
-        check, forms = checks[symbol]
+        check_function, forms = checks[symbol]
         lines = [(insn.address, insn.text) for insn in listing[symbol]]
         changed = doctored(lines, forms[isa.NAME], form, how)
         if changed is None:
-            print(f"FAIL {wrong}: cannot doctor the listing: no two lines match {forms[isa.NAME]['load']!r}")
-            status = 1
+            status |= command.cannot_doctor(symbol, wrong, f"no two lines match {forms[isa.NAME]['load']!r}")
             continue
-        found = check(isa, [isa.parse(address, text) for address, text in changed])
-        caught = [fault for fault in found if wanted in fault]
-        if caught:
-            print(f"caught {wrong}: {caught[0]}")
-        else:
-            print(f"FAIL {wrong}: not caught as \"{wanted}\"; faults: {found or 'none'}")
-            status = 1
+        found = check_function(isa, [isa.parse(address, text) for address, text in changed])
+        status |= command.caught(symbol, wrong, found, wanted)
     return status
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(command.run(__doc__, check))

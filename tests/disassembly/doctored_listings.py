@@ -18,12 +18,9 @@ the program cannot be read, 77 (a skip) as for check_timed_loops.py.
 import re
 import sys
 
-import check_timed_loops
+import command
 import reader
-
-
-class Unmatched(Exception):
-    pass
+from command import Unmatched
 
 
 # Changes to a function's lines [(address, text)]: each acts on the first
@@ -306,24 +303,9 @@ PPC64 = [
 CASES = {"x86-64": X86_64, "aarch64": AARCH64, "riscv64": RISCV64, "ppc64le": PPC64, "s390x": S390X}
 
 
-def main():
-    args = check_timed_loops.arguments(__doc__.split("\n")[0])
-
-    try:
-        isa = check_timed_loops.instruction_set(args.program)
-        if isa is None:
-            print(f"skipped: no instruction-set module for {args.program}")
-            return reader.SKIP
-        listing, image = check_timed_loops.read_program(isa, args.objdump, args.program)
-    except (OSError, RuntimeError) as error:
-        print(error, file=sys.stderr)
+def check(isa, listing, image):
+    if command.own_listing_fails(reader.check_listing(isa, listing, image)[1]):
         return 1
-
-    _, faults = reader.check_listing(isa, listing, image)
-    if faults:
-        print("FAIL the program's own listing must pass first:", *faults, sep="\n  ")
-        return 1
-
     loops = {loop.title: loop for loop in reader.timed_loops(isa)}
     lines = {}
     for loop in loops.values():
@@ -334,22 +316,16 @@ def main():
         try:
             change(doctored)
         except Unmatched as error:
-            print(f"FAIL {title}, {wrong}: cannot doctor the listing: {error}")
-            status = 1
+            status |= command.cannot_doctor(title, wrong, error)
             continue
         insns = [isa.parse(address, text) for address, text in doctored]
         try:
             found = reader.check_function(isa, loops[title], insns, image)
         except reader.Fault as fault:
             found = [str(fault)]
-        caught = [fault for fault in found if wanted in fault]
-        if caught:
-            print(f"caught {title}, {wrong}: {caught[0]}")
-        else:
-            print(f"FAIL {title}, {wrong}: not caught as \"{wanted}\"; faults: {found or 'none'}")
-            status = 1
+        status |= command.caught(title, wrong, found, wanted)
     return status
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(command.run(__doc__, check))

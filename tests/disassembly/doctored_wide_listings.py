@@ -17,13 +17,10 @@ the program cannot be read, 77 (a skip) as for check_wide_loops.py.
 import re
 import sys
 
-import check_timed_loops
-import check_wide_loops
+import command
 import wide
+from command import Unmatched
 
-
-class Unmatched(Exception):
-    pass
 
 
 # Per instruction set: the access made narrower (a pattern and its
@@ -136,16 +133,8 @@ def cases(isa):
     return found
 
 
-def main():
-    args = check_timed_loops.arguments(__doc__.split("\n")[0])
-    isa, listing, status, message = check_wide_loops.read_listing(args.program, args.objdump)
-    if isa is None:
-        print(message, file=sys.stderr if status == 1 else sys.stdout)
-        return status
-
-    _, faults = wide.check_listing(isa, listing)
-    if faults:
-        print("FAIL the program's own listing must pass first:", *faults, sep="\n  ")
+def check(isa, listing, _image):
+    if command.own_listing_fails(wide.check_listing(isa, listing)[1]):
         return 1
     if isa.NAME not in ORDINARY:
         print(f"no non-temporal loops on {isa.NAME}: no ordinary store to put in one")
@@ -156,19 +145,12 @@ def main():
         try:
             change(doctored)
         except Unmatched as error:
-            print(f"FAIL {loop.symbol}, {wrong}: cannot doctor the listing: {error}")
-            status = 1
+            status |= command.cannot_doctor(loop.symbol, wrong, error)
             continue
         insns = [isa.parse(address, text) for address, text in doctored]
-        found = wide.check_function(isa, loop, insns)
-        caught = [fault for fault in found if wanted in fault]
-        if caught:
-            print(f"caught {loop.symbol}, {wrong}: {caught[0]}")
-        else:
-            print(f"FAIL {loop.symbol}, {wrong}: not caught as \"{wanted}\"; faults: {found or 'none'}")
-            status = 1
+        status |= command.caught(loop.symbol, wrong, wide.check_function(isa, loop, insns), wanted)
     return status
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(command.run(__doc__, check))

@@ -6,8 +6,8 @@ memory. Decides nothing about what a timed loop must do: reader.py holds that.
 import re
 
 from reader import (
-    Access, Lin, branch_target, clobber, fp_op, get_by_kind, mnemonic_and_operands, opaque,
-    put_by_kind, shown
+    Access, ListedInsn, Lin, branched, fp_op, get_by_kind, opaque, product,
+    put_by_kind, register_kind, shown
 )
 
 NAME = "ppc64le"
@@ -68,24 +68,15 @@ class Operand:
         self.unknown = self.reg is None and self.imm is None and self.mem is None and self.label is None
 
     def kind(self):
-        if self.reg in GPRS:
-            return "gpr"
-        if self.reg in FPRS:
-            return "fp"
-        if self.reg is not None and re.match(r"^v\d+$", self.reg):
-            return "vector"
         if self.reg is not None and self.reg.startswith("cr"):
             return "condition"
-        return None
+        return register_kind(self.reg, GPRS, FPRS)
 
 
-class Insn:
-    def __init__(self, address, text):
-        self.address = address
-        self.text = text
-        self.mnemonic, rest = mnemonic_and_operands(text, "#")
-        self.ops = [Operand(piece.strip()) for piece in rest.split(",")] if rest else []
-        self.target = branch_target(self)
+class Insn(ListedInsn):
+    @staticmethod
+    def operands(rest):
+        return [Operand(piece.strip()) for piece in rest.split(",")] if rest else []
 
     def branch(self):
         match = BRANCH.match(self.mnemonic)
@@ -198,10 +189,7 @@ def execute(insn, state, accesses, load_value):
     m, ops = insn.mnemonic.rstrip("."), insn.ops
     if m in ("nop", "sync", "lwsync", "hwsync", "isync", "eieio", ".long") or m.startswith("."):
         return
-    if insn.is_branch():
-        if insn.is_call():
-            accesses.append(Access("call", insn))
-            clobber(state, CALL_CLOBBERED)
+    if branched(insn, state, accesses, CALL_CLOBBERED):
         return
     single = SINGLE.match(m)
     name = single["name"] if single else None
@@ -264,8 +252,8 @@ def execute(insn, state, accesses, load_value):
         result = values[1] - values[0]
     elif m == "neg" and len(values) == 1:
         result = (-1) * values[0]
-    elif m in ("mulli", "mullw", "mulld") and len(values) == 2 and (values[0].is_const() or values[1].is_const()):
-        result = values[0].const * values[1] if values[0].is_const() else values[1].const * values[0]
+    elif m in ("mulli", "mullw", "mulld") and len(values) == 2 and product(values[0], values[1]) is not None:
+        result = product(values[0], values[1])
     elif m in ("ori", "xori") and len(values) == 2 and values[1].is_const() and values[1].const == 0:
         result = values[0]
     elif m in ("sldi", "slwi", "clrldi", "extsw", "rldicl", "rldic", "rlwinm", "srdi"):

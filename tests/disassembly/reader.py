@@ -245,6 +245,56 @@ def branch_target(insn):
     return labels[0] if labels else None
 
 
+class ListedInsn:
+    """One instruction as objdump lists it: its address, its text, its
+    mnemonic, its operands and where it branches. An instruction-set module
+    derives its Insn from this, with the mark that starts objdump's comments
+    (COMMENT_MARK) and operands(text), which reads the text of the operands
+    into that module's Operands; it adds what its branches are."""
+
+    COMMENT_MARK = "#"
+
+    def __init__(self, address, text):
+        self.address = address
+        self.text = text
+        self.mnemonic, rest = mnemonic_and_operands(text, self.COMMENT_MARK)
+        self.ops = self.operands(rest)
+        self.target = branch_target(self)
+
+
+def register_kind(reg, gprs, fprs, vector=r"^v\d+$"):
+    """The class of a register as a listing names it: "gpr" among `gprs`,
+    "fp" among `fprs`, "vector" when its name matches `vector`, else None."""
+    if reg in gprs:
+        return "gpr"
+    if reg in fprs:
+        return "fp"
+    if reg is not None and re.match(vector, reg):
+        return "vector"
+    return None
+
+
+def branched(insn, state, accesses, call_clobbered):
+    """Whether insn is a branch, which touches no memory; a call is recorded
+    as an access, and the registers `call_clobbered` it may change lose
+    their values."""
+    if not insn.is_branch():
+        return False
+    if insn.is_call():
+        accesses.append(Access("call", insn))
+        clobber(state, call_clobbered)
+    return True
+
+
+def product(a, b):
+    """The product of two values when either is a constant, else None."""
+    if a.is_const():
+        return a.const * b
+    if b.is_const():
+        return b.const * a
+    return None
+
+
 def shown(insn, comment_mark):
     """An instruction as messages name it: its text up to the comment that
     `comment_mark` starts, blanks folded, and its address."""

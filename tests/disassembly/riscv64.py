@@ -6,8 +6,8 @@ Decides nothing about what a timed loop must do: reader.py holds that.
 import re
 
 from reader import (
-    Access, Lin, branch_target, clobber, fp_op, get_by_kind, mnemonic_and_operands, opaque,
-    put_by_kind, shown
+    Access, ListedInsn, Lin, branched, fp_op, get_by_kind, opaque, product,
+    put_by_kind, register_kind, shown
 )
 
 NAME = "riscv64"
@@ -62,24 +62,13 @@ class Operand:
 
     def kind(self):
         """The register's class: gpr, fp, zero, vector or None."""
-        if self.reg == "zero":
-            return "zero"
-        if self.reg in GPRS:
-            return "gpr"
-        if self.reg in FPRS:
-            return "fp"
-        if self.reg is not None and re.match(r"^v\d+$", self.reg):
-            return "vector"
-        return None
+        return "zero" if self.reg == "zero" else register_kind(self.reg, GPRS, FPRS)
 
 
-class Insn:
-    def __init__(self, address, text):
-        self.address = address
-        self.text = text
-        self.mnemonic, rest = mnemonic_and_operands(text, "#")
-        self.ops = [Operand(piece.strip()) for piece in split_operands(rest)] if rest else []
-        self.target = branch_target(self)
+class Insn(ListedInsn):
+    @staticmethod
+    def operands(rest):
+        return [Operand(piece.strip()) for piece in split_operands(rest)] if rest else []
 
     def is_branch(self):
         return bool(CONDITIONAL.match(self.mnemonic)) or \
@@ -165,10 +154,7 @@ def execute(insn, state, accesses, load_value):
     m, ops = insn.mnemonic, insn.ops
     if m in ("nop", "fence", "fence.i", "fence.tso", "pause"):
         return
-    if insn.is_branch():
-        if insn.is_call():
-            accesses.append(Access("call", insn))
-            clobber(state, CALL_CLOBBERED)
+    if branched(insn, state, accesses, CALL_CLOBBERED):
         return
     if m in LOADS or m in STORES:
         memory_access(insn, state, accesses, load_value)
@@ -217,8 +203,8 @@ def execute(insn, state, accesses, load_value):
         result = (-1) * values[0]
     elif base in ("sll", "srl") and len(values) == 2 and values[1].is_const():
         result = shifted(values[0], base, values[1].const)
-    elif base == "mul" and len(values) == 2 and (values[0].is_const() or values[1].is_const()):
-        result = values[0].const * values[1] if values[0].is_const() else values[1].const * values[0]
+    elif base == "mul" and len(values) == 2 and product(values[0], values[1]) is not None:
+        result = product(values[0], values[1])
     else:
         result = Lin.sym(opaque())
     put_by_kind(state, dest, result)

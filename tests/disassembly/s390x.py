@@ -6,8 +6,8 @@ Decides nothing about what a timed loop must do: reader.py holds that.
 import re
 
 from reader import (
-    Access, Lin, branch_target, clobber, fp_op, get_by_kind, mnemonic_and_operands, opaque,
-    put_by_kind, shown, split_at_commas
+    Access, ListedInsn, Lin, clobber, fp_op, get_by_kind, opaque, product,
+    put_by_kind, register_kind, shown, split_at_commas
 )
 
 NAME = "s390x"
@@ -79,22 +79,13 @@ class Operand:
         self.unknown = self.reg is None and self.imm is None and self.mem is None and self.label is None
 
     def kind(self):
-        if self.reg in GPRS:
-            return "gpr"
-        if self.reg in FPRS:
-            return "fp"
-        if self.reg is not None and self.reg.startswith("v"):
-            return "vector"
-        return None
+        return register_kind(self.reg, GPRS, FPRS, r"^v")
 
 
-class Insn:
-    def __init__(self, address, text):
-        self.address = address
-        self.text = text
-        self.mnemonic, rest = mnemonic_and_operands(text, "#")
-        self.ops = [Operand(piece) for piece in split_at_commas(rest)]
-        self.target = branch_target(self)
+class Insn(ListedInsn):
+    @staticmethod
+    def operands(rest):
+        return [Operand(piece) for piece in split_at_commas(rest)]
 
     def branch_register(self):
         """The register a branch to a register goes to: br %r14, or the
@@ -298,8 +289,8 @@ def execute(insn, state, accesses, load_value):
         result = (2 ** values[1].const) * values[0]
     elif m in ("mhi", "mghi", "msfi", "msgfi") and one and values[0].is_const():
         result = values[0].const * old
-    elif m in ("msr", "msgr") and one and (values[0].is_const() or old.is_const()):
-        result = values[0].const * old if values[0].is_const() else old.const * values[0]
+    elif m in ("msr", "msgr") and one and product(values[0], old) is not None:
+        result = product(values[0], old)
     elif m in ("risbgz", "risbgnz") and len(values) == 4 and all(v.is_const() for v in values[1:]):
         result = rotate_and_insert(values[0], values[1].const, values[2].const, values[3].const)
     else:

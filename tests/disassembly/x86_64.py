@@ -5,7 +5,7 @@ Decides nothing about what a timed loop must do: reader.py holds that.
 
 import re
 
-from reader import Access, Lin, fp_op, opaque, split_at_commas
+from reader import Access, Lin, fp_op, opaque, product, split_at_commas
 
 NAME = "x86-64"
 ELF_MACHINE = 62
@@ -271,8 +271,8 @@ def execute(insn, state, accesses, load_value):
         result = (2 ** count) * old if count is not None else Lin.sym(opaque())
     elif m.startswith("imul") and len(ops) == 3 and ops[0].imm is not None:
         result = ops[0].imm * values[1]
-    elif m.startswith("imul") and len(ops) == 2 and (src.is_const() or old.is_const()):
-        result = src.const * old if src.is_const() else old.const * src
+    elif m.startswith("imul") and len(ops) == 2 and product(src, old) is not None:
+        result = product(src, old)
     elif m.startswith("neg") and len(ops) == 1:
         result = (-1) * old
     elif m.startswith(("inc", "dec")) and len(ops) == 1:

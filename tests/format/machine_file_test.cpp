@@ -17,6 +17,8 @@ MachineFacts full_facts()
     facts.caches
         = {{1, CacheType::data, 32, 2}, {2, CacheType::unified, 512, 1}, {3, CacheType::unified, 32768, std::nullopt}};
     facts.memory_mb = 15724;
+    facts.line_bytes = 64;
+    facts.page_bytes = 4096;
     facts.kernel = "6.1.0-18-amd64";
     facts.transparent_huge_pages = "madvise";
     facts.governor = "performance";
@@ -24,6 +26,8 @@ MachineFacts full_facts()
     facts.vantrel_version = "1.21";
     facts.compiler = "GNU 12.2.0";
     facts.build_flags = "-O3 -DNDEBUG -ffp-contract=off";
+    facts.bandwidth_width = "avx512";
+    facts.bandwidth_instructions = "AVX-512 (64-byte loads and stores)";
     facts.command = "/usr/bin/vantrel -if -m 128 -g 25";
     facts.next_commands = {"/usr/bin/vantrel -ep -m 43 -g 11"};
     facts.load_average_before = "0.52 0.40 0.35";
@@ -31,6 +35,10 @@ MachineFacts full_facts()
     facts.other_work = "0.31 s in 61.20 s (0.5 %)";
     facts.steal_time = "0.00 s in 61.20 s (0.0 %)";
     facts.noise = "quiet";
+    facts.other_cpus_busy = "312.40 s of 4410.00 s (7.1 %)";
+    facts.other_cpus_steal_time = "0.00 s of 4410.00 s (0.0 %)";
+    facts.noise_seen = "the other cpus' busy time";
+    facts.noise_unseen = "their cache and memory traffic";
     facts.chosen_because = {"-m 128: the sweeps' last blocks are 4 times the l3 cache", "-g 25: 100 units a line"};
     facts.slurm_job_id = "4711";
     facts.slurm_job_name = "vantrel-survey";
@@ -63,6 +71,8 @@ TEST(MachineFile, ReadsBackEachKeyAlone)
              f.caches = {{2, CacheType::unified, 2048, std::nullopt}};
          }},
         {"memory", [](MachineFacts& f) { f.memory_mb = 0; }},
+        {"line size", [](MachineFacts& f) { f.line_bytes = 128; }},
+        {"page size", [](MachineFacts& f) { f.page_bytes = 65536; }},
         {"kernel", [](MachineFacts& f) { f.kernel = "6.1.0"; }},
         {"transparent huge pages", [](MachineFacts& f) { f.transparent_huge_pages = "never"; }},
         {"governor", [](MachineFacts& f) { f.governor = "schedutil"; }},
@@ -71,12 +81,18 @@ TEST(MachineFile, ReadsBackEachKeyAlone)
         {"compiler", [](MachineFacts& f) { f.compiler = "Clang 16.0.6"; }},
         {"build flags", [](MachineFacts& f) { f.build_flags = "-O2"; }},
         {"build facts", [](MachineFacts& f) { f.build_facts = "none in vantrel: it has no .vantrel_build section"; }},
+        {"bandwidth width", [](MachineFacts& f) { f.bandwidth_width = "sse2"; }},
+        {"bandwidth instructions", [](MachineFacts& f) { f.bandwidth_instructions = "SSE2"; }},
         {"command", [](MachineFacts& f) { f.command = "vantrel -e"; }},
         {"load average before", [](MachineFacts& f) { f.load_average_before = "0.00 0.01 0.05"; }},
         {"load average after", [](MachineFacts& f) { f.load_average_after = "0.00 0.01 0.05"; }},
         {"other work on cpu", [](MachineFacts& f) { f.other_work = "0.00 s in 1.00 s (0.0 %)"; }},
         {"steal time", [](MachineFacts& f) { f.steal_time = "0.00 s in 1.00 s (0.0 %)"; }},
         {"noise", [](MachineFacts& f) { f.noise = "quiet"; }},
+        {"other cpus busy", [](MachineFacts& f) { f.other_cpus_busy = "1.00 s of 14.00 s (7.1 %)"; }},
+        {"other cpus steal time", [](MachineFacts& f) { f.other_cpus_steal_time = "0.00 s of 14.00 s (0.0 %)"; }},
+        {"noise seen", [](MachineFacts& f) { f.noise_seen = "busy time"; }},
+        {"noise unseen", [](MachineFacts& f) { f.noise_unseen = "traffic"; }},
         {"chosen because", [](MachineFacts& f) { f.chosen_because = {"-g 4: the default"}; }},
         {"slurm job id", [](MachineFacts& f) { f.slurm_job_id = "12"; }},
         {"slurm job name", [](MachineFacts& f) { f.slurm_job_name = "survey"; }},
@@ -111,6 +127,8 @@ TEST(MachineFile, WritesTheFoundFactsInTheirOrder)
               "l2 cache: 512 Kb, shared by 1 cpu\n"
               "l3 cache: 32768 Kb, shared by 16 cpus\n"
               "memory: 15724 Mb\n"
+              "line size: 64 bytes\n"
+              "page size: 4096 bytes\n"
               "kernel: 6.1.0-18-amd64\n"
               "transparent huge pages: madvise\n"
               "governor: performance\n"
@@ -118,6 +136,8 @@ TEST(MachineFile, WritesTheFoundFactsInTheirOrder)
               "vantrel version: 1.21\n"
               "compiler: GNU 12.2.0\n"
               "build flags: -O3 -DNDEBUG -ffp-contract=off\n"
+              "bandwidth width: avx512\n"
+              "bandwidth instructions: AVX-512 (64-byte loads and stores)\n"
               "command: /usr/bin/vantrel -if -m 128 -g 25\n"
               "command: /usr/bin/vantrel -ep -m 43 -g 11\n"
               "load average before: 0.52 0.40 0.35\n"
@@ -125,6 +145,10 @@ TEST(MachineFile, WritesTheFoundFactsInTheirOrder)
               "other work on cpu: 0.31 s in 61.20 s (0.5 %)\n"
               "steal time: 0.00 s in 61.20 s (0.0 %)\n"
               "noise: quiet\n"
+              "other cpus busy: 312.40 s of 4410.00 s (7.1 %)\n"
+              "other cpus steal time: 0.00 s of 4410.00 s (0.0 %)\n"
+              "noise seen: the other cpus' busy time\n"
+              "noise unseen: their cache and memory traffic\n"
               "slurm job id: 4711\n"
               "slurm job name: vantrel-survey\n"
               "slurm node name: node017\n"
@@ -189,6 +213,7 @@ TEST(MachineFile, WarnsOfLinesItCannotUseByTheirKeyAndKeepsTheRest)
                                                      "l3 cache: 16384 Kb, shared by 2 cores\n"
                                                      "l1d cache: 48 Kb\n"
                                                      "memory: 2048\n"
+                                                     "line size: 64\n"
                                                      "l1i cache: 32 Kb\n"
                                                      "date: 2026-12-22T07:35:47Z\n"
                                                      "bell\a: ring\n");
@@ -199,8 +224,9 @@ TEST(MachineFile, WarnsOfLinesItCannotUseByTheirKeyAndKeepsTheRest)
         {6, "cannot read the value of \"l2 cache\"; left out"},
         {7, "cannot read the value of \"l3 cache\"; left out"},
         {9, "cannot read the value of \"memory\"; left out"},
-        {10, "unknown key \"l1i cache\"; left out"},
-        {12, "unknown key \"bell?\"; left out"}, // no control byte reaches the terminal
+        {10, "cannot read the value of \"line size\"; left out"},
+        {11, "unknown key \"l1i cache\"; left out"},
+        {13, "unknown key \"bell?\"; left out"}, // no control byte reaches the terminal
     };
     ASSERT_EQ(reading.warnings.size(), std::size(expected));
     for (std::size_t at = 0; at < std::size(expected); ++at) {
@@ -211,6 +237,7 @@ TEST(MachineFile, WarnsOfLinesItCannotUseByTheirKeyAndKeepsTheRest)
     EXPECT_EQ(machine.cpu_model, "Some CPU") << "a CR LF line end is one line end";
     EXPECT_FALSE(machine.cpu);
     EXPECT_FALSE(machine.memory_mb);
+    EXPECT_FALSE(machine.line_bytes);
     ASSERT_EQ(machine.caches.size(), 1u);
     EXPECT_EQ(machine.caches[0], (Cache{1, CacheType::data, 48, std::nullopt}));
     EXPECT_EQ(machine.date, "2026-12-22T07:35:47Z");

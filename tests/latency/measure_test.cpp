@@ -1,5 +1,5 @@
-// The arithmetic of a latency run: block sizes, loads per round, median
-// and spread, the memory a run needs, and the figures of a result line.
+// The arithmetic of a latency run: block sizes, loads per round, the memory
+// a run needs, and the figures of a result line.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -44,16 +44,8 @@ TEST(LatencyMeasure, RoundsHoldWholeStepsForTheirTime)
     }
 }
 
-TEST(LatencyMeasure, MedianAndSpreadOfTheRounds)
+TEST(LatencyMeasure, TheFiguresOfABlockFromItsRounds)
 {
-    EXPECT_EQ(median({3, 1, 2}), 2);
-    EXPECT_EQ(median({4, 1, 3, 2}), 2.5);
-    EXPECT_EQ(median({5}), 5);
-    EXPECT_EQ(median({}), 0);
-    EXPECT_DOUBLE_EQ(spread_percent({9, 10, 11}, 10), 20);
-    EXPECT_EQ(spread_percent({4}, 4), 0);
-    EXPECT_EQ(spread_percent({0, 0}, 0), 0);
-
     const LatencyRow row = block_row(PageMode::page_ordered, 64, {4.0, 4.4, 3.6, 4.0, 4.2}, 1'000'000, 1, 2.5);
     EXPECT_EQ(row.mode, PageMode::page_ordered);
     EXPECT_EQ(row.block_kb, 64U);

@@ -9,15 +9,11 @@
 
 #include "common/child.h"
 #include "common/files.h"
+#include "common/program_under_test.h"
 #include "common/sanitizers.h"
 #include "format/latency_lines.h"
 
 namespace {
-
-ProgramRun run_latency(const std::vector<std::string>& arguments, const RunSetup& setup = {})
-{
-    return run_child(command_for(LATENCY_PROGRAM, arguments), setup);
-}
 
 // Lines of 1 Kb to 1 Mb, each round a few steps, so that a run takes
 // milliseconds natively and little more under an emulator.
@@ -31,7 +27,7 @@ std::vector<std::string> tiny_with(std::vector<std::string> more)
 
 TEST(LatencyProgram, PrintsTheHeaderAndOneLinePerBlockAndPageMode)
 {
-    const ProgramRun run = run_latency(tiny_with({"--huge", "--seed", "42", "--page-ordered", "--base"}));
+    const ProgramRun run = run_program(tiny_with({"--huge", "--seed", "42", "--page-ordered", "--base"}));
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const auto output = read_latency_output(run.out);
@@ -61,7 +57,7 @@ TEST(LatencyProgram, PrintsTheHeaderAndOneLinePerBlockAndPageMode)
 
 TEST(LatencyProgram, MeasuresOneBlockAloneWhenAsked)
 {
-    const ProgramRun run = run_latency({"--block-kb", "64", "--loads", "64", "--rounds", "1", "--page-ordered"});
+    const ProgramRun run = run_program({"--block-kb", "64", "--loads", "64", "--rounds", "1", "--page-ordered"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const auto output = read_latency_output(run.out);
     ASSERT_TRUE(output) << run.out;
@@ -73,8 +69,8 @@ TEST(LatencyProgram, MeasuresOneBlockAloneWhenAsked)
 TEST(LatencyProgram, PrintsANewSeedWhenNoneIsGiven)
 {
     const std::vector<std::string> one_block = {"--max-mb", "1", "--loads", "64", "--rounds", "1"};
-    const ProgramRun first = run_latency(one_block);
-    const ProgramRun second = run_latency(one_block);
+    const ProgramRun first = run_program(one_block);
+    const ProgramRun second = run_program(one_block);
     ASSERT_EQ(first.exit_status, 0) << first.err;
     ASSERT_EQ(second.exit_status, 0) << second.err;
     const auto first_output = read_latency_output(first.out);
@@ -98,15 +94,15 @@ TEST(LatencyProgram, RefusesBadValuesWithStatus2)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
-        const ProgramRun run = run_latency(c.arguments);
+        const ProgramRun run = run_program(c.arguments);
         EXPECT_EQ(run.exit_status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "vantrel-latency: " + c.message + "\nTry 'vantrel-latency --help' for more information.\n");
     }
-    const ProgramRun help = run_latency({"--help", "--rounds", "0"});
+    const ProgramRun help = run_program({"--help", "--rounds", "0"});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_EQ(help.out.rfind("Usage: vantrel-latency [OPTION]...\n", 0), 0U) << help.out;
-    const ProgramRun version = run_latency({"--version"});
+    const ProgramRun version = run_program({"--version"});
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_EQ(version.out.rfind("vantrel-latency ", 0), 0U) << version.out;
 }
@@ -121,7 +117,7 @@ TEST(LatencyProgram, RefusesABlockLargerThanTheMemoryAllowedBeforeAllocating)
     }
     RunSetup limited;
     limited.address_space_megabytes = 300;
-    const ProgramRun run = run_latency({"--max-mb", "4096", "--rounds", "1", "--loads", "64"}, limited);
+    const ProgramRun run = run_program({"--max-mb", "4096", "--rounds", "1", "--loads", "64"}, limited);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("vantrel-latency: a block of 4194304 Kb needs 4352 megabytes, more than the "),
@@ -141,12 +137,12 @@ TEST(LatencyProgram, AnInterruptedRunKeepsEveryCompleteLine)
     into_file.output = Sink::file;
     into_file.output_path = directory.path + "/out.txt";
     const std::vector<std::string> arguments = {"--max-mb", "1", "--loads", "64000", "--rounds", "200", "--seed", "7"};
-    const ProgramRun whole = run_latency(arguments, into_file);
+    const ProgramRun whole = run_program(arguments, into_file);
     ASSERT_EQ(whole.exit_status, 0) << whole.err;
     const auto whole_output = read_latency_output(whole.out);
     ASSERT_TRUE(whole_output);
 
-    Child child = start_child(command_for(LATENCY_PROGRAM, arguments), into_file);
+    Child child = start_program(arguments, into_file);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (cpu_seconds_of(child.pid) < whole.cpu_seconds / 3 && std::chrono::steady_clock::now() < deadline
            && !has_ended(child)) {

@@ -52,7 +52,8 @@ TEST(Calibration, RunsAtTheGivenSizesUntilTheDecidingLinesAreTrusted)
                 << *at;
         }
     }
-    EXPECT_LE(done.commands.size(), 2 * most_calibration_rounds) << testing::PrintToString(done.commands);
+    EXPECT_LE(done.commands.size(), 2 * (most_calibration_rounds + most_deciding_line_runs))
+        << testing::PrintToString(done.commands);
 
     // Every line of the first runs: 11 blocks, written and read, by both
     // sweeps; four kernels each.
@@ -63,14 +64,14 @@ TEST(Calibration, RunsAtTheGivenSizesUntilTheDecidingLinesAreTrusted)
             EXPECT_GE(line.gigabytes_per_pass, 1);
         }
     }
-    // It stopped because nothing that could decide -g was short, or after
-    // its last round.
+    // It stopped because the line that decides -g was trusted, or after
+    // its last run.
     const std::size_t sweep_runs = static_cast<std::size_t>(kernels_first - done.commands.begin());
-    if (sweep_runs < most_calibration_rounds) {
-        EXPECT_FALSE(next_calibration(PlanPart::sweeps, done.sweep_lines, 1, trusted_units));
+    if (sweep_runs < most_calibration_rounds + most_deciding_line_runs) {
+        EXPECT_FALSE(deciding_line_again(PlanPart::sweeps, done.sweep_lines, 1, trusted_units));
     }
-    if (done.commands.size() - sweep_runs < most_calibration_rounds) {
-        EXPECT_FALSE(next_calibration(PlanPart::kernels, done.kernel_lines, 1, trusted_units));
+    if (done.commands.size() - sweep_runs < most_calibration_rounds + most_deciding_line_runs) {
+        EXPECT_FALSE(deciding_line_again(PlanPart::kernels, done.kernel_lines, 1, trusted_units));
     }
 }
 

@@ -155,6 +155,46 @@ TEST(DefaultPlan, CalibratesAgainOnlyWhatCouldDecideG)
     }
 }
 
+// After the rounds, the line that decides -g is measured again until it is
+// trusted, whatever the other lines: a 2-unit line must never size a plan.
+TEST(DefaultPlan, MeasuresTheDecidingLineAgainUntilItIsTrusted)
+{
+    const RowKey fast = sweep_key(Operation::reading, 4096);
+    const RowKey slow = sweep_key(Operation::reading, 16);
+    const struct {
+        const char* what;
+        PlanPart part;
+        std::vector<CalibratedLine> lines;
+        std::optional<CalibrationRun> again;
+    } cases[] = {
+        // 2 units at -g 1 decide (100 gigabytes at worst): 13 for 25 units,
+        // over the 4 Mb that hold its block, though a trusted line is there.
+        {"short decides", PlanPart::sweeps, {{fast, 2, 1}, {slow, 30, 1}}, CalibrationRun{13, 4}},
+        // Every short line that needs more than the trusted ones may decide
+        // once measured: all of them in one run, over the largest block.
+        {"all that may decide",
+         PlanPart::sweeps,
+         {{fast, 2, 1}, {sweep_key(Operation::reading, 16384), 2, 1}, {slow, 30, 1}},
+         CalibrationRun{13, 16}},
+        {"trusted decides", PlanPart::sweeps, {{fast, 25, 12}, {slow, 30, 1}}, std::nullopt},
+        // 24 of 25 units at -g 24: one more gigabyte; and never the same -g
+        // again, however close (24 units at -g 25 would ask for 26).
+        {"one short", PlanPart::sweeps, {{fast, 24, 24}}, CalibrationRun{25, 4}},
+        {"close", PlanPart::sweeps, {{fast, 24, 25}}, CalibrationRun{27, 4}},
+        {"kernels keep -m", PlanPart::kernels, {{kernel_key(Operation::copy), 5, 1}}, CalibrationRun{5, 43}},
+        {"largest -g", PlanPart::sweeps, {{fast, 1, highest_sweep_gigabytes}}, std::nullopt},
+        {"nothing", PlanPart::sweeps, {}, std::nullopt},
+    };
+    for (const auto& one : cases) {
+        const std::optional<CalibrationRun> again = deciding_line_again(one.part, one.lines, 43, 25);
+        ASSERT_EQ(again.has_value(), one.again.has_value()) << one.what;
+        if (again) {
+            EXPECT_EQ(again->gigabytes_per_pass, one.again->gigabytes_per_pass) << one.what;
+            EXPECT_EQ(again->megabytes_per_array, one.again->megabytes_per_array) << one.what;
+        }
+    }
+}
+
 TEST(DefaultPlan, GivesEveryLineItsUnitsInTheClocksWorstCase)
 {
     const std::vector<CalibratedLine> tables[] = {
@@ -215,8 +255,8 @@ TEST(DefaultPlan, ChoosesTheRunsAndSaysWhy)
             kernel_lines.push_back({{benchmark, operation, 0}, 26, 1});
         }
     }
-    const DefaultPlan plan = choose_default_plan(l3, sweep_lines, kernel_lines);
-    ASSERT_EQ(plan.runs.size(), 2U);
+    const DefaultPlan plan = choose_default_plan(l3, sweep_lines, kernel_lines, 15);
+    ASSERT_EQ(plan.runs.size(), 5U);
     // 100 units at 6 units a 2 Gb, worst case, and 1.15 times as fast:
     // -g 39; the kernels 100 / 25, twice: main memory may be that much
     // faster in the run.
@@ -226,7 +266,27 @@ TEST(DefaultPlan, ChoosesTheRunsAndSaysWhy)
     ASSERT_EQ(plan.runs[1].seconds_per_line.size(), 8U);
     EXPECT_DOUBLE_EQ(plan.runs[0].seconds_per_line[40], 7.0 * 39 / 2 / 91);
     EXPECT_DOUBLE_EQ(plan.runs[1].seconds_per_line[0], 26.0 * 8 / 91);
-    EXPECT_NEAR(plan.seconds_per_saved_run, ((63 * 8 + 8 * 20 + 7) * 39.0 / 2 + 8 * 26 * 8.0) / 91, 1e-9);
+    // Then the companions, each one timed run estimated from its 18 blocks
+    // (1 Kb to 128 Mb) or, on 15 cpus, 5 thread counts at 4 levels.
+    const struct {
+        Program program;
+        std::vector<std::string> words;
+        double seconds;
+    } companions[] = {
+        {Program::latency, {"--base", "--huge"}, 0.22 * 18 * 2},
+        {Program::bandwidth, {}, 0.2 * 18},
+        {Program::bandwidth, {"--cores", "all"}, 1.0 * 4 * 5},
+    };
+    double companion_seconds = 0;
+    for (std::size_t at = 0; at < std::size(companions); ++at) {
+        EXPECT_EQ(plan.runs[2 + at].program, companions[at].program);
+        EXPECT_EQ(plan.runs[2 + at].words, companions[at].words);
+        EXPECT_EQ(plan.runs[2 + at].seconds_per_line, std::vector<double>{companions[at].seconds});
+        companion_seconds += companions[at].seconds;
+    }
+    EXPECT_EQ(plan.runs[0].program, Program::vantrel);
+    EXPECT_NEAR(plan.seconds_per_saved_run, ((63 * 8 + 8 * 20 + 7) * 39.0 / 2 + 8 * 26 * 8.0) / 91 + companion_seconds,
+                1e-9);
     EXPECT_EQ(plan.reasons,
               (std::vector<std::string>{
                   "-m 128 for the sweeps: the smallest power of two of megabytes that holds 4 times the l3 cache "
@@ -239,7 +299,18 @@ TEST(DefaultPlan, ChoosesTheRunsAndSaysWhy)
                   "-g 8 for the kernels: the line that needs most, FIXflow Copy, lasted 26 units at -g 1 (at least "
                   "25 by the clock's ±1 unit), so every line lasts 100 units or more even at 2 times the "
                   "calibration's pace, as main memory's rate moves with the other cores' traffic",
+                  "vantrel-latency --base --huge: how long one load waits from 1 Kb to the sweeps' largest block, in "
+                  "base pages and in transparent huge pages (about 8 s, estimated from its blocks, not calibrated)",
+                  "vantrel-bandwidth: each level read, written and copied with the widest accesses the cpu has, on "
+                  "one core (about 4 s, estimated from its blocks, not calibrated)",
+                  "vantrel-bandwidth --cores all: the same on 1, 2, 4 ... and all 15 cpus allowed at once, each "
+                  "thread pinned to its own cpu, which the run's noise lines cannot follow (about 20 s, estimated "
+                  "from its blocks, not calibrated)",
               }));
+    EXPECT_EQ(scaling_count_of(1), 1U);
+    EXPECT_EQ(scaling_count_of(2), 2U);
+    EXPECT_EQ(scaling_count_of(8), 4U); // 1 2 4 8
+    EXPECT_EQ(scaling_count_of(9), 5U); // 1 2 4 8 9
 
     // A system that tells no cache size: sized for an assumed one, and said so.
     const DefaultPlan unsized = choose_default_plan(std::nullopt, sweep_lines, kernel_lines);

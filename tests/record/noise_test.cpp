@@ -1,6 +1,6 @@
 // The machine's noise over a run: other work on the run's CPU and stolen
-// time from two samples, when that makes a run disturbed, and how the
-// machine file and the message put it.
+// time from two samples, when that makes a run disturbed, the other CPUs'
+// busy and stolen time, and how the machine file and the message put it.
 #include <gtest/gtest.h>
 
 #include "record/noise.h"
@@ -28,6 +28,7 @@ TEST(Noise, OtherWorkIsTheCpusBusyTimeLessVantrels)
         bool disturbed;
     } runs[] = {
         {"alone", 10, 1000, 9.95, 0, 0.05, false}, // under the least that counts
+        {"a share of a short run", 5, 508, 5, 0, 0.08, false}, // 1.6 %, yet under the least that counts
         {"shared", 10, 1000, 5, 0, 5, true},
         {"a little in a long run", 100, 10050, 100, 0, 0.5, false}, // 0.5 %
         {"just enough", 100, 10100, 100, 0, 1, true}, // 1 %
@@ -90,6 +91,49 @@ TEST(Noise, WrittenIntoTheMachineFileAndTheMessage)
     EXPECT_EQ(unknown.load_average_before, "0.52 0.40 0.35");
     EXPECT_EQ(unknown.other_work, "");
     EXPECT_EQ(unknown.noise, "");
+}
+
+TEST(Noise, TheOtherCpusBusyTimeIsRecordedBesideTheRunsOwnWithoutDecidingIt)
+{
+    // The fixture's CPUs 0, 1 and 3 beside the run on CPU 2.
+    NoiseSample before = sample_noise(fixture_roots, 2);
+    ASSERT_TRUE(before.other_cpu_times);
+    ASSERT_EQ(before.other_cpu_times->size(), 3u);
+    EXPECT_EQ((*before.other_cpu_times)[2].cpu, 3u);
+    before.seconds = 0;
+    NoiseSample after = before;
+    after.seconds = 10;
+    after.children_cpu_seconds = before.children_cpu_seconds + 10;
+    after.cpu_times->busy_ticks += 1000; // the run alone on its CPU
+    // CPU 0 busy the whole time, CPU 1 half of it with a fifth stolen, CPU 3 idle.
+    const std::uint64_t busy_ticks[] = {1000, 500, 0};
+    const std::uint64_t idle_ticks[] = {0, 300, 1000};
+    const std::uint64_t steal_ticks[] = {0, 200, 0};
+    for (std::size_t at = 0; at < 3; ++at) {
+        CpuTimes& times = (*after.other_cpu_times)[at].times;
+        times.busy_ticks += busy_ticks[at];
+        times.idle_ticks += idle_ticks[at];
+        *times.steal_ticks += steal_ticks[at];
+    }
+    const Noise noise = noise_between(before, after, 100);
+    EXPECT_FALSE(noise.disturbed) << "the noise line stays the run's CPU's";
+    MachineFacts facts;
+    add_noise(facts, noise);
+    EXPECT_EQ(facts.noise, "quiet");
+    EXPECT_EQ(facts.other_cpus_busy, "15.00 s of 30.00 s (50.0 %) on 3 cpus");
+    EXPECT_EQ(facts.other_cpus_steal_time, "2.00 s of 30.00 s (6.7 %)");
+    EXPECT_EQ(facts.noise_seen, noise_seen);
+    EXPECT_EQ(facts.noise_unseen, noise_unseen);
+
+    // A machine whose only CPU is the run's: nothing of other CPUs is said,
+    // and what the noise lines cannot see is still named.
+    before.other_cpu_times = std::vector<NumberedCpuTimes>{};
+    after.other_cpu_times = std::vector<NumberedCpuTimes>{};
+    MachineFacts alone;
+    add_noise(alone, noise_between(before, after, 100));
+    EXPECT_EQ(alone.other_cpus_busy, "");
+    EXPECT_EQ(alone.other_cpus_steal_time, "");
+    EXPECT_EQ(alone.noise_unseen, noise_unseen);
 }
 
 } // namespace

@@ -82,6 +82,37 @@ TEST(RecordOptions, EveryCpuRunsTheShortPlanUnlessGivenOne)
     }
 }
 
+// --latency or --bandwidth right after NAME gives the rest of the words to
+// that program; anywhere else, or after "--", it is a word for vantrel.
+TEST(RecordOptions, LatencyOrBandwidthAfterNameChoosesTheProgramOfTheWords)
+{
+    const struct {
+        Words words;
+        Program program;
+        Words program_words;
+    } cases[] = {
+        {{"box", "--latency"}, Program::latency, {}},
+        {{"box", "--latency", "--huge", "--max-mb", "64"}, Program::latency, {"--huge", "--max-mb", "64"}},
+        {{"box", "--bandwidth", "--cores", "all"}, Program::bandwidth, {"--cores", "all"}},
+        {{"box", "--", "--latency"}, Program::vantrel, {"--latency"}},
+        {{"box", "-i", "--bandwidth"}, Program::vantrel, {"-i", "--bandwidth"}},
+        {{"--every-cpu", "box", "--latency"}, Program::latency, {}}, // its own default, not the survey's plan
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        const RecordOptionReading reading = read(c.words);
+        EXPECT_EQ(message_of(reading.failure), "");
+        EXPECT_EQ(reading.options.program, c.program);
+        EXPECT_EQ(reading.options.vantrel_words, c.program_words);
+        EXPECT_EQ(reading.options.name, "box");
+    }
+    const RecordOptions paths
+        = read({"--vantrel-latency", "/opt/l", "--vantrel-bandwidth=/opt/b", "--vantrel", "/opt/v", "box"}).options;
+    EXPECT_EQ(paths.latency_path, "/opt/l");
+    EXPECT_EQ(paths.bandwidth_path, "/opt/b");
+    EXPECT_EQ(paths.vantrel_path, "/opt/v");
+}
+
 TEST(RecordOptions, RefuseWhatCannotBeRun)
 {
     const std::pair<Words, std::string> cases[] = {
@@ -94,6 +125,10 @@ TEST(RecordOptions, RefuseWhatCannotBeRun)
         {{"--cpu", "99999999999", "box", "-i"}, "--cpu takes a whole number, not \"99999999999\""},
         {{"--cpu"}, "--cpu needs a value"},
         {{"--vantrel="}, "--vantrel needs the path of a vantrel program"},
+        {{"--vantrel-latency="}, "--vantrel-latency needs the path of a vantrel-latency program"},
+        {{"--vantrel-bandwidth"}, "--vantrel-bandwidth needs a value"},
+        {{"--alternate", "box", "--latency"},
+         "--alternate records two builds or option sets of vantrel; it cannot be given with --latency"},
         {{"--cpus", "2", "box", "-i"}, "unknown option '--cpus'"},
         {{"-i", "box"}, "unknown option '-i'"},
     };

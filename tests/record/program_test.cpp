@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "format/bandwidth_lines.h"
+
 #include "common/files.h"
 #include "common/rates.h"
 #include "format/version.h"
@@ -59,6 +61,8 @@ std::vector<std::pair<std::string, std::string>> machine_lines(const std::string
                                             "cpu",
                                             "cache",
                                             "memory",
+                                            "line size",
+                                            "page size",
                                             "kernel",
                                             "transparent huge pages",
                                             "governor",
@@ -67,12 +71,18 @@ std::vector<std::pair<std::string, std::string>> machine_lines(const std::string
                                             "compiler",
                                             "build flags",
                                             "build facts",
+                                            "bandwidth width",
+                                            "bandwidth instructions",
                                             "command",
                                             "load average before",
                                             "load average after",
                                             "other work on cpu",
                                             "steal time",
                                             "noise",
+                                            "other cpus busy",
+                                            "other cpus steal time",
+                                            "noise seen",
+                                            "noise unseen",
                                             "slurm job id",
                                             "slurm job name",
                                             "slurm node name",
@@ -211,6 +221,92 @@ TEST(Record, PinsVantrelToTheChosenCpuAndTrustsOnlyItsBannerFromElsewhere)
     EXPECT_EQ(value_of(lines, "build flags"), "");
     EXPECT_EQ(value_of(lines, "build facts"), "not known: " + stand_in + " is not an ELF file");
     EXPECT_EQ(value_of(lines, "command"), stand_in + " -i");
+}
+
+// The companions are run as vantrel is, from the words after --latency or
+// --bandwidth, each named in the machine file; a --cores run alone is
+// started on every CPU the recorder may use, its threads pinning themselves.
+TEST(Record, RunsTheCompanionsPinnedAndACoresRunOnEveryAllowedCpu)
+{
+    ScratchDirectory dir;
+    const std::uint32_t cpu = *own_cpus().begin();
+    const std::string stand_in = fixtures + "/affinity-vantrel";
+    const struct {
+        std::vector<std::string> words;
+        std::string allowed;
+        std::string command;
+    } cases[] = {
+        {{"--vantrel-latency", stand_in, "lat", "--latency", "--huge"}, std::to_string(cpu), stand_in + " --huge"},
+        {{"--vantrel-bandwidth", stand_in, "one", "--bandwidth"}, std::to_string(cpu), stand_in},
+        {{"--vantrel-bandwidth", stand_in, "all", "--bandwidth", "--cores", "all"},
+         cpu_list_text(own_cpus()),
+         stand_in + " --cores all"},
+    };
+    for (const auto& c : cases) {
+        // No vantrel is needed, nor looked for.
+        std::vector<std::string> arguments{"--runs", "1", "--cpu", std::to_string(cpu), "--vantrel", "/nonexistent"};
+        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+        const std::string name = dir.path + "/" + arguments[8];
+        arguments[8] = name;
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const ProgramRun run = run_recorder(arguments);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        const std::string output = read_file(name + "-1.txt");
+        EXPECT_EQ(output.substr(0, output.find('\n', output.find('\n') + 1)),
+                  "Vantrel (DOS) v0.9 - a stand-in\nCpus_allowed_list:\t" + c.allowed);
+        const auto lines = machine_lines(read_file(name + "-1.machine"));
+        EXPECT_EQ(value_of(lines, "command"), c.command);
+        EXPECT_EQ(value_of(lines, "page size"), std::to_string(sysconf(_SC_PAGESIZE)) + " bytes");
+        // The noise of a run on every CPU is not the run's CPU's to tell;
+        // the load average still is there.
+        EXPECT_EQ(value_of(lines, "noise unseen").find("whose own threads fill the other cpus") != std::string::npos,
+                  c.command.ends_with("all"));
+        if (sysconf(_SC_NPROCESSORS_ONLN) > 1) { // a machine of one CPU has no others to tell of
+            EXPECT_EQ(value_of(lines, "other cpus busy").empty(), c.command.ends_with("all"));
+        }
+        EXPECT_NE(value_of(lines, "load average after"), "");
+    }
+    const ProgramRun missing
+        = run_recorder({"--vantrel-latency", "/nonexistent/latency", dir.path + "/x", "--latency"});
+    EXPECT_EQ(missing.exit_status, 127);
+    EXPECT_NE(missing.err.find("/nonexistent/latency"), std::string::npos) << missing.err;
+    const ProgramRun help = run_recorder({dir.path + "/x", "--bandwidth", "--help"});
+    EXPECT_EQ(help.exit_status, 2);
+    EXPECT_NE(help.err.find("the options for vantrel-bandwidth run no measurement"), std::string::npos) << help.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/x-1.txt"));
+}
+
+// The built vantrel-latency and vantrel-bandwidth, recorded as the user
+// would: their lines saved as written, the line and page sizes the chase
+// ran with and the width the streams chose beside them.
+TEST(Record, RecordsTheBuiltLatencyAndBandwidthPrograms)
+{
+    if (through_script()) {
+        GTEST_SKIP() << "a cross build's programs run only through the emulator's scripts here";
+    }
+    ScratchDirectory dir;
+    const ProgramRun run = run_recorder(
+        {"--runs", "1", dir.path + "/lat", "--latency", "--max-mb", "1", "--rounds", "1", "--loads", "64"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string output = read_file(dir.path + "/lat-1.txt");
+    EXPECT_TRUE(output.starts_with("Vantrel latency v")) << output;
+    EXPECT_NE(output.find("LATENCY base            1024 Kb block:"), std::string::npos) << output;
+    const auto lines = machine_lines(read_file(dir.path + "/lat-1.machine"));
+    EXPECT_NE(output.find("line size: " + value_of(lines, "line size")), std::string::npos) << output;
+    EXPECT_NE(output.find("page size: " + value_of(lines, "page size")), std::string::npos) << output;
+    EXPECT_EQ(value_of(lines, "vantrel version"), vantrel_version);
+    EXPECT_TRUE(value_of(lines, "command").ends_with("vantrel-latency --max-mb 1 --rounds 1 --loads 64"));
+
+    // The bandwidth program's width and instruction set, as its header says.
+    const ProgramRun wide
+        = run_recorder({"--runs", "1", dir.path + "/wide", "--bandwidth", "--max-mb", "1", "--rounds", "1"});
+    ASSERT_EQ(wide.exit_status, 0) << wide.err;
+    const std::optional<BandwidthHeader> header = read_bandwidth_header(read_file(dir.path + "/wide-1.txt"));
+    ASSERT_TRUE(header);
+    const auto wide_lines = machine_lines(read_file(dir.path + "/wide-1.machine"));
+    EXPECT_EQ(value_of(wide_lines, "bandwidth width"), header->width);
+    EXPECT_EQ(value_of(wide_lines, "bandwidth instructions"), header->instructions);
+    EXPECT_FALSE(header->width.empty());
 }
 
 TEST(Record, TellsTheBuildOfAnyVantrelFromItsFile)
@@ -520,10 +616,19 @@ TEST(Record, PassesOnAFailingVantrelsMessageAndStatus)
          128 + SIGTERM,
          "vantrel-record: vantrel was killed by SIGTERM (Terminated); run 1 of 1 not saved\n",
          ""},
+        // A companion's failure is named by its program.
+        {{"--runs", "2", "--vantrel-bandwidth", fixtures + "/failing-vantrel", "DIR/box", "--bandwidth"},
+         3,
+         "vantrel: cannot go on\n",
+         "vantrel-record: vantrel-bandwidth failed with exit status 3; run 1 of 2 not saved\n"},
         // Ended well without a result line: nothing measured, nothing saved.
         {{"--runs", "2", "--vantrel", fixtures + "/silent-vantrel", "DIR/box", "-i"},
          1,
          "vantrel-record: vantrel ended well but wrote no result line; run 1 of 2 not saved\n",
+         ""},
+        {{"--runs", "1", "--vantrel-latency", fixtures + "/silent-vantrel", "DIR/box", "--latency"},
+         1,
+         "vantrel-record: vantrel-latency ended well but wrote no result line; run 1 of 1 not saved\n",
          ""},
         // The real vantrel refusing a working block larger than it allows.
         {{"--runs", "1", "DIR/box", "-i", "-m", "99999"},
@@ -668,6 +773,22 @@ TEST(Record, KeepsWhatAnInterruptedRunMeasured)
                                                     : std::to_string(results) + " complete result lines are used\n";
         EXPECT_TRUE(reported.err.ends_with(lines_used)) << reported.err;
     }
+}
+
+// A companion's interrupted run is kept as vantrel's is, by its own
+// complete result lines.
+TEST(Record, KeepsWhatAnInterruptedCompanionMeasured)
+{
+    ScratchDirectory dir;
+    const std::string name = dir.path + "/chase";
+    const ProgramRun run
+        = run_recorder({"--vantrel-latency", fixtures + "/interrupting-latency", "--runs", "2", name, "--latency"});
+    EXPECT_EQ(run.signal, SIGTERM);
+    EXPECT_EQ(file_names(dir.path), (std::vector<std::string>{"chase-1.machine", "chase-1.txt"}));
+    EXPECT_EQ(without_disturbances(run.err),
+              "vantrel-record: stopped by SIGTERM; run 1 of 2 was interrupted: its 2 "
+              "complete result lines are kept in "
+                  + name + "-1.txt, with " + name + "-1.machine; run 2 of 2 not started\n");
 }
 
 TEST(Record, KeepsTheRunOfAVantrelEndedByASignalOfItsOwn)

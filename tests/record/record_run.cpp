@@ -76,11 +76,12 @@ bool wait_for_result_line(const std::string& directory)
 
 std::string without_disturbances(const std::string& err)
 {
-    // Each says so on a line of its own, a run's ending "it is kept", the
-    // calibration's what it may mean for the -g chosen.
+    // Each says so on a line of its own, a run's ending "it is kept" (an
+    // alternated run names its side first), the calibration's what it may
+    // mean for the -g chosen.
     return std::regex_replace(err,
-                              std::regex("vantrel-record: (run [0-9]+ of [0-9]+|the calibration) was disturbed: "
-                                         "[^\n]*\n"),
+                              std::regex("vantrel-record: ((side [ab]'s )?run [0-9]+ of [0-9]+|the calibration) "
+                                         "was disturbed: [^\n]*\n"),
                               "");
 }
 

@@ -1,5 +1,7 @@
 // The system's facts for the machine file, gathered from a fixture tree of
 // /proc and sysfs and a Slurm job's environment.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "record/system_facts.h"
@@ -21,6 +23,8 @@ TEST(SystemFacts, ReadFromAFixtureTree)
     EXPECT_FALSE(facts.host.empty());
     facts.kernel = "6.1.0";
     facts.host = "laptop";
+    EXPECT_EQ(facts.page_bytes, static_cast<std::uint32_t>(sysconf(_SC_PAGESIZE))); // the kernel's, not the fixture's
+    facts.page_bytes = 4096;
     // The instruction cache is read but left out of the text.
     EXPECT_EQ(machine_file_text(facts),
               "host: laptop\n"
@@ -30,6 +34,8 @@ TEST(SystemFacts, ReadFromAFixtureTree)
               "l2 cache: 2048 Kb, shared by 1 cpu\n"
               "l3 cache: 32768 Kb, shared by 4 cpus\n"
               "memory: 15724 Mb\n"
+              "line size: 64 bytes\n"
+              "page size: 4096 bytes\n"
               "kernel: 6.1.0\n"
               "transparent huge pages: madvise\n"
               "governor: performance\n"

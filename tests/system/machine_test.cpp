@@ -62,6 +62,7 @@ TEST(MachineFacts, ReadFromAFixtureTree)
     EXPECT_EQ(caches[3].level, 3U);
     EXPECT_EQ(caches[3].size_kb, 32768U);
     EXPECT_EQ(caches[3].shared_by_cpus, 4U);
+    EXPECT_EQ(read_last_level_cache_kb(roots, 2), 32768U); // the level-3 cache, deepest of the four
     EXPECT_EQ(read_cpu_model(roots, 2), "13th Gen Intel(R) Core(TM) i7-1360P E-core");
     EXPECT_EQ(read_total_memory_megabytes(roots), 15724U); // 16101820 kB
     EXPECT_EQ(read_transparent_huge_pages(roots), "madvise");
@@ -69,6 +70,7 @@ TEST(MachineFacts, ReadFromAFixtureTree)
 
     // A CPU the tree knows nothing of has no caches and no governor.
     EXPECT_TRUE(read_cpu_caches(roots, 3).empty());
+    EXPECT_EQ(read_last_level_cache_kb(roots, 3), std::nullopt);
     EXPECT_EQ(read_governor(roots, 3), "");
     EXPECT_EQ(read_total_memory_megabytes({fixtures + "/none", fixtures + "/none"}), std::nullopt);
 }

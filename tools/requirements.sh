@@ -26,13 +26,15 @@ test_requirements=(
   "man:man-db"
   "script:bsdutils"
   "/usr/include/gtest/gtest.h:libgtest-dev"
+  "/usr/include/nlohmann/json.hpp:nlohmann-json3-dev"
   "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:fonts-dejavu-core"
 )
 
 # .ci/run, beyond the suite's own needs: both compilers, the fuzzer's
 # runtime, the linter and formatter, dpkg-shlibdeps and lintian for the
 # packages, the cross toolchains with the emulator and GoogleTest's sources,
-# and Slurm with munge for the one-node cluster.
+# Slurm with munge for the one-node cluster, and Prometheus's node exporter,
+# which reads the node check's gauges back.
 ci_requirements=(
   "g++:g++"
   "clang++:clang"
@@ -48,6 +50,7 @@ ci_requirements=(
   "slurmd:slurm-wlm"
   "sbatch:slurm-wlm"
   "munged:munge"
+  "prometheus-node-exporter:prometheus-node-exporter"
 )
 for cross_triple in aarch64-linux-gnu riscv64-linux-gnu powerpc64le-linux-gnu s390x-linux-gnu; do
   ci_requirements+=("$cross_triple-g++:g++-$cross_triple" "$cross_triple-objdump:binutils-$cross_triple")

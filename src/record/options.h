@@ -90,6 +90,8 @@ vantrel-latency or vantrel-bandwidth with the words that follow
   --force         replace saved runs of the same NAME
   -h, --help      this text
       --version   the version
+  --check BASELINE  check this node's memory against a baseline instead;
+                  vantrel-record --check BASELINE --help tells how
 
 With --alternate, VANTREL_OPTION words up to a word --versus are side a's,
 and the words after it side b's; without --versus both sides run the same.

@@ -28,6 +28,7 @@ TEST(Noise, OtherWorkIsTheCpusBusyTimeLessVantrels)
         bool disturbed;
     } runs[] = {
         {"alone", 10, 1000, 9.95, 0, 0.05, false}, // under the least that counts
+        {"a share of a short run", 5, 508, 5, 0, 0.08, false}, // 1.6 %, yet under the least that counts
         {"shared", 10, 1000, 5, 0, 5, true},
         {"a little in a long run", 100, 10050, 100, 0, 0.5, false}, // 0.5 %
         {"just enough", 100, 10100, 100, 0, 1, true}, // 1 %

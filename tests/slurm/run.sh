@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Starts a one-node Slurm cluster of its own and submits the survey recipe to it for real, then checks what it saved.
+# Starts a one-node Slurm cluster of its own, submits the survey recipe to it for real and checks what it saved; then
+# surveys it for the node check's baseline, checks it, and sees the health check drain it, as HealthCheckProgram too.
 # Never touches a system Slurm or munge: key, sockets, configuration, state and logs live in one temporary directory.
 #
 # Usage: tests/slurm/run.sh VANTREL_RECORD VANTREL_REPORT
-#   the built vantrel-record (with its vantrel beside it) and vantrel-report.
+#   the built vantrel-record (with vantrel, vantrel-bandwidth and
+#   vantrel-latency beside it) and vantrel-report.
 #   Needs Debian's slurm-wlm and munge, and root (slurmd starts each job as
 #   its user). Every daemon it starts is stopped when it ends, pass or fail;
 #   all its waits share one bounded time. Ends with the line
@@ -21,6 +23,7 @@ fi
 record=$(realpath -- "$1") || exit 2
 report=$(realpath -- "$2") || exit 2
 recipe=$(realpath -- "$(dirname "$0")/../../contrib/slurm/vantrel-survey.sbatch") || exit 2
+healthcheck=$(realpath -- "$(dirname "$0")/../../contrib/slurm/vantrel-healthcheck") || exit 2
 
 for program in munged munge unmunge slurmctld slurmd sbatch squeue sinfo scontrol scancel python3 timeout; do
   if ! command -v "$program" >/dev/null 2>&1; then
@@ -28,7 +31,7 @@ for program in munged munge unmunge slurmctld slurmd sbatch squeue sinfo scontro
     exit 2
   fi
 done
-for program in "$record" "$report" "$recipe"; do
+for program in "$record" "$report" "$recipe" "$healthcheck"; do
   if [ ! -x "$program" ]; then
     echo "$0: $program is missing or not executable" >&2
     exit 2
@@ -40,8 +43,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # How long the whole test may wait, for the cluster to come up and for its
-# jobs to end: each of them takes seconds.
-wait_seconds=180
+# jobs to end: the survey's take seconds, the node check's half a minute
+# each, and the health check's several of them.
+wait_seconds=600
 deadline=$((SECONDS + wait_seconds))
 
 # What a job around this test would pass on to sbatch and srun.
@@ -206,10 +210,27 @@ AccountingStorageType=accounting_storage/none
 JobCompType=jobcomp/none
 MpiDefault=none
 ReturnToService=2
+HealthCheckProgram=$tmp/healthcheck
+HealthCheckInterval=5
+HealthCheckNodeState=IDLE
 $node_line NodeAddr=127.0.0.1 State=UNKNOWN
 PartitionName=survey Nodes=$node Default=YES MaxTime=INFINITE State=UP
 EOF
 export SLURM_CONF=$tmp/slurm.conf
+# Slurm's health check, every few seconds from the start: it does nothing
+# until the test asks for it by writing a baseline's name into
+# healthcheck.on, and then runs the health check against that baseline.
+cat >"$tmp/healthcheck" <<EOF
+#!/bin/sh
+[ -s "$tmp/healthcheck.on" ] || exit 0
+export SLURM_CONF="$SLURM_CONF" VANTREL_SLURM_CLUSTER="$tmp" PATH="$PATH"
+export VANTREL_NODE="$node" VANTREL_RECORD="$record" VANTREL_HEALTHCHECK_SETTINGS=/dev/null
+# The most time the health check gives the check: this shared machine is slower than a quiet node.
+export VANTREL_CHECK_SECONDS=45
+export VANTREL_BASELINE="\$(cat "$tmp/healthcheck.on")"
+exec "$healthcheck" >>"$tmp/healthcheck.log" 2>&1
+EOF
+chmod 755 "$tmp/healthcheck"
 
 slurmctld -D -i -f "$SLURM_CONF" 2>"$tmp/slurmctld.err" &
 daemons+=($!)
@@ -356,6 +377,78 @@ check "a DIR holding a newline is refused with status 2 (got $status), nothing m
   eval '[ "$status" -eq 2 ] && grep -q "DIR must not hold control characters" "$tmp/control-directory.out" &&
     [ ! -e "$tmp/two
 lines" ]'
+
+# The node check. A survey for its baseline: three runs of the node to
+# itself stand in for three hosts.
+submit_wrap() { # JOB COMMAND: a job of the node to itself, waited for until the deadline
+  local left=$((deadline - SECONDS))
+  [ $left -gt 0 ] || left=1
+  timeout "$left" sbatch --wait --exclusive --nodes=1 --chdir="$tmp" --output="$tmp/$1.out" --wrap "$2" \
+    >"$tmp/$1.sbatch" &
+  wait $!
+}
+submit_wrap check-survey "for k in 1 2 3; do '$record' --check-figures '$tmp/figures-'\$k || exit 1; done"
+status=$?
+check "a survey of three check runs ends with status 0 (got $status)" [ "$status" -eq 0 ]
+check "each run saved its figures, the all-core ones among them" \
+  eval '[ "$(grep -l "^all-core memory write: " "$tmp"/figures-[123] | wc -l)" -eq 3 ]'
+check "vantrel-report --fleet --baseline makes the baseline of the survey" \
+  eval '"$report" --fleet --baseline "$tmp/baseline" "$tmp"/figures-[123] >"$tmp/baseline.out"'
+check "the baseline has one entry, of 3 hosts" \
+  eval '[ "$(wc -l <"$tmp/baseline.out")" -eq 1 ] && grep -q " figures of 3 hosts " "$tmp/baseline.out"'
+# The survey at another speed: every bandwidth times FACTOR, the latency
+# divided by it.
+scaled_survey() { # NAME FACTOR
+  local k
+  for k in 1 2 3; do
+    awk -v factor="$2" '/ GB\/s$/ { $(NF - 1) *= factor } / ns$/ { $(NF - 1) /= factor } { print }' \
+      "$tmp/figures-$k" >"$tmp/$1-$k"
+  done
+  "$report" --fleet --baseline "$tmp/$1-baseline" "$tmp/$1"-[123] >/dev/null
+}
+# This shared machine's runs vary far more than a quiet node's (a figure
+# halves from one run to the next while other work runs beside it): the
+# check that must pass is made against the survey ten times slower, the one
+# that must drain against the survey twice as fast.
+check "a baseline of the survey ten times slower" scaled_survey slow 0.1
+check "and one of the survey twice as fast" scaled_survey fast 2
+
+node_reason() { sinfo --noheader --list-reasons --nodes="$node" --format=%E 2>/dev/null; }
+resume_node() {
+  scontrol update nodename="$node" state=resume >/dev/null 2>&1
+  wait_for node_idle
+}
+health() { # BASELINE: the health check by hand, as Slurm runs it
+  env VANTREL_NODE="$node" VANTREL_RECORD="$record" VANTREL_HEALTHCHECK_SETTINGS=/dev/null VANTREL_CHECK_SECONDS=45 \
+    "$healthcheck" "$1" >>"$tmp/healthcheck-by-hand.log" 2>&1
+}
+# The health check runs on an idle node only: the survey's job has left it.
+wait_for node_idle
+health "$tmp/slow-baseline"
+status=$?
+check "the health check passes against a baseline it beats (exit $status)" [ "$status" -eq 0 ]
+check "and leaves the node idle, with no reason" eval 'node_idle && [ -z "$(node_reason)" ]'
+# Whatever that check did, the next starts from an idle node.
+[ -z "$(node_reason)" ] || resume_node
+health "$tmp/fast-baseline"
+status=$?
+check "against a baseline twice as fast it exits 1 (got $status)" [ "$status" -eq 1 ]
+reason=$(node_reason)
+check "and drains the node with the check's reason (sinfo -R: '$reason')" \
+  eval '[[ $reason =~ ^"vantrel: "[a-z0-9\ -]+" "[0-9]+"% "(below|above)" its baseline" ]]'
+check "the drained node's state says so" \
+  eval '[[ "$(sinfo --noheader --nodes="$node" --format=%T)" == drain* ]]'
+check "the test resumes the node" resume_node
+
+# Slurm's HealthCheckProgram, every 5 s: asked to check against the fast
+# baseline, it drains the idle node itself.
+echo "$tmp/fast-baseline" >"$tmp/healthcheck.on"
+drained_by_slurm() { [[ $(node_reason) == "vantrel: "* ]]; }
+wait_for drained_by_slurm
+check "HealthCheckProgram drains the node (sinfo -R: '$(node_reason)')" drained_by_slurm
+check "its health check said why" grep -q "^vantrel-healthcheck: drained node $node: vantrel: " "$tmp/healthcheck.log"
+rm -f -- "$tmp/healthcheck.on"
+check "the test resumes the node again" resume_node
 
 summary
 [ "$failed" -eq 0 ]

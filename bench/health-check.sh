@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The node check on this machine: a baseline from a survey of it, then many checks in a row and checks beside a memory hog.
+# Measures; changes nothing on the machine and drains nothing: a check's exit 1 is counted as the drain it would cause.
+#
+# Usage: bench/health-check.sh BUILD_DIR [CHECKS [SURVEY_RUNS [HOG_CHECKS]]]
+#   BUILD_DIR/src holds vantrel-record, vantrel-report, vantrel-bandwidth and
+#   vantrel-latency. SURVEY_RUNS (default 10) runs of `vantrel-record
+#   --check-figures` stand in for the hosts of a survey; `vantrel-report
+#   --fleet --baseline` makes the baseline of them with the default rule.
+#   Then CHECKS (default 50) checks in a row, and HOG_CHECKS (default 3)
+#   checks while `stress-ng --stream` runs on every CPU but the check's
+#   one-core CPU. Prints the baseline, and for each part the checks' exit
+#   statuses, each figure's median as measured and how often it was named
+#   slow, and the time per check (median, lowest, highest).
+set -uo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 4 ]; then
+  echo "usage: $0 BUILD_DIR [CHECKS [SURVEY_RUNS [HOG_CHECKS]]]" >&2
+  exit 2
+fi
+bin=$1/src
+checks=${2:-50}
+survey_runs=${3:-10}
+hog_checks=${4:-3}
+record=$bin/vantrel-record
+report=$bin/vantrel-report
+for program in "$record" "$report" "$bin/vantrel-bandwidth" "$bin/vantrel-latency"; do
+  [ -x "$program" ] || {
+    echo "$0: no $program: build first" >&2
+    exit 2
+  }
+done
+for tool in stress-ng python3; do
+  command -v "$tool" >/dev/null || {
+    echo "$0: $tool not found (Debian: $tool)" >&2
+    exit 2
+  }
+done
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-health-bench.XXXXXX") || exit 2
+hog=
+cleanup() {
+  [ -n "$hog" ] && kill "$hog" 2>/dev/null && wait "$hog" 2>/dev/null
+  rm -rf -- "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# The check's one-core CPU, as it chooses it: the last one allowed.
+allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
+last=${allowed##*,}
+check_cpu=${last##*-}
+others=$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != $check_cpu))")
+
+echo "== survey: $survey_runs check runs as hosts, $(date -u +%FT%TZ), load $(cut -d' ' -f1-3 /proc/loadavg)"
+for k in $(seq 1 "$survey_runs"); do
+  "$record" --check-figures "$tmp/figures-$k" 2>>"$tmp/survey.err" || {
+    echo "$0: survey run $k failed:" >&2
+    cat "$tmp/survey.err" >&2
+    exit 1
+  }
+done
+"$report" --fleet --baseline "$tmp/baseline" "$tmp"/figures-* || exit 1
+sed -n 's/^\([a-z].*: .* \(GB\/s\|ns\), threshold .*\)$/  \1/p' "$tmp/baseline"
+
+# COUNT LABEL: the checks, each one's JSON object and time kept.
+run_checks() {
+  local count=$1 label=$2 k start end
+  : >"$tmp/$label.json"
+  : >"$tmp/$label.times"
+  for k in $(seq 1 "$count"); do
+    start=$(date +%s.%N)
+    "$record" --check "$tmp/baseline" --json >>"$tmp/$label.json" 2>"$tmp/$label.err"
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc >>"$tmp/$label.times"
+    grep -q "could not check" "$tmp/$label.err" && cat "$tmp/$label.err" >&2
+  done
+  echo "== $label: $count checks, load after $(cut -d' ' -f1-3 /proc/loadavg)"
+  python3 - "$tmp/$label.json" "$tmp/$label.times" <<'EOF'
+import json, statistics, sys
+checks = [json.loads(line) for line in open(sys.argv[1])]
+times = sorted(float(t) for t in open(sys.argv[2]))
+statuses = [c["exit_status"] for c in checks]
+print(f"  exit 0 (healthy): {statuses.count(0)}, exit 1 (would drain): {statuses.count(1)}, "
+      f"exit 2 (not checked): {statuses.count(2)}")
+names = [f["name"] for f in checks[0]["figures"]] if checks else []
+print(f"  {'figure':24} {'median':>10} {'threshold':>10} {'measured: median':>17} {'worst':>9} {'slow':>8}")
+for name in names:
+    figures = [f for c in checks for f in c["figures"] if f["name"] == name and f["measured"] is not None]
+    measured = [f["measured"] for f in figures]
+    slow = sum(f["slow"] for f in figures)
+    worst = max(measured) if figures[0]["worse_when"] == "higher" else min(measured)
+    print(f"  {name:24} {figures[0]['median']:>10.4g} {figures[0]['threshold']:>10.4g} "
+          f"{statistics.median(measured):>17.4g} {worst:>9.4g} {slow:>3} of {len(figures)}  {figures[0]['unit']}")
+print(f"  time per check: median {statistics.median(times):.1f} s, lowest {times[0]:.1f} s, highest {times[-1]:.1f} s")
+EOF
+}
+
+run_checks "$checks" "healthy machine"
+
+echo "== memory hog: stress-ng --stream on cpus $others (the check's one-core cpu $check_cpu left free)"
+taskset -c "$others" stress-ng --stream "$(($(nproc) - 1))" --timeout 0 >/dev/null 2>&1 &
+hog=$!
+run_checks "$hog_checks" "beside the hog"

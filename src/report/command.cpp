@@ -49,76 +49,70 @@ constexpr std::string_view program_name = "vantrel-report";
 // Exit statuses of the report's own refusals.
 constexpr int cannot_report = 1;
 
-// A saved output of vantrel-latency or vantrel-bandwidth is a few kilobytes;
-// one of a megabyte is not theirs.
-constexpr std::size_t most_companion_bytes = std::size_t{1} << 20;
-
-// One input: vantrel's output, or a companion's.
+// One input: vantrel's output, the companions' outputs, or both, one after
+// another in one file as vantrel-record saves its default plan.
 struct Input {
     std::optional<SavedRun> run;
-    std::optional<CompanionRun> companion;
+    std::vector<CompanionRun> companions;
 };
 
-// The rest of a companion's output after its first line, read within the
-// bound; the first line is put back in front.
-Result<Input> read_companion_input(std::istream& stream, Companion program, const std::string& first_line,
-                                   const std::string& name)
+// The whole of a stream, read within the bound of a file read whole: more is
+// no output of the family's, and the readers refuse what was read.
+std::string held_text(std::istream& stream)
 {
-    std::string text = first_line + "\n";
+    std::string text;
     char chunk[4096];
-    while (stream.read(chunk, sizeof chunk) || stream.gcount() > 0) {
+    while ((stream.read(chunk, sizeof chunk) || stream.gcount() > 0) && text.size() <= most_file_bytes) {
         text.append(chunk, static_cast<std::size_t>(stream.gcount()));
-        if (text.size() > most_companion_bytes) {
-            return {std::nullopt,
-                    {concat({input_label(name), ": more than ", std::to_string(most_companion_bytes >> 20),
-                             " MiB: not ", companion_program_name(program), " output"})}};
+    }
+    return text;
+}
+
+// The input split where each program's output begins (a companion's first
+// line), each part read by its program's reader: vantrel's first, if any.
+Result<Input> read_sections(const std::string& text, const std::string& name)
+{
+    std::vector<std::pair<std::size_t, std::optional<Companion>>> starts;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::optional<Companion> program = companion_of(std::string_view(text).substr(at, end - at));
+        if (at == 0 || program) {
+            starts.emplace_back(at, program);
         }
+        at = end + 1;
     }
-    Result<CompanionRun> run = read_companion_run(program, text, name);
-    if (!run.value) {
-        return {std::nullopt, run.failure};
+    if (starts.empty()) {
+        starts.emplace_back(0, std::nullopt);
     }
-    return {Input{std::nullopt, std::move(run.value)}, {}};
-}
-
-// The first line of an input, at most a line's bound of it.
-std::string first_line_of(std::istream& stream)
-{
-    std::string line;
-    char c = 0;
-    while (line.size() < longest_line_bytes && stream.get(c) && c != '\n') {
-        line += c;
+    Input input;
+    for (std::size_t part = 0; part < starts.size(); ++part) {
+        const std::size_t from = starts[part].first;
+        const std::size_t to = part + 1 < starts.size() ? starts[part + 1].first : text.size();
+        const std::string section = text.substr(from, to - from);
+        if (!starts[part].second) {
+            std::istringstream held(section);
+            Result<SavedRun> run = parse_run(held, name);
+            if (!run.value) {
+                return {std::nullopt, run.failure};
+            }
+            input.run = std::move(run.value);
+            continue;
+        }
+        Result<CompanionRun> run = read_companion_run(*starts[part].second, section, name);
+        if (!run.value) {
+            return {std::nullopt, run.failure};
+        }
+        input.companions.push_back(std::move(*run.value));
     }
-    return line;
-}
-
-Result<Input> vantrel_input(Result<SavedRun> run)
-{
-    if (!run.value) {
-        return {std::nullopt, run.failure};
-    }
-    return {Input{std::move(run.value), std::nullopt}, {}};
+    return {std::move(input), {}};
 }
 
 // One input read whole; an interrupted run is used, and said to be
-// interrupted. Its first line tells whose output it is. Standard input,
-// which cannot be read twice, is held in memory within a bound.
+// interrupted. Standard input is read the same way.
 Result<Input> read_input(const std::string& name)
 {
     if (name == "-") {
-        std::string text;
-        char chunk[4096];
-        while ((std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) && text.size() <= most_file_bytes) {
-            text.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
-        }
-        std::istringstream held(text);
-        const std::string first = first_line_of(held);
-        if (const std::optional<Companion> program = companion_of(first)) {
-            return read_companion_input(held, *program, first, name);
-        }
-        held.clear();
-        held.seekg(0);
-        return vantrel_input(parse_run(held, name));
+        return read_sections(held_text(std::cin), name);
     }
     std::error_code ignored;
     if (std::filesystem::is_directory(name, ignored)) {
@@ -128,13 +122,7 @@ Result<Input> read_input(const std::string& name)
     if (!file) {
         return {std::nullopt, {"cannot open " + display_name(name) + ": " + std::strerror(errno)}};
     }
-    const std::string first = first_line_of(file);
-    if (const std::optional<Companion> program = companion_of(first)) {
-        return read_companion_input(file, *program, first, name);
-    }
-    file.clear();
-    file.seekg(0);
-    return vantrel_input(parse_run(file, name));
+    return read_sections(held_text(file), name);
 }
 
 bool same_file(const struct stat& one, const struct stat& other)
@@ -364,8 +352,7 @@ ReadInputs read_inputs(const std::vector<std::string>& names)
         for (const std::string& warning : beside.warnings) {
             report_error(program_name, warning);
         }
-        if (input.value->companion) {
-            CompanionRun& run = *input.value->companion;
+        for (CompanionRun& run : input.value->companions) {
             // A run on many cores is compared with other such runs; its
             // one-core lines, if any, with the one-core runs.
             if (std::optional<CompanionRun> scaling = take_scaling(run)) {
@@ -375,8 +362,10 @@ ReadInputs read_inputs(const std::vector<std::string>& names)
             if (!run.points.empty()) {
                 ProgramRuns<CompanionRun>& runs = run.program == Companion::latency ? inputs.latency : inputs.bandwidth;
                 runs.runs.push_back(std::move(run));
-                runs.machines.push_back(std::move(beside.machine));
+                runs.machines.push_back(beside.machine);
             }
+        }
+        if (!input.value->run) {
             continue;
         }
         if (input.value->run->interrupted_at) {

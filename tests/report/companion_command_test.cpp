@@ -211,3 +211,39 @@ TEST(CompanionInputs, TheLevelSummaryNamesItsInputsAndWarnsOfTwoHosts)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CompanionInputs, AFileOfEveryProgramsOutputIsReadPartByPart)
+{
+    // As vantrel-record saves its default plan: vantrel's output, then the
+    // latency's, then the bandwidth's on many cores, in one file.
+    const ScratchDirectory directory;
+    const std::string combined = directory.path + "/plan.txt";
+    write_file(combined,
+               read_file(fixture("gcc-1.txt")) + read_file(fixture("latency-1.txt"))
+                   + read_file(fixture("cores-1.txt")));
+    write_file(directory.path + "/plan.machine", read_file(fixture("gcc-1.machine")));
+    const ProgramRun run = run_report({combined});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const std::string& part :
+         {std::string("benchmark  operation  block KiB"), std::string("vantrel-latency: how long one load waits"),
+          std::string("vantrel-bandwidth --cores: the aggregate of all threads at once"),
+          std::string("[1] memory read saturates at 2 cores, "),
+          concat({"[1] vantrel: ", combined, " (8Gb per pass); vantrel-bandwidth --cores: ", combined,
+                  "; vantrel-latency: ", combined, "\n"}),
+          std::string("          all 2 cores' read (aggregate)  ")}) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+    }
+    // A foreign line in the middle part is refused with the part's own line.
+    write_file(combined,
+               read_file(fixture("gcc-1.txt")) + read_file(fixture("latency-1.txt")) + "foreign\n"
+                   + read_file(fixture("cores-1.txt")));
+    const ProgramRun refused = run_report({combined});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.err,
+              "vantrel-report: " + combined + ": not vantrel-latency output: a line departs from its forms\n");
+}
+
+} // namespace

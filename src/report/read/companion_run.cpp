@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "format/bandwidth_lines.h"
+#include "format/cores_lines.h"
 #include "format/latency_lines.h"
 #include "report/read/measurement.h"
 #include "report/read/text.h"
@@ -46,6 +47,39 @@ Result<CompanionRun> read_latency_run(std::string_view text, const std::string& 
     return {std::move(run), {}};
 }
 
+// A line of --cores: an aggregate of many threads (its kind the level and
+// the operation, "memory read"), or where one saturates. A node-matrix line
+// is read and left out: the report compares the scaling, not the matrix.
+bool take_cores_line(CompanionRun& run, std::string_view line)
+{
+    if (const std::optional<CoresLine> cores = read_cores_line(line)) {
+        if (cores->matrix || cores->block_kb > UINT32_MAX) {
+            return !cores->matrix ? false : true;
+        }
+        CompanionPoint point;
+        point.kind = concat({cores->level, " ", cores->operation});
+        point.block_kb = static_cast<std::uint32_t>(cores->block_kb);
+        point.cores = cores->threads;
+        point.value = cores->mebibytes_per_second;
+        point.spread_percent = cores->spread_percent;
+        point.fairness_percent = cores->fairness_percent;
+        point.clock_percent = point.value > 0
+            ? (cores->highest_mebibytes_per_second - cores->lowest_mebibytes_per_second) / 2 / point.value * 100
+            : 0;
+        set_band(point, cores->lowest_mebibytes_per_second, cores->highest_mebibytes_per_second);
+        run.points.push_back(point);
+        return true;
+    }
+    if (const std::optional<SaturationLine> saturation = read_saturation_line(line)) {
+        const double mebibytes_per_gigabyte = bytes_per_gigabyte / bytes_per_mebibyte;
+        run.saturations.push_back({concat({saturation->level, " ", saturation->operation}), saturation->cores,
+                                   saturation->gigabytes_per_second * mebibytes_per_gigabyte, saturation->largest_cores,
+                                   saturation->largest_gigabytes_per_second * mebibytes_per_gigabyte});
+        return true;
+    }
+    return false;
+}
+
 // Every line is the header's ("# "), a result line or blank; a last line
 // without its line end was cut off as it was written and is left out.
 Result<CompanionRun> read_bandwidth_run(std::string_view text, const std::string& name)
@@ -66,6 +100,9 @@ Result<CompanionRun> read_bandwidth_run(std::string_view text, const std::string
     for_each_line(text, [&](std::string_view line) {
         ++line_number;
         if (refusal || line.empty() || line.starts_with("# ")) {
+            return;
+        }
+        if (take_cores_line(run, line)) {
             return;
         }
         const std::optional<BandwidthLine> result = read_bandwidth_line(line);

@@ -53,8 +53,11 @@ Result<CompanionRun> read_latency_run(std::string_view text, const std::string& 
 bool take_cores_line(CompanionRun& run, std::string_view line)
 {
     if (const std::optional<CoresLine> cores = read_cores_line(line)) {
-        if (cores->matrix || cores->block_kb > UINT32_MAX) {
-            return !cores->matrix ? false : true;
+        if (cores->matrix) {
+            return true; // read, and left out
+        }
+        if (cores->block_kb > UINT32_MAX) {
+            return false;
         }
         CompanionPoint point;
         point.kind = concat({cores->level, " ", cores->operation});

@@ -11,20 +11,29 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "format/version.h"
+#include "report/model/companion_comparison.h"
+#include "report/model/companion_fleet.h"
 #include "report/model/comparison.h"
 #include "report/model/fleet.h"
 #include "report/model/fleet_levels.h"
 #include "report/options.h"
+#include "report/read/companion_run.h"
 #include "report/read/machine_beside.h"
 #include "report/read/parse.h"
 #include "report/read/text.h"
+#include "report/view/companion_fleet_table.h"
+#include "report/view/companion_table.h"
 #include "report/view/csv.h"
 #include "report/view/fleet_table.h"
+#include "report/view/level_summary.h"
 #include "report/view/svg.h"
+#include "report/view/svg_companion.h"
+#include "report/view/svg_companion_fleet.h"
 #include "report/view/svg_draw.h"
 #include "report/view/svg_fleet.h"
 #include "report/view/table.h"
@@ -40,12 +49,70 @@ constexpr std::string_view program_name = "vantrel-report";
 // Exit statuses of the report's own refusals.
 constexpr int cannot_report = 1;
 
+// One input: vantrel's output, the companions' outputs, or both, one after
+// another in one file as vantrel-record saves its default plan.
+struct Input {
+    std::optional<SavedRun> run;
+    std::vector<CompanionRun> companions;
+};
+
+// The whole of a stream, read within the bound of a file read whole: more is
+// no output of the family's, and the readers refuse what was read.
+std::string held_text(std::istream& stream)
+{
+    std::string text;
+    char chunk[4096];
+    while ((stream.read(chunk, sizeof chunk) || stream.gcount() > 0) && text.size() <= most_file_bytes) {
+        text.append(chunk, static_cast<std::size_t>(stream.gcount()));
+    }
+    return text;
+}
+
+// The input split where each program's output begins (a companion's first
+// line), each part read by its program's reader: vantrel's first, if any.
+Result<Input> read_sections(const std::string& text, const std::string& name)
+{
+    std::vector<std::pair<std::size_t, std::optional<Companion>>> starts;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::optional<Companion> program = companion_of(std::string_view(text).substr(at, end - at));
+        if (at == 0 || program) {
+            starts.emplace_back(at, program);
+        }
+        at = end + 1;
+    }
+    if (starts.empty()) {
+        starts.emplace_back(0, std::nullopt);
+    }
+    Input input;
+    for (std::size_t part = 0; part < starts.size(); ++part) {
+        const std::size_t from = starts[part].first;
+        const std::size_t to = part + 1 < starts.size() ? starts[part + 1].first : text.size();
+        const std::string section = text.substr(from, to - from);
+        if (!starts[part].second) {
+            std::istringstream held(section);
+            Result<SavedRun> run = parse_run(held, name);
+            if (!run.value) {
+                return {std::nullopt, run.failure};
+            }
+            input.run = std::move(run.value);
+            continue;
+        }
+        Result<CompanionRun> run = read_companion_run(*starts[part].second, section, name);
+        if (!run.value) {
+            return {std::nullopt, run.failure};
+        }
+        input.companions.push_back(std::move(*run.value));
+    }
+    return {std::move(input), {}};
+}
+
 // One input read whole; an interrupted run is used, and said to be
-// interrupted.
-Result<SavedRun> read_input(const std::string& name)
+// interrupted. Standard input is read the same way.
+Result<Input> read_input(const std::string& name)
 {
     if (name == "-") {
-        return parse_run(std::cin, name);
+        return read_sections(held_text(std::cin), name);
     }
     std::error_code ignored;
     if (std::filesystem::is_directory(name, ignored)) {
@@ -55,7 +122,7 @@ Result<SavedRun> read_input(const std::string& name)
     if (!file) {
         return {std::nullopt, {"cannot open " + display_name(name) + ": " + std::strerror(errno)}};
     }
-    return parse_run(file, name);
+    return read_sections(held_text(file), name);
 }
 
 bool same_file(const struct stat& one, const struct stat& other)
@@ -254,30 +321,18 @@ int write_outputs(const ReportOptions& options, const std::string& chart, const 
     return status;
 }
 
-// The fleet's table or CSV on standard output, and its chart: the exit
-// status, before standard output is checked.
-int write_fleet(const ReportOptions& options, std::vector<SavedRun> runs,
-                const std::vector<std::optional<MachineFacts>>& machines)
-{
-    // Each run compared alone, as its level rates are its own: the fleet
-    // groups the runs itself, and only one run's comparison is held at a time.
-    std::vector<FleetInput> inputs;
-    inputs.reserve(runs.size());
-    for (std::size_t index = 0; index < runs.size(); ++index) {
-        std::vector<SavedRun> run;
-        run.push_back(std::move(runs[index]));
-        const Comparison comparison
-            = build_comparison(run, make_series(1, 1), {machines[index]}, false, options.tolerance_percent);
-        inputs.push_back(std::move(fleet_inputs(comparison).front()));
-    }
-    const Fleet fleet = build_fleet(inputs, options.tolerance_percent);
-    return write_outputs(options, options.svg_path ? svg_fleet_chart(fleet) : "",
-                         options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet));
-}
+// The runs of one program with the machine file beside each.
+template <typename Run>
+struct ProgramRuns {
+    std::vector<Run> runs;
+    std::vector<std::optional<MachineFacts>> machines; // one per run
+};
 
 struct ReadInputs {
-    std::vector<SavedRun> runs;
-    std::vector<std::optional<MachineFacts>> machines; // one per run
+    ProgramRuns<SavedRun> vantrel;
+    ProgramRuns<CompanionRun> latency;
+    ProgramRuns<CompanionRun> bandwidth;
+    ProgramRuns<CompanionRun> scaling; // vantrel-bandwidth --cores
     bool all_read = true;
 };
 
@@ -287,25 +342,167 @@ ReadInputs read_inputs(const std::vector<std::string>& names)
 {
     ReadInputs inputs;
     for (const std::string& name : names) {
-        Result<SavedRun> input = read_input(name);
+        Result<Input> input = read_input(name);
         if (!input.value) {
             report_error(program_name, input.failure.message);
             inputs.all_read = false;
             continue;
         }
-        if (input.value->interrupted_at) {
-            report_error(program_name, interruption_text(*input.value));
-        }
-        inputs.runs.push_back(std::move(*input.value));
         MachineBeside beside = read_machine_beside(name);
         for (const std::string& warning : beside.warnings) {
             report_error(program_name, warning);
         }
-        inputs.machines.push_back(std::move(beside.machine));
+        for (CompanionRun& run : input.value->companions) {
+            // A run on many cores is compared with other such runs; its
+            // one-core lines, if any, with the one-core runs.
+            if (std::optional<CompanionRun> scaling = take_scaling(run)) {
+                inputs.scaling.runs.push_back(std::move(*scaling));
+                inputs.scaling.machines.push_back(beside.machine);
+            }
+            if (!run.points.empty()) {
+                ProgramRuns<CompanionRun>& runs = run.program == Companion::latency ? inputs.latency : inputs.bandwidth;
+                runs.runs.push_back(std::move(run));
+                runs.machines.push_back(beside.machine);
+            }
+        }
+        if (!input.value->run) {
+            continue;
+        }
+        if (input.value->run->interrupted_at) {
+            report_error(program_name, interruption_text(*input.value->run));
+        }
+        inputs.vantrel.runs.push_back(std::move(*input.value->run));
+        inputs.vantrel.machines.push_back(std::move(beside.machine));
     }
     return inputs;
 }
 
+// --repeats=N groups each program's inputs by N: each count must divide.
+Outcome repeats_refusal(const ReportOptions& options, const ReadInputs& inputs)
+{
+    const std::size_t size = options.repeats_per_series;
+    for (const auto& [count, program] :
+         {std::pair{inputs.vantrel.runs.size(), "vantrel"}, std::pair{inputs.latency.runs.size(), "vantrel-latency"},
+          std::pair{inputs.bandwidth.runs.size(), "vantrel-bandwidth"},
+          std::pair{inputs.scaling.runs.size(), "vantrel-bandwidth --cores"}}) {
+        if (size != 0 && count % size != 0) {
+            return Failure{
+                concat({"--repeats=", std::to_string(size), " groups each program's inputs by ", std::to_string(size),
+                        ", but ", std::to_string(count), " inputs are ", program, "'s"}),
+                usage_error_status};
+        }
+    }
+    return std::nullopt;
+}
+
+CompanionComparison companion_comparison(const ReportOptions& options, ProgramRuns<CompanionRun> runs)
+{
+    const std::vector<Series> series = make_series(runs.runs.size(), options.repeats ? options.repeats_per_series : 1);
+    return build_companion_comparison(std::move(runs.runs), series, std::move(runs.machines), options.repeats);
+}
+
+// Where a run ran, as the fleet groups runs: its label, host and CPU.
+FleetInput place_of(const std::string& name, const std::optional<MachineFacts>& machine)
+{
+    FleetInput place;
+    place.label = input_label(name);
+    if (machine) {
+        place.host = machine->host;
+        place.cpu = machine->cpu;
+    }
+    return place;
+}
+
+// The fleet's table or CSV on standard output, and its chart: the exit
+// status, before standard output is checked. The companions' runs make a
+// fleet of their own, by latency and wide bandwidth, after the sweeps'.
+int write_fleet(const ReportOptions& options, ReadInputs inputs)
+{
+    // Each run compared alone, as its level rates are its own: the fleet
+    // groups the runs itself, and only one run's comparison is held at a time.
+    std::vector<FleetInput> sweep_inputs;
+    ProgramRuns<SavedRun>& vantrel = inputs.vantrel;
+    for (std::size_t index = 0; index < vantrel.runs.size(); ++index) {
+        std::vector<SavedRun> run;
+        run.push_back(std::move(vantrel.runs[index]));
+        const Comparison comparison
+            = build_comparison(run, make_series(1, 1), {vantrel.machines[index]}, false, options.tolerance_percent);
+        sweep_inputs.push_back(std::move(fleet_inputs(comparison).front()));
+    }
+    std::vector<CompanionFleetInput> companion_inputs;
+    for (ProgramRuns<CompanionRun>* runs : {&inputs.latency, &inputs.bandwidth, &inputs.scaling}) {
+        for (std::size_t index = 0; index < runs->runs.size(); ++index) {
+            const FleetInput place = place_of(runs->runs[index].name, runs->machines[index]);
+            companion_inputs.push_back({place,
+                                        build_companion_comparison({std::move(runs->runs[index])}, make_series(1, 1),
+                                                                   {runs->machines[index]}, false)});
+        }
+    }
+    const CompanionFleet companions = build_companion_fleet(companion_inputs, options.tolerance_percent);
+    std::string text;
+    std::string chart;
+    if (!sweep_inputs.empty()) {
+        const Fleet fleet = build_fleet(sweep_inputs, options.tolerance_percent);
+        text = options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet);
+        chart = options.svg_path ? svg_fleet_chart(fleet) : "";
+    }
+    if (!companion_inputs.empty()) {
+        if (options.csv) {
+            text = concat(
+                {text.empty() ? std::string(fleet_csv_header) + ",unit\n" : csv_with_fields(text, ",unit", ",MiB/s"),
+                 companion_fleet_csv_rows(companions)});
+        } else {
+            text += (text.empty() ? "" : "\n") + companion_fleet_text(companions);
+        }
+        if (options.svg_path) {
+            chart = svg_companion_fleet_chart(chart, companions);
+        }
+    }
+    return write_outputs(options, chart, text);
+}
+
+// The report of every program among the inputs: vantrel's first, then the
+// latency's and the bandwidth's, as the table, the CSV and the chart.
+int write_report(const ReportOptions& options, ReadInputs inputs)
+{
+    std::vector<CompanionComparison> companions;
+    for (ProgramRuns<CompanionRun>* runs : {&inputs.latency, &inputs.bandwidth, &inputs.scaling}) {
+        if (!runs->runs.empty()) {
+            companions.push_back(companion_comparison(options, std::move(*runs)));
+        }
+    }
+    std::string text;
+    std::string chart;
+    std::optional<Comparison> vantrel;
+    if (!inputs.vantrel.runs.empty()) {
+        const std::vector<SavedRun>& runs = inputs.vantrel.runs;
+        const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
+        vantrel = build_comparison(runs, series, inputs.vantrel.machines, options.repeats, options.tolerance_percent);
+        text = options.csv ? (vantrel->repeats ? repeats_csv_text(*vantrel) : csv_text(*vantrel))
+                           : report_text(*vantrel, options.wide);
+        chart = options.svg_path ? svg_chart(*vantrel) : "";
+    }
+    if (!companions.empty()) {
+        // With two programs' levels, each level's figures of all programs
+        // stand together once, in place of each companion's own.
+        const std::string levels = family_levels_text(vantrel ? &*vantrel : nullptr, companions);
+        if (options.csv) {
+            text = companion_csv_text(text, companions);
+        }
+        for (const CompanionComparison& companion : companions) {
+            if (!options.csv) {
+                text += (text.empty() ? "" : "\n") + companion_report_text(companion, options.wide, levels.empty());
+            }
+        }
+        if (!options.csv && !levels.empty()) {
+            text += "\n" + levels;
+        }
+        if (options.svg_path) {
+            chart = svg_companion_chart(chart, companions);
+        }
+    }
+    return write_outputs(options, chart, text);
+}
 // Out of memory is a failure with a message, not an abort: a fleet of many
 // large files can exceed a memory limit.
 constexpr int out_of_memory_status = 1;
@@ -355,18 +552,13 @@ int run_report_steps(int count, const char* const words[])
     if (!inputs.all_read) {
         return cannot_report;
     }
-    if (options.fleet) {
-        return finish(write_fleet(options, std::move(inputs.runs), inputs.machines));
+    if (const Outcome refusal = repeats_refusal(options, inputs)) {
+        return reported(program_name, *refusal);
     }
-    const std::vector<SavedRun>& runs = inputs.runs;
-    const std::vector<std::optional<MachineFacts>>& machines = inputs.machines;
-    const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
-
-    const Comparison comparison = build_comparison(runs, series, machines, options.repeats, options.tolerance_percent);
-
-    return finish(write_outputs(options, options.svg_path ? svg_chart(comparison) : "",
-                                options.csv ? (comparison.repeats ? repeats_csv_text(comparison) : csv_text(comparison))
-                                            : report_text(comparison, options.wide)));
+    if (options.fleet) {
+        return finish(write_fleet(options, std::move(inputs)));
+    }
+    return finish(write_report(options, std::move(inputs)));
 }
 
 } // namespace

@@ -161,10 +161,11 @@ std::string report_usage_text()
     std::snprintf(tolerance, sizeof tolerance, "%g", default_tolerance_percent);
     return std::string("Usage: vantrel-report [OPTION]... FILE...\n"
                        "Compares saved outputs of vantrel: a table of every result line with each\n"
-                       "input's rate in Mb/s and its ratio to the first input, marked ~ where the\n"
+                       "input's rate in MiB/s and its ratio to the first input, marked ~ where the\n"
                        "difference is within the noise; with machine files (NAME.machine beside\n"
                        "NAME.txt) each cache level's rate; then the plateaus of each block sweep.\n"
-                       "A FILE of - is standard input.\n"
+                       "Outputs of vantrel-latency and vantrel-bandwidth are compared likewise, each\n"
+                       "program's with its own, after vantrel's. A FILE of - is standard input.\n"
                        "\n"
                        "  --repeats[=N]    take each N consecutive inputs (all of them without N) as\n"
                        "                   repeated runs on one machine: per row their median and\n"

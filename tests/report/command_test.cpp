@@ -153,7 +153,7 @@ TEST(Program, KeepsWhatTheUserSaved)
     write_file(huge, "4Gb per pass mode\n" + std::string(std::size_t{1} << 20, 'x'));
 
     const std::string interrupted = fixture("interrupted.txt");
-    const std::string stopped = ": vantrel was interrupted during FIXsweep reading 128 Kb; 18 complete result lines "
+    const std::string stopped = ": vantrel was interrupted during FIXsweep reading 128 KiB; 18 complete result lines "
                                 "are used\n";
     const std::string overwrite = "; the chart would overwrite it\n";
     const Case cases[] = {

@@ -24,7 +24,7 @@ std::string row_text(const RowKey& key)
 {
     std::string text = concat({benchmark_name(key.benchmark), " ", operation_name(key.operation)});
     if (is_sweep(key.benchmark)) {
-        text += concat({" ", std::to_string(key.block_kb), " Kb"});
+        text += concat({" ", std::to_string(key.block_kb), " KiB"});
     }
     return text;
 }

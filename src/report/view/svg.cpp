@@ -169,12 +169,13 @@ bool has_repeats(const Comparison& comparison)
 // How to read the chart, a line each so that none runs past its edge.
 std::vector<std::string> chart_notes(const Comparison& comparison)
 {
-    std::vector<std::string> notes{concat({"Rates in Mb/s (1 Mb = 1048576 bytes, 1 Kb = 1024 bytes). Error bars: the "
-                                           "rates of a timed run one clock unit (1/",
-                                           std::to_string(clock_units_per_second), " s) longer and shorter."}),
-                                   "An arrow: an error bar that runs past the top of the plot; a run of one clock unit "
-                                   "has no upper bound.",
-                                   ""};
+    std::vector<std::string> notes{
+        concat({"Rates in MiB/s (1 MiB = 1048576 bytes, 1 KiB = 1024 bytes). Error bars: the "
+                "rates of a timed run one clock unit (1/",
+                std::to_string(clock_units_per_second), " s) longer and shorter."}),
+        "An arrow: an error bar that runs past the top of the plot; a run of one clock unit "
+        "has no upper bound.",
+        ""};
     append(notes[2],
            "Dashed lines: the block size after which a sweep's rate steps down, by more than %g%% and beyond the "
            "error bars.",

@@ -113,7 +113,7 @@ void draw_rate_axis(std::string& out, const RateAxis& axis)
     const double x = box.left - axis_title_offset;
     append(out,
            "<text class=\"axis-title\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"middle\" "
-           "transform=\"rotate(-90 %.1f %.1f)\">rate (Mb/s)</text>\n",
+           "transform=\"rotate(-90 %.1f %.1f)\">rate (MiB/s)</text>\n",
            x, middle, axis_title_font_size, x, middle);
 }
 

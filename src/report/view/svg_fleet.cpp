@@ -210,7 +210,7 @@ std::string svg_fleet_chart(const Fleet& fleet)
            "whichever is more.",
            fleet.tolerance_percent, fleet_spread_deviations, deviation_per_mad);
     const std::vector<std::string> notes{
-        "Rates in Mb/s (1 Mb = 1048576 bytes); one dot per " + fleet.member_kind + ", its runs' median.",
+        "Rates in MiB/s (1 MiB = 1048576 bytes); one dot per " + fleet.member_kind + ", its runs' median.",
         rule,
         "Named: slow, below the dashed line with its whole band (clock bounds, its runs' range).",
     };

@@ -172,7 +172,7 @@ std::vector<Mark> step_marks(const Comparison& comparison, const BlockAxis& bloc
                 continue;
             }
             for (const std::uint32_t block_kb : sweep.step_down_blocks) {
-                marks.push_back({block_x(blocks, block_kb), concat({std::to_string(block_kb), " Kb"}),
+                marks.push_back({block_x(blocks, block_kb), concat({std::to_string(block_kb), " KiB"}),
                                  series_colour(index), false});
             }
         }
@@ -264,7 +264,7 @@ void draw_block_ticks(std::string& out, const RateAxis& axis, const BlockAxis& b
     }
     append(out,
            "<text class=\"axis-title\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" text-anchor=\"middle\">"
-           "block size (Kb, base-2 scale)</text>\n",
+           "block size (KiB, base-2 scale)</text>\n",
            axis.box.left + axis.box.width / 2, bottom + axis_title_drop, axis_title_font_size);
 }
 
@@ -476,7 +476,7 @@ void draw_kernel_names(std::string& out, const RateAxis& axis, const Comparison&
 std::string cache_text(const Cache& cache)
 {
     return concat({"L", std::to_string(cache.level), cache.type == CacheType::data ? "d " : " ",
-                   std::to_string(cache.size_kb), " Kb"});
+                   std::to_string(cache.size_kb), " KiB"});
 }
 
 void draw_sweep_panel(std::string& out, double panel_left, double panel_top, const Comparison& comparison,

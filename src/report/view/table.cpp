@@ -91,9 +91,9 @@ std::string gigabytes_per_second_text(double rate_mb_per_s)
 std::string span_text(const LevelSpan& span)
 {
     if (!span.size_kb) {
-        return concat({span.name, " from ", std::to_string(span.lowest_block_kb), " Kb"});
+        return concat({span.name, " from ", std::to_string(span.lowest_block_kb), " KiB"});
     }
-    std::string text = concat({span.name, " ", std::to_string(*span.size_kb), " Kb"});
+    std::string text = concat({span.name, " ", std::to_string(*span.size_kb), " KiB"});
     if (span.shared_by_cpus && *span.shared_by_cpus > 1) {
         text += concat({" (shared by ", std::to_string(*span.shared_by_cpus), " CPUs)"});
     }
@@ -130,34 +130,35 @@ std::string missed_level_text(const LevelSummary& level)
             = std::bit_floor(static_cast<std::uint64_t>(highest_sweep_megabytes) * kb_per_megabyte);
         return text
             + concat({" (its block sizes start at ", std::to_string(*smallest_counted_block_kb(level.span)),
-                      " Kb); vantrel's sweeps cannot reach it: their largest block is ", std::to_string(largest_kb),
-                      " Kb\n"});
+                      " KiB); vantrel's sweeps cannot reach it: their largest block is ", std::to_string(largest_kb),
+                      " KiB\n"});
     }
     if (level.megabytes_per_array_needed) {
         return text
             + concat({" (its block sizes start at ", std::to_string(*smallest_counted_block_kb(level.span)),
-                      " Kb); -m ", std::to_string(*level.megabytes_per_array_needed), " reaches it\n"});
+                      " KiB); -m ", std::to_string(*level.megabytes_per_array_needed), " reaches it\n"});
     }
     return text
         + concat({": no block size lies clearly inside it (above ", std::to_string(level.span.lowest_block_kb - 1),
-                  " and at most ", std::to_string(level.span.highest_block_kb.value_or(0)), " Kb)\n"});
+                  " and at most ", std::to_string(level.span.highest_block_kb.value_or(0)), " KiB)\n"});
 }
 
 std::vector<std::string> levels_heading(bool repeats)
 {
-    std::vector<std::string> heading{"level", "blocks Kb", "sweep", "writing Mb/s", "GB/s"};
+    std::vector<std::string> heading{"level", "blocks KiB", "sweep", "stores MiB/s", "GB/s"};
     if (repeats) {
         heading.push_back("spread %");
     }
-    heading.insert(heading.end(), {"reading Mb/s", "GB/s"});
+    heading.insert(heading.end(), {"loads MiB/s", "GB/s"});
     if (repeats) {
         heading.push_back("spread %");
     }
     return heading;
 }
 
-// A row per sweep benchmark that reached the level: its writing and reading
-// rates, the level's name and block sizes on the first.
+// A row per sweep benchmark that reached the level: the rates of its
+// stores (writing) and loads (reading), the level's name and block sizes on
+// the first.
 void add_level_rows(Cells& rows, const LevelSummary& level, bool repeats)
 {
     bool first = true;
@@ -217,17 +218,17 @@ std::string series_levels_text(const ComparedSeries& series)
 std::string step_text(const StepDown& step)
 {
     const std::string to = step.below_first_block_kb
-        ? concat({std::to_string(*step.below_first_block_kb), "..", std::to_string(step.below_last_block_kb), " Kb"})
+        ? concat({std::to_string(*step.below_first_block_kb), "..", std::to_string(step.below_last_block_kb), " KiB"})
         : "the rates after it";
     std::string text = concat({"steps down: falls ", fixed_text(step.fall_percent, 0), "% from ",
                                std::to_string(step.plateau_first_block_kb), "..",
-                               std::to_string(step.plateau_last_block_kb), " Kb to ", to, ", between ",
-                               std::to_string(step.after_block_kb), " and ", std::to_string(step.to_block_kb), " Kb"});
+                               std::to_string(step.plateau_last_block_kb), " KiB to ", to, ", between ",
+                               std::to_string(step.after_block_kb), " and ", std::to_string(step.to_block_kb), " KiB"});
     if (!step.cache) {
         return text;
     }
     const LevelSpan& cache = *step.cache;
-    const std::string size = concat({std::to_string(*cache.size_kb), " Kb"});
+    const std::string size = concat({std::to_string(*cache.size_kb), " KiB"});
     const std::string shared = cache.shared_by_cpus && *cache.shared_by_cpus > 1
         ? concat({", shared by ", std::to_string(*cache.shared_by_cpus), " CPUs"})
         : "";
@@ -265,9 +266,13 @@ std::string levels_text(const Comparison& comparison)
     }
     const bool repeats = std::any_of(comparison.series.begin(), comparison.series.end(),
                                      [](const ComparedSeries& series) { return series.series.runs.size() > 1; });
-    std::string heading = "Rates per cache level: the median over the block sizes clearly inside each level\n"
-                          "(above twice the level below and at most half its own size; memory from four\n"
-                          "times the last level), in Mb/s and in GB/s of 10^9 bytes";
+    std::string heading = "One core's scalar stores and loads per cache level, one access at a time (FIXsweep\n"
+                          "stores and loads 4-byte integers, REALsweep loads 8-byte numbers and stores 4-byte\n"
+                          "zeros): the rate one core issues them, not the caches' own bandwidth, which\n"
+                          "vantrel-bandwidth measures with the widest accesses. The median over the block\n"
+                          "sizes clearly inside each level (above twice the level below and at most half\n"
+                          "its own size; memory from four times the last level), in MiB/s and in GB/s of\n"
+                          "10^9 bytes";
     heading += repeats ? ";\nspread: of each run's own median over those block sizes\n" : "\n";
     if (!unnamed.empty()) {
         text += concat({unnamed, ": no machine file beside ", unnamed.find(',') == std::string::npos ? "its" : "their",
@@ -291,7 +296,7 @@ std::string legend_text(const Comparison& comparison)
 std::string table_text(const Comparison& comparison, bool wide)
 {
     Cells rows;
-    std::vector<std::string> heading{"benchmark", "operation", "block Kb"};
+    std::vector<std::string> heading{"benchmark", "operation", "block KiB"};
     for (std::size_t index = 0; index < comparison.series.size(); ++index) {
         const std::string& tag = comparison.series[index].tag;
         if (comparison.repeats && wide) {
@@ -299,7 +304,7 @@ std::string table_text(const Comparison& comparison, bool wide)
         } else if (comparison.repeats) {
             heading.insert(heading.end(), {tag + " median", "spread %", "runs"});
         } else {
-            heading.insert(heading.end(), {tag + " Mb/s", "clock +/-%"});
+            heading.insert(heading.end(), {tag + " MiB/s", "clock +/-%"});
         }
         if (index != 0) {
             heading.push_back(concat({tag, "/", comparison.series.front().tag}));
@@ -414,7 +419,7 @@ std::string outlier_text(const ComparedSeries& series, const Comparison& compari
                        std::to_string(outlier.below_rows), " of ", std::to_string(outlier.shared_rows), " lines"});
         if (outlier.first_block_kb) {
             text += concat({", from ", std::to_string(*outlier.first_block_kb), " to ",
-                            std::to_string(outlier.last_block_kb), " Kb"});
+                            std::to_string(outlier.last_block_kb), " KiB"});
         }
         text += ": disturbed? Its group's steps leave it out of their band\n";
     }
@@ -460,7 +465,7 @@ std::string notes_text(const Comparison& comparison)
             text += concat({input.label, ": ", std::to_string(coarse.unrepeated_count),
                             coarse.unrepeated_count == 1 ? " sweep line" : " sweep lines", " of ",
                             std::to_string(coarse.first_unrepeated_block_kb),
-                            " Kb blocks and up: no repetition: the block is larger than -g ",
+                            " KiB blocks and up: no repetition: the block is larger than -g ",
                             std::to_string(coarse.unrepeated_gigabytes_per_pass),
                             " gigabytes, so their rates time nothing\n"});
         }
@@ -468,8 +473,8 @@ std::string notes_text(const Comparison& comparison)
             const KernelCacheWarning& warning = *input.kernel_warning;
             text += concat({input.label, ": warning: the kernels' three arrays of ",
                             std::to_string(warning.megabytes_per_array),
-                            " Mb are under four times the last-level cache (", std::to_string(warning.cache_kb),
-                            " Kb), so they partly time the cache; use -m ",
+                            " MiB are under four times the last-level cache (", std::to_string(warning.cache_kb),
+                            " KiB), so they partly time the cache; use -m ",
                             std::to_string(warning.megabytes_per_array_needed), " or more\n"});
         }
     }
@@ -485,7 +490,7 @@ std::string plateau_text(const Comparison& comparison)
             std::string rows;
             for (const Plateau& plateau : sweep.plateaus) {
                 char row[160];
-                std::snprintf(row, sizeof row, "  %7u .. %7u Kb  %10s Mb/s\n", plateau.first_block_kb,
+                std::snprintf(row, sizeof row, "  %7u .. %7u KiB  %10s MiB/s\n", plateau.first_block_kb,
                               plateau.last_block_kb, rate_text(plateau.median_mb_per_s).c_str());
                 rows += row;
             }
@@ -519,4 +524,9 @@ std::string report_text(const Comparison& comparison, bool wide)
     text += levels.empty() ? "" : "\n" + levels;
     const std::string plateaus = plateau_text(comparison);
     return plateaus.empty() ? text : text + "\n" + plateaus;
+}
+
+std::string aligned_text(const std::vector<std::vector<std::string>>& rows, std::size_t left_columns)
+{
+    return aligned(rows, left_columns);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "report/model/comparison.h"
 
@@ -43,3 +44,8 @@ std::string plateau_text(const Comparison& comparison);
 
 // Legend, table, notes, levels and plateaus, as vantrel-report prints them.
 std::string report_text(const Comparison& comparison, bool wide = false);
+
+// Columns two blanks apart, the first `left_columns` aligned left and the
+// rest right, with no blanks at the end of a line: the layout of every
+// table of the report.
+std::string aligned_text(const std::vector<std::vector<std::string>>& rows, std::size_t left_columns);

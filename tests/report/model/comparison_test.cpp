@@ -104,11 +104,11 @@ TEST(RealRuns, LongRunsStepWhereTheMachineShowsTheEndOfItsCache)
                                         "32768..65536 25.9% L3 ends", "4096..8192 74.2% L3"}));
     // Written from plateau to plateau, the cache on a line of its own.
     const std::string text = plateau_text(comparison);
-    EXPECT_NE(text.find("  steps down: falls 58% from 1..8192 Kb to 65536..131072 Kb, between 8192 and 16384 Kb\n"
-                        "    L3 is 32768 Kb, shared by 15 CPUs\n"),
+    EXPECT_NE(text.find("  steps down: falls 58% from 1..8192 KiB to 65536..131072 KiB, between 8192 and 16384 KiB\n"
+                        "    L3 is 32768 KiB, shared by 15 CPUs\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("between 32768 and 65536 Kb\n    L3 of 32768 Kb, shared by 15 CPUs, ends there\n"),
+    EXPECT_NE(text.find("between 32768 and 65536 KiB\n    L3 of 32768 KiB, shared by 15 CPUs, ends there\n"),
               std::string::npos)
         << text;
     // No step inside L1d or L2, none past the whole L3.
@@ -133,7 +133,7 @@ TEST(RealRuns, ShortRunsGiveNoStepTheLongRunsDoNot)
             const std::vector<std::uint32_t>& long_steps = long_sweeps[sweep].step_down_blocks;
             EXPECT_TRUE(std::find(long_steps.begin(), long_steps.end(), block_kb) != long_steps.end())
                 << benchmark_name(short_sweeps[sweep].benchmark) << " " << operation_name(short_sweeps[sweep].operation)
-                << " " << block_kb << " Kb";
+                << " " << block_kb << " KiB";
         }
     }
 }
@@ -234,9 +234,9 @@ TEST(RealRuns, TwoBuildsDifferOnlyWhereTheRangesOfTheirRunsPart)
     EXPECT_EQ(clang.slower_rows, 0u);
     EXPECT_EQ(clang.within_noise_rows, 80u);
     const std::string table = table_text(comparison);
-    EXPECT_NE(
-        table.find("FIXflow    copy                   18872.71      22.2   3/3    13678.39      67.1   3/3    0.72~\n"),
-        std::string::npos)
+    EXPECT_NE(table.find(
+                  "FIXflow    copy                    18872.71      22.2   3/3    13678.39      67.1   3/3    0.72~\n"),
+              std::string::npos)
         << table;
     EXPECT_NE(verdict_text(comparison).find("[2] against [1]: faster in 2 rows, slower in 0, within the noise in 80\n"),
               std::string::npos);
@@ -274,19 +274,23 @@ TEST(RealRuns, AnInputWithoutAMachineFileHasNoLevels)
     // 21148.14, 20564.74, 21299.20 and 16474.52 is (20564.74 + 21148.14) / 2
     // = 20856.44 Mb/s, × 1048576 / 10^9 = 21.87 GB/s.
     EXPECT_EQ(levels_text(comparison),
-              "Rates per cache level: the median over the block sizes clearly inside each level\n"
-              "(above twice the level below and at most half its own size; memory from four\n"
-              "times the last level), in Mb/s and in GB/s of 10^9 bytes\n"
-              "[1] L1d 32 Kb, L2 512 Kb, L3 32768 Kb (shared by 15 CPUs), memory from 131072 Kb\n"
-              "  level   blocks Kb      sweep      writing Mb/s   GB/s  reading Mb/s   GB/s\n"
-              "  L1d     1 .. 16        FIXsweep       21299.20  22.33      32768.00  34.36\n"
-              "                         REALsweep      22420.21  23.51      48094.97  50.43\n"
-              "  L2      128 .. 256     FIXsweep       22361.65  23.45      27619.54  28.96\n"
-              "                         REALsweep      21689.04  22.74      44903.88  47.09\n"
-              "  L3      2048 .. 16384  FIXsweep       20589.22  21.59      24756.62  25.96\n"
-              "                         REALsweep      20856.44  21.87      42676.79  44.75\n"
-              "  memory  131072         FIXsweep        8544.09   8.96       7185.27   7.53\n"
-              "                         REALsweep       9557.33  10.02      11602.68  12.17\n"
+              "One core's scalar stores and loads per cache level, one access at a time (FIXsweep\n"
+              "stores and loads 4-byte integers, REALsweep loads 8-byte numbers and stores 4-byte\n"
+              "zeros): the rate one core issues them, not the caches' own bandwidth, which\n"
+              "vantrel-bandwidth measures with the widest accesses. The median over the block\n"
+              "sizes clearly inside each level (above twice the level below and at most half\n"
+              "its own size; memory from four times the last level), in MiB/s and in GB/s of\n"
+              "10^9 bytes\n"
+              "[1] L1d 32 KiB, L2 512 KiB, L3 32768 KiB (shared by 15 CPUs), memory from 131072 KiB\n"
+              "  level   blocks KiB     sweep      stores MiB/s   GB/s  loads MiB/s   GB/s\n"
+              "  L1d     1 .. 16        FIXsweep       21299.20  22.33     32768.00  34.36\n"
+              "                         REALsweep      22420.21  23.51     48094.97  50.43\n"
+              "  L2      128 .. 256     FIXsweep       22361.65  23.45     27619.54  28.96\n"
+              "                         REALsweep      21689.04  22.74     44903.88  47.09\n"
+              "  L3      2048 .. 16384  FIXsweep       20589.22  21.59     24756.62  25.96\n"
+              "                         REALsweep      20856.44  21.87     42676.79  44.75\n"
+              "  memory  131072         FIXsweep        8544.09   8.96      7185.27   7.53\n"
+              "                         REALsweep       9557.33  10.02     11602.68  12.17\n"
               "[2]: no machine file beside its inputs, so the levels cannot be named; vantrel-record saves one\n");
     machines[0].reset();
     EXPECT_EQ(levels_text(
@@ -345,7 +349,7 @@ TEST(Outliers, ADisturbedRunIsNamedAndLeftOutOfTheStepsBand)
     const ComparedSeries& series = comparison.series.front();
     ASSERT_EQ(series.outliers.size(), 1u);
     EXPECT_EQ(lines_of(notes_text(comparison)).front(),
-              "[1] run 1 (a-1.txt) is 30% below the other two at 16 of 18 lines, from 4 to 131072 Kb: disturbed? "
+              "[1] run 1 (a-1.txt) is 30% below the other two at 16 of 18 lines, from 4 to 131072 KiB: disturbed? "
               "Its group's steps leave it out of their band");
     // Its band would reach from 17500 to 25000 at L3 and from 12600 to 18000
     // at memory, which meet: the step is found without it.

@@ -39,7 +39,7 @@ TEST(LevelSpans, GiveTheSmallestSweptBlockAndTheMinusMThatReachesIt)
     EXPECT_EQ(smallest_counted_block_kb(spans[0]), 1u);
     // Above 96 Kb and at most 32 Kb: no block size is clearly inside this L2.
     EXPECT_FALSE(smallest_counted_block_kb(spans[1]));
-    EXPECT_EQ(smallest_counted_block_kb(spans[2]), 256u) << "above 128 Kb";
+    EXPECT_EQ(smallest_counted_block_kb(spans[2]), 256u) << "above 128 KiB";
     EXPECT_EQ(smallest_counted_block_kb(spans[3]), 131072u);
     EXPECT_TRUE(counts_for(spans[3], 262144)) << "memory has no end";
     EXPECT_FALSE(counts_for(spans[2], 32768)) << "a block that fills a level";

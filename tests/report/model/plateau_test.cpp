@@ -47,7 +47,7 @@ TEST(FindPlateaus, FindsTheLevelsOfSyntheticSweeps)
     const double inf = INFINITY;
     const double nan = NAN;
     const Case cases[] = {
-        {"three cache levels and main memory, a transition at 16384 Kb",
+        {"three cache levels and main memory, a transition at 16384 KiB",
          {30100, 29950, 30000, 30210, 29880, 30050, 20100, 19900, 20050, 19980, 12100, 11950, 12010, 11900, 8000, 6010,
           5990},
          10,

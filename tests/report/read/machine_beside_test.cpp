@@ -59,8 +59,8 @@ TEST(MachineFile, IsReadBesideItsInput)
                   + fixture("machine-b.txt") + " (16Gb per pass)");
     // 3 × 16 Mb is under 4 × 32 Mb: -m 43 makes the arrays 129 Mb.
     EXPECT_NE(run.out.find(input
-                           + ": warning: the kernels' three arrays of 16 Mb are under four times the last-level"
-                             " cache (32768 Kb), so they partly time the cache; use -m 43 or more\n"),
+                           + ": warning: the kernels' three arrays of 16 MiB are under four times the last-level"
+                             " cache (32768 KiB), so they partly time the cache; use -m 43 or more\n"),
               std::string::npos)
         << run.out;
 }
@@ -133,7 +133,8 @@ TEST(MachineFile, ACacheBeyondAnyMachineIsRefused)
 {
     const ScratchDirectory dir;
     const std::string run = copied_run(dir);
-    const std::string advice = "warning: the kernels' three arrays of 128 Mb are under four times the last-level cache";
+    const std::string advice
+        = "warning: the kernels' three arrays of 128 MiB are under four times the last-level cache";
     const struct {
         std::string cache_line;
         bool advised;

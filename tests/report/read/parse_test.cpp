@@ -140,7 +140,7 @@ TEST(ReadLine, SortsEveryOtherLine)
         EXPECT_EQ(read_line(one.line).kind, one.kind) << '"' << one.line << '"';
     }
     EXPECT_EQ(read_line("-1Gb per pass mode").gigabytes_per_pass, -1);
-    EXPECT_EQ(read_line(std::string("INTEGER   Scale:     ") + std::string(300, '9') + ".00 Mb/s").kind,
+    EXPECT_EQ(read_line(std::string("INTEGER   Scale:     ") + std::string(300, '9') + ".00 MiB/s").kind,
               LineKind::foreign);
     EXPECT_TRUE(read_line("FL-POINT | READING     64 Kb block: ").key
                 == (RowKey{Benchmark::real_sweep, Operation::reading, 64}));
@@ -225,7 +225,7 @@ TEST(ParseRun, UsesARunVantrelWasInterruptedIn)
     const Result<SavedRun> cut = parse_fixture("interrupted.txt");
     ASSERT_TRUE(cut.value) << cut.failure.message;
     EXPECT_EQ(interruption_text(*cut.value),
-              "interrupted.txt: vantrel was interrupted during FIXsweep reading 128 Kb; 18 complete result lines are "
+              "interrupted.txt: vantrel was interrupted during FIXsweep reading 128 KiB; 18 complete result lines are "
               "used");
     EXPECT_EQ(interruption_text(parse_text("INTEGER   Copy:      1.50 Mb/s\n", "\x1b.txt").value.value_or(SavedRun{})),
               "\\033.txt: vantrel was interrupted during FIXflow scale; the one complete result line is used");
@@ -252,7 +252,7 @@ TEST(ParseRun, NamesTheFileAndLineOfAFault)
          "run.txt:2: truncated line \"INTEGER   Scale:     1.5\" (an interrupted run?); remove it to use the rest"},
         // Two runs saved into one file would mix their rates.
         {parse_text("INTEGER | WRITING      1 Kb block: 1.00 Mb/s\n\nINTEGER | WRITING      1 Kb block: 2.00 Mb/s\n"),
-         "run.txt:3: FIXsweep writing 1 Kb again, first on line 1; save each run in its own file"},
+         "run.txt:3: FIXsweep writing 1 KiB again, first on line 1; save each run in its own file"},
         // A label alone is the end of an interrupted run, and nowhere else.
         {parse_text("INTEGER | WRITING      1 Kb block: \nINTEGER | WRITING      2 Kb block: 1.00 Mb/s\n"),
          "run.txt:1: truncated line \"INTEGER | WRITING      1 Kb block: \" (an interrupted run?); remove it to use "
@@ -260,7 +260,7 @@ TEST(ParseRun, NamesTheFileAndLineOfAFault)
         {parse_text("INTEGER   Copy:      1.50 Mb/s\nINTEGER   Scale:     \n\n"),
          "run.txt:2: truncated line \"INTEGER   Scale:     \" (an interrupted run?); remove it to use the rest"},
         {parse_text("4Gb per pass mode\n\nFL-POINT | WRITING      1 Kb block: "),
-         "run.txt: vantrel was interrupted during REALsweep writing 1 Kb, before its first result: nothing to "
+         "run.txt: vantrel was interrupted during REALsweep writing 1 KiB, before its first result: nothing to "
          "compare"},
         // A rate vantrel cannot print was written by hand.
         {parse_fixture("huge-rate.txt"),

@@ -28,7 +28,7 @@ TEST(LabelledTicks, LabelsWhatFitsAtLeastEverySecondAndTheEnds)
             widest = std::max(widest, widths.back());
         }
         const std::vector<bool> kept = labelled_ticks(centres, widths, 4);
-        const std::string what = std::to_string(one.last_block_kb) + " Kb over " + std::to_string(one.axis_width);
+        const std::string what = std::to_string(one.last_block_kb) + " KiB over " + std::to_string(one.axis_width);
         ASSERT_EQ(kept.size(), centres.size());
         EXPECT_TRUE(kept.front()) << what;
         EXPECT_TRUE(kept.back()) << what;
@@ -98,7 +98,7 @@ TEST(BlockAxis, PlacesEachDoublingOneEqualStep)
     EXPECT_DOUBLE_EQ(block_x(axis, 1), 100);
     EXPECT_DOUBLE_EQ(block_x(axis, 32), 350);
     EXPECT_DOUBLE_EQ(block_x(axis, 1024), 600);
-    EXPECT_GT(block_x(axis, 48), block_x(axis, 32)) << "a cache of 48 Kb lies between 32 and 64";
+    EXPECT_GT(block_x(axis, 48), block_x(axis, 32)) << "a cache of 48 KiB lies between 32 and 64";
     EXPECT_LT(block_x(axis, 48), block_x(axis, 64));
     EXPECT_DOUBLE_EQ(block_x(block_axis(64, 64, 100, 500), 64), 350);
 }

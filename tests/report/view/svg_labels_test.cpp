@@ -21,15 +21,15 @@ TEST(PlaceMarkLabels, NeverOverlapsAndStaysBesideItsLineInsideThePlot)
     // steps at 32, 1024 and 16384 Kb, and an L3 near the right edge.
     const BlockAxis axis = block_axis(1, 65536, 60, 510);
     std::vector<MarkLabel> labels;
-    for (const auto& [block_kb, text] : std::vector<std::pair<double, std::string>>{{32, "32 Kb"},
-                                                                                    {32, "L1d 32 Kb"},
-                                                                                    {48, "L1d 48 Kb"},
-                                                                                    {1024, "1024 Kb"},
-                                                                                    {1024, "L2 1024 Kb"},
-                                                                                    {2048, "L2 2048 Kb"},
-                                                                                    {16384, "16384 Kb"},
-                                                                                    {61440, "L3 61440 Kb"},
-                                                                                    {32, "32 Kb"}}) {
+    for (const auto& [block_kb, text] : std::vector<std::pair<double, std::string>>{{32, "32 KiB"},
+                                                                                    {32, "L1d 32 KiB"},
+                                                                                    {48, "L1d 48 KiB"},
+                                                                                    {1024, "1024 KiB"},
+                                                                                    {1024, "L2 1024 KiB"},
+                                                                                    {2048, "L2 2048 KiB"},
+                                                                                    {16384, "16384 KiB"},
+                                                                                    {61440, "L3 61440 KiB"},
+                                                                                    {32, "32 KiB"}}) {
         labels.push_back({block_x(axis, block_kb), text_width(text, 10)});
     }
     const std::vector<LabelSpot> spots = place_mark_labels(labels, 60, 570, 3);
@@ -45,7 +45,7 @@ TEST(PlaceMarkLabels, NeverOverlapsAndStaysBesideItsLineInsideThePlot)
             EXPECT_FALSE(boxes_overlap(spot, spots[other])) << index << " and " << other;
         }
     }
-    EXPECT_EQ(rows_taken(spots), 3) << "two labels at 32 Kb and one at 48 Kb need three rows";
+    EXPECT_EQ(rows_taken(spots), 3) << "two labels at 32 KiB and one at 48 KiB need three rows";
 }
 
 TEST(PlaceMarkLabels, TurnsToTheLeftOfItsLineRatherThanCrossAnother)

@@ -270,7 +270,7 @@ TEST(ChartGeometry, MarksOnlyAFallThatPersists)
         std::vector<unsigned> units;
         std::vector<std::string> steps;
     };
-    for (const Case& one : {Case{dip, {}}, Case{fall, {"128 Kb"}}}) {
+    for (const Case& one : {Case{dip, {}}, Case{fall, {"128 KiB"}}}) {
         std::vector<std::string> steps;
         for (const Element& element : elements_of(
                  svg_chart(build_comparison({stepped_run("one.txt", one.units)}, make_series(1, 1), {}, false, 10)))) {

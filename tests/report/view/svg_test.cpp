@@ -70,8 +70,8 @@ TEST(SvgChart, DrawsEachSweepWithACurvePerInputAndTheKernelsAsBars)
     // The byte that is not UTF-8 is shown as the table shows it.
     EXPECT_EQ(xpath(path, "string((//*[@class='legend'])[2]/*[local-name()='text'])"),
               "[2] b&<\\377.txt (16Gb per pass)");
-    EXPECT_EQ(xpath(path, "count(//*[@class='axis-title'][.='block size (Kb, base-2 scale)'])"), "4");
-    EXPECT_EQ(xpath(path, "count(//*[@class='axis-title'][.='rate (Mb/s)'])"), "5");
+    EXPECT_EQ(xpath(path, "count(//*[@class='axis-title'][.='block size (KiB, base-2 scale)'])"), "4");
+    EXPECT_EQ(xpath(path, "count(//*[@class='axis-title'][.='rate (MiB/s)'])"), "5");
     remove_chart(path);
 }
 
@@ -81,7 +81,7 @@ TEST(SvgChart, MarksTheBlockSizesWhereASweepStepsDown)
     expect_well_formed(path);
     EXPECT_EQ(xpath(path, "count(//*[@id='FIXsweep-writing']/*[@class='step-down'])"), "3");
     EXPECT_EQ(xpath(path, "count(//*[@id='FIXsweep-reading']/*[@class='step-down'])"), "0");
-    for (const char* label : {"32 Kb", "512 Kb", "8192 Kb"}) {
+    for (const char* label : {"32 KiB", "512 KiB", "8192 KiB"}) {
         EXPECT_EQ(xpath(path, std::string("count(//*[@class='step-label'][.='") + label + "'])"), "1") << label;
     }
     remove_chart(path);
@@ -262,7 +262,7 @@ TEST(SvgChart, MarksEachMachinesCacheSizesBesideTheMeasuredSteps)
     expect_well_formed(path);
     EXPECT_EQ(xpath(path, "count(//*[@id='FIXsweep-writing']/*[@class='cache-mark'])"), "3");
     EXPECT_EQ(xpath(path, "count(//*[@id='FIXsweep-writing']/*[@class='step-down'])"), "3");
-    for (const char* label : {"L1d 32 Kb", "L2 512 Kb", "L3 32768 Kb"}) {
+    for (const char* label : {"L1d 32 KiB", "L2 512 KiB", "L3 32768 KiB"}) {
         EXPECT_EQ(
             xpath(path, std::string("count(//*[@id='FIXsweep-writing']/*[@class='cache-label'][.='") + label + "'])"),
             "1")
@@ -273,7 +273,7 @@ TEST(SvgChart, MarksEachMachinesCacheSizesBesideTheMeasuredSteps)
     EXPECT_EQ(xpath(path, "count(//*[@id='FIXsweep-reading']/*[@class='cache-mark'])"), "0")
         << "every cache is larger than the largest block read";
     EXPECT_EQ(xpath(path, "string(//*[@class='machine'])"),
-              "machine: AMD EPYC, cpu 5; L1d 32 Kb, L2 512 Kb, L3 32768 Kb; 2026-12-22T07:55:13Z");
+              "machine: AMD EPYC, cpu 5; L1d 32 KiB, L2 512 KiB, L3 32768 KiB; 2026-12-22T07:55:13Z");
     remove_chart(path);
 
     // Sizes are grey, but where two series' machines differ, a size only
@@ -352,7 +352,7 @@ TEST(SvgChart, DrawsEveryTimedRateWithItsErrorBar)
     const std::string path
         = saved_chart({parsed_fixture("chart-epyc.txt")}, make_series(1, 1), {fixture_machine("chart-epyc.machine")});
     expect_well_formed(path);
-    EXPECT_EQ(count_of(path, "point"), "68") << "four sweeps of 1 to 65536 Kb";
+    EXPECT_EQ(count_of(path, "point"), "68") << "four sweeps of 1 to 65536 KiB";
     EXPECT_EQ(count_of(path, "bar"), "10");
     EXPECT_EQ(count_of(path, "error-bar"), "78");
     EXPECT_EQ(xpath(path, "count(//*[@class='sweep']/*[@class='error-bar'])"), "68");
@@ -374,7 +374,7 @@ TEST(SvgChart, ReadsTheMachineFileBesideEachInput)
     expect_well_formed(path);
     EXPECT_EQ(count_of(path, "cache-mark"), "12") << "three caches in each of four sweeps";
     EXPECT_EQ(xpath(path, "string(//*[@class='machine'])"),
-              "machine: AMD EPYC, cpu 5; L1d 32 Kb, L2 512 Kb, L3 32768 Kb; 2026-12-22T07:55:13Z");
+              "machine: AMD EPYC, cpu 5; L1d 32 KiB, L2 512 KiB, L3 32768 KiB; 2026-12-22T07:55:13Z");
     remove_chart(path);
 }
 

@@ -43,33 +43,33 @@ TEST(TableText, SetsTwoInputsSideBySideWithTheirClockUncertainty)
               "[2] machine-b.txt (16Gb per pass)\n");
     const std::string table = table_text(comparison);
     EXPECT_EQ(table,
-              "benchmark  operation  block Kb  [1] Mb/s  clock +/-%  [2] Mb/s  clock +/-%  [2]/[1]\n"
-              "FIXsweep   writing           1  31061.33         9.1  24441.70         1.7    0.79\n"
-              "FIXsweep   writing           2  30427.43           -  24047.48         1.6    0.79\n"
-              "FIXsweep   writing           4  15530.67         4.3  23665.78         1.6    1.52\n"
-              "FIXsweep   writing           8         -           -  11832.89         0.8       -\n"
-              "FIXsweep   reading           1  35498.67           -  46592.00         3.2    1.31\n"
-              "FIXsweep   reading           2  34673.12           -  45180.12         3.1    1.30\n"
-              "FIXsweep   reading           4  17749.33         5.0  43851.29         3.0    2.47\n"
-              "FIXsweep   reading           8         -           -  21925.65         1.5       -\n"
-              "REALsweep  writing           1       Inf           -  23665.78         1.6       -\n"
-              "REALsweep  writing           2  46592.00        14.3  23296.00         1.6    0.50\n"
-              "REALsweep  writing           4  23296.00         6.7  22937.60         1.6    0.98~\n"
-              "REALsweep  writing           8         -           -  11468.80         0.8       -\n"
-              "REALsweep  reading           1  49698.13           -  46592.00         3.2    0.94\n"
-              "REALsweep  reading           2  48094.97           -  48094.97         3.3    1.00~\n"
-              "REALsweep  reading           4  24047.48           -  46592.00         3.2    1.94\n"
-              "REALsweep  reading           8         -           -  23296.00         1.6       -\n"
-              "FIXflow    copy                 12288.00           -   9557.33         0.3    0.78\n"
-              "FIXflow    scale                12136.30           -   9681.45         0.3    0.80\n"
-              "FIXflow    add                  13107.20           -  10073.95         0.2    0.77\n"
-              "FIXflow    triad                13025.28           -  10141.21           -    0.78\n"
-              "FIXflow    average              12639.20           -   9863.49           -    0.78\n"
-              "REALflow   copy                 11915.64           -         -           -       -\n"
-              "REALflow   scale                     NaN           -         -           -       -\n"
-              "REALflow   add                  13107.20           -         -           -       -\n"
-              "REALflow   triad                12945.38           -         -           -       -\n"
-              "REALflow   average                   NaN           -         -           -       -\n");
+              "benchmark  operation  block KiB  [1] MiB/s  clock +/-%  [2] MiB/s  clock +/-%  [2]/[1]\n"
+              "FIXsweep   writing            1   31061.33         9.1   24441.70         1.7    0.79\n"
+              "FIXsweep   writing            2   30427.43           -   24047.48         1.6    0.79\n"
+              "FIXsweep   writing            4   15530.67         4.3   23665.78         1.6    1.52\n"
+              "FIXsweep   writing            8          -           -   11832.89         0.8       -\n"
+              "FIXsweep   reading            1   35498.67           -   46592.00         3.2    1.31\n"
+              "FIXsweep   reading            2   34673.12           -   45180.12         3.1    1.30\n"
+              "FIXsweep   reading            4   17749.33         5.0   43851.29         3.0    2.47\n"
+              "FIXsweep   reading            8          -           -   21925.65         1.5       -\n"
+              "REALsweep  writing            1        Inf           -   23665.78         1.6       -\n"
+              "REALsweep  writing            2   46592.00        14.3   23296.00         1.6    0.50\n"
+              "REALsweep  writing            4   23296.00         6.7   22937.60         1.6    0.98~\n"
+              "REALsweep  writing            8          -           -   11468.80         0.8       -\n"
+              "REALsweep  reading            1   49698.13           -   46592.00         3.2    0.94\n"
+              "REALsweep  reading            2   48094.97           -   48094.97         3.3    1.00~\n"
+              "REALsweep  reading            4   24047.48           -   46592.00         3.2    1.94\n"
+              "REALsweep  reading            8          -           -   23296.00         1.6       -\n"
+              "FIXflow    copy                   12288.00           -    9557.33         0.3    0.78\n"
+              "FIXflow    scale                  12136.30           -    9681.45         0.3    0.80\n"
+              "FIXflow    add                    13107.20           -   10073.95         0.2    0.77\n"
+              "FIXflow    triad                  13025.28           -   10141.21           -    0.78\n"
+              "FIXflow    average                12639.20           -    9863.49           -    0.78\n"
+              "REALflow   copy                   11915.64           -          -           -       -\n"
+              "REALflow   scale                       NaN           -          -           -       -\n"
+              "REALflow   add                    13107.20           -          -           -       -\n"
+              "REALflow   triad                  12945.38           -          -           -       -\n"
+              "REALflow   average                     NaN           -          -           -       -\n");
     // Within the noise where the intervals meet: 23296.00 at 6.7% reaches
     // down to 21742.93, below 22937.60; and 48094.97 without units is a
     // point inside the other's 3.3%. Apart at 1 Kb: 31061.33 at 12 units
@@ -143,18 +143,18 @@ TEST(TableText, ShowsRepeatsByMedianSpreadAndClockSideBySide)
     // spread against 75 / 74: 1.4% of clock, so the spread dominates.
     // Without --wide: the median, the spread and the runs.
     EXPECT_EQ(table_text(comparison),
-              "benchmark  operation  block Kb  [1] median  spread %  runs  [2] median  spread %  runs  [2]/[1]\n"
-              "FIXflow    copy                    7454.72      20.2   3/3    14909.44       3.8   3/3    2.00\n"
-              "FIXflow    add                     7454.72      13.4   3/3    14909.44       7.4   3/3    2.00\n"
-              "FIXflow    triad                       Inf         -   0/3         Inf         -   0/3       -\n");
+              "benchmark  operation  block KiB  [1] median  spread %  runs  [2] median  spread %  runs  [2]/[1]\n"
+              "FIXflow    copy                     7454.72      20.2   3/3    14909.44       3.8   3/3    2.00\n"
+              "FIXflow    add                      7454.72      13.4   3/3    14909.44       7.4   3/3    2.00\n"
+              "FIXflow    triad                        Inf         -   0/3         Inf         -   0/3       -\n");
     EXPECT_EQ(table_text(comparison, true),
-              "benchmark  operation  block Kb  [1] median      min      max  spread %  clock %  runs  [2] median"
+              "benchmark  operation  block KiB  [1] median      min      max  spread %  clock %  runs  [2] median"
               "       min       max  spread %  clock %  runs  [2]/[1]\n"
-              "FIXflow    copy                    7454.72  6777.02  8283.02      20.2      1.1   3/3    14909.44"
+              "FIXflow    copy                     7454.72  6777.02  8283.02      20.2      1.1   3/3    14909.44"
               "  14336.00  14909.44       3.8      2.0   3/3    2.00\n"
-              "FIXflow    add                     7454.72  6988.80  7987.20      13.4      0.7   3/3    14909.44"
+              "FIXflow    add                      7454.72  6988.80  7987.20      13.4      0.7   3/3    14909.44"
               "  13805.04  14909.44       7.4      1.4   3/3    2.00\n"
-              "FIXflow    triad                       Inf        -        -         -        -   0/3         Inf"
+              "FIXflow    triad                        Inf        -        -         -        -   0/3         Inf"
               "         -         -         -        -   0/3       -\n");
     EXPECT_EQ(make_series(4, 0).size(), 1u) << "--repeats without a count takes every input";
 }
@@ -166,15 +166,15 @@ TEST(PlateauText, SummarisesEachSweepOfEachInput)
               "or within their clock bounds; a step down is a fall beyond both that stays below\n"
               "up to the next plateau or the end\n"
               "[1] FIXsweep writing\n"
-              "        1 ..      32 Kb    30025.00 Mb/s\n"
-              "       64 ..     512 Kb    20015.00 Mb/s\n"
-              "     1024 ..    8192 Kb    11980.00 Mb/s\n"
-              "    32768 ..   65536 Kb     6000.00 Mb/s\n"
-              "  steps down: falls 33% from 1..32 Kb to 64..512 Kb, between 32 and 64 Kb\n"
-              "  steps down: falls 40% from 64..512 Kb to 1024..8192 Kb, between 512 and 1024 Kb\n"
-              "  steps down: falls 50% from 1024..8192 Kb to 32768..65536 Kb, between 8192 and 16384 Kb\n"
+              "        1 ..      32 KiB    30025.00 MiB/s\n"
+              "       64 ..     512 KiB    20015.00 MiB/s\n"
+              "     1024 ..    8192 KiB    11980.00 MiB/s\n"
+              "    32768 ..   65536 KiB     6000.00 MiB/s\n"
+              "  steps down: falls 33% from 1..32 KiB to 64..512 KiB, between 32 and 64 KiB\n"
+              "  steps down: falls 40% from 64..512 KiB to 1024..8192 KiB, between 512 and 1024 KiB\n"
+              "  steps down: falls 50% from 1024..8192 KiB to 32768..65536 KiB, between 8192 and 16384 KiB\n"
               "[1] FIXsweep reading\n"
-              "        1 ..      16 Kb    40000.00 Mb/s\n"
+              "        1 ..      16 KiB    40000.00 MiB/s\n"
               "  steps down: none\n");
     EXPECT_EQ(plateau_text(compared({parsed("k.txt", "INTEGER   Copy:      1.50 Mb/s\n")})), "")
         << "no sweep, no summary";
@@ -202,7 +202,7 @@ TEST(Repetition, ABlockLargerThanThePassIsNamedNotTakenForAShortRun)
     EXPECT_EQ(notes_for(head + lines),
               "big.txt: 2 lines under 100 clock units (worst +/-20.0%); -g 23 would time every line for 100 units or "
               "more\n"
-              "big.txt: 2 sweep lines of 2097152 Kb blocks and up: no repetition: the block is larger than -g 1 "
+              "big.txt: 2 sweep lines of 2097152 KiB blocks and up: no repetition: the block is larger than -g 1 "
               "gigabytes, so their rates time nothing\n");
     // At 2 Gb per pass every block is repeated: an Inf line is then a
     // timed run under one clock unit.
@@ -255,8 +255,8 @@ TEST(LevelsText, ALevelBeyondEveryMIsSaidToBeOutOfReach)
     const std::string text
         = levels_text(build_comparison(runs, make_series(1, 1), {machine}, false, default_tolerance_percent));
     EXPECT_NE(
-        text.find("  memory: not reached (its block sizes start at 4194304 Kb); vantrel's sweeps cannot reach it: "
-                  "their largest block is 2097152 Kb\n"),
+        text.find("  memory: not reached (its block sizes start at 4194304 KiB); vantrel's sweeps cannot reach it: "
+                  "their largest block is 2097152 KiB\n"),
         std::string::npos)
         << text;
     EXPECT_EQ(text.find("-m 4096"), std::string::npos) << text;

@@ -308,22 +308,20 @@ double draw_scaling_panel(std::string& out, const CompanionComparison& compariso
             const std::size_t colour = static_cast<std::size_t>(kind - comparison.kinds.begin());
             const double x = cores_x(most_cores, saturation.cores);
             const double y = log_y(ticks, saturation.mebibytes_per_second);
-            // The first series names it above its ring, the others below
-            // theirs (rows apart), and to the left near the plot's end.
-            const bool near_end = x > plot_left + plot_width - cache_label_room * 2;
-            const double label_y = index == 0 ? y - 10 : y + 18 + mark_row_height * static_cast<double>(index - 1);
             append(out,
                    "<circle class=\"saturation\" cx=\"%.1f\" cy=\"%.1f\" r=\"%g\" fill=\"none\" stroke=\"%s\" "
                    "stroke-width=\"2\"><title>%s %s saturates at %u cores</title></circle>\n",
                    x, y, saturation_ring_radius, series_colour(colour), series.tag.c_str(),
                    xml_text(saturation.kind).c_str(), saturation.cores);
+            // Named in the legend, a row each: curves often saturate at the
+            // same count, where labels beside the rings would lie on top of
+            // one another.
             append(
-                out,
-                "<text class=\"saturation\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" fill=\"%s\" "
-                "text-anchor=\"%s\">%s</text>\n",
-                near_end ? x - 8 : x + 8, label_y, mark_font_size, series_colour(colour), near_end ? "end" : "start",
+                out, "<text class=\"saturation\" x=\"%.1f\" y=\"%.1f\" font-size=\"%g\" fill=\"%s\">%s</text>\n",
+                legend_left, legend_y, tick_font_size, series_colour(colour),
                 xml_text(concat({series.tag, " ", saturation.kind, " saturates at ", std::to_string(saturation.cores)}))
                     .c_str());
+            legend_y += legend_row_height;
         }
     }
     append(out, "</g>\n");

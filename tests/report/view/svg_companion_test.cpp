@@ -115,6 +115,9 @@ TEST(SvgCompanionChart, TheScalingPanelDrawsEachLevelAndOperationAgainstCoresAnd
     EXPECT_EQ(xpath(path, "count(//*[local-name()='circle'][@class='saturation'])"), "2");
     EXPECT_EQ(xpath(path, "string(//*[local-name()='text'][@class='saturation'][1])"),
               "[1] memory read saturates at 4");
+    // Each saturation is named on a row of its own, however close the rings.
+    EXPECT_NE(xpath(path, "string(//*[local-name()='text'][@class='saturation'][1]/@y)"),
+              xpath(path, "string(//*[local-name()='text'][@class='saturation'][2]/@y)"));
     // The ring sits on the memory curve's point at four cores, not on L2's.
     const std::string ring = xpath(path, "string(//*[local-name()='circle'][@class='saturation'][1]/@cx)") + ","
         + xpath(path, "string(//*[local-name()='circle'][@class='saturation'][1]/@cy)") + " ";

@@ -2,32 +2,11 @@
 // alone. Pure text: no I/O.
 #include "format/bandwidth_lines.h"
 
-#include <charconv>
 #include <vector>
 
 #include "support/text.h"
 
 namespace {
-
-std::optional<double> decimal_of(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// "[12.5" gives 12.5 with opening "[", "13.0]" with closing "]".
-std::optional<double> bracketed_decimal(std::string_view text, std::string_view opening, std::string_view closing)
-{
-    if (text.size() < opening.size() + closing.size() || text.substr(0, opening.size()) != opening
-        || text.substr(text.size() - closing.size()) != closing) {
-        return std::nullopt;
-    }
-    return decimal_of(text.substr(opening.size(), text.size() - opening.size() - closing.size()));
-}
 
 // The words of the "# " line that begins with `key` (after "# "), or none.
 std::optional<std::vector<std::string_view>> header_words(std::string_view text, std::string_view key)
@@ -74,14 +53,14 @@ std::optional<BandwidthLine> read_bandwidth_line(std::string_view text)
         known = known || operation == words[0];
     }
     const std::optional<std::uint64_t> block_kb = whole_number_of<std::uint64_t>(words[1]);
-    const std::optional<double> numbers[] = {decimal_of(words[4]),
-                                             bracketed_decimal(words[6], "[", ""),
-                                             bracketed_decimal(words[7], "", "]"),
-                                             decimal_of(words[8]),
-                                             bracketed_decimal(words[10], "[", ""),
-                                             bracketed_decimal(words[11], "", "]"),
-                                             decimal_of(words[13]),
-                                             decimal_of(words[15])};
+    const std::optional<double> numbers[] = {whole_number_of<double>(words[4]),
+                                             bracketed_number_of<double>(words[6], "[", ""),
+                                             bracketed_number_of<double>(words[7], "", "]"),
+                                             whole_number_of<double>(words[8]),
+                                             bracketed_number_of<double>(words[10], "[", ""),
+                                             bracketed_number_of<double>(words[11], "", "]"),
+                                             whole_number_of<double>(words[13]),
+                                             whole_number_of<double>(words[15])};
     if (!known || !block_kb || words[3].empty()) {
         return std::nullopt;
     }
@@ -148,11 +127,11 @@ std::optional<BandwidthHeader> read_bandwidth_header(std::string_view text)
     }
     header.instructions = instructions.substr(1, instructions.size() - 3);
     header.access_bytes = *access_bytes;
-    const std::optional<double> gigahertz = decimal_of((*clock)[0]);
+    const std::optional<double> gigahertz = whole_number_of<double>((*clock)[0]);
     // clock: step N ns; each timed run at least M ms; rounds per result: R (...)
     const std::vector<std::string_view>& t = *timing;
     const auto step = whole_number_of<std::uint64_t>(t[1]);
-    const std::optional<double> shortest = decimal_of(t[8]);
+    const std::optional<double> shortest = whole_number_of<double>(t[8]);
     const auto rounds = whole_number_of<std::uint32_t>(t[13]);
     if (!gigahertz || !step || !shortest || !rounds || t[0] != "step" || t[12] != "result:") {
         return std::nullopt;

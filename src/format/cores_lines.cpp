@@ -2,30 +2,9 @@
 // here alone. Pure text: no I/O.
 #include "format/cores_lines.h"
 
-#include <charconv>
-
 #include "support/text.h"
 
 namespace {
-
-std::optional<double> decimal_of(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// "[12.5" gives 12.5 with opening "[", "13.0]" with closing "]".
-std::optional<double> bracketed(std::string_view text, std::string_view opening, std::string_view closing)
-{
-    if (text.size() < opening.size() + closing.size() || !text.starts_with(opening) || !text.ends_with(closing)) {
-        return std::nullopt;
-    }
-    return decimal_of(text.substr(opening.size(), text.size() - opening.size() - closing.size()));
-}
 
 // The words of a rate from the operation on: operation, block, "Kb",
 // width, then the figures and their units.
@@ -52,16 +31,16 @@ bool read_rate(const std::vector<std::string_view>& words, CoresLine& line)
     const std::size_t dash = words[16].find('-');
     const std::optional<std::uint64_t> block_kb = whole_number_of<std::uint64_t>(words[1]);
     const std::optional<double> numbers[]
-        = {decimal_of(words[4]),
-           bracketed(words[6], "[", ""),
-           bracketed(words[7], "", "]"),
-           decimal_of(words[8]),
-           bracketed(words[10], "[", ""),
-           bracketed(words[11], "", "]"),
-           decimal_of(words[13]),
-           decimal_of(words[16].substr(0, dash)),
-           dash == std::string_view::npos ? std::nullopt : decimal_of(words[16].substr(dash + 1)),
-           decimal_of(words[19])};
+        = {whole_number_of<double>(words[4]),
+           bracketed_number_of<double>(words[6], "[", ""),
+           bracketed_number_of<double>(words[7], "", "]"),
+           whole_number_of<double>(words[8]),
+           bracketed_number_of<double>(words[10], "[", ""),
+           bracketed_number_of<double>(words[11], "", "]"),
+           whole_number_of<double>(words[13]),
+           whole_number_of<double>(words[16].substr(0, dash)),
+           dash == std::string_view::npos ? std::nullopt : whole_number_of<double>(words[16].substr(dash + 1)),
+           whole_number_of<double>(words[19])};
     if (!block_kb || words[0].empty() || words[3].empty()) {
         return false;
     }
@@ -157,9 +136,9 @@ std::optional<SaturationLine> read_saturation_line(std::string_view text)
         return std::nullopt;
     }
     const std::optional<std::uint32_t> cores = whole_number_of<std::uint32_t>(words[3]);
-    const std::optional<double> rate = decimal_of(words[5]);
+    const std::optional<double> rate = whole_number_of<double>(words[5]);
     const std::optional<std::uint32_t> largest_cores = whole_number_of<std::uint32_t>(words[13]);
-    const std::optional<double> largest_rate = decimal_of(words[15]);
+    const std::optional<double> largest_rate = whole_number_of<double>(words[15]);
     if (!cores || !rate || !largest_cores || !largest_rate) {
         return std::nullopt;
     }

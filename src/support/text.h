@@ -65,6 +65,17 @@ std::optional<Number> whole_number_of(std::string_view text)
     return value;
 }
 
+// The number between `opening` and `closing` that make the whole of `text`
+// ("[12.5" with "[" and "", "13.0]" with "" and "]"); nothing otherwise.
+template <typename Number>
+std::optional<Number> bracketed_number_of(std::string_view text, std::string_view opening, std::string_view closing)
+{
+    if (text.size() < opening.size() + closing.size() || !text.starts_with(opening) || !text.ends_with(closing)) {
+        return std::nullopt;
+    }
+    return whole_number_of<Number>(text.substr(opening.size(), text.size() - opening.size() - closing.size()));
+}
+
 // A decimal number at the start of `text` after blanks and tabs, up to the
 // first byte that is not a digit; nothing when there are no digits or the
 // number does not fit in 64 bits.

@@ -1,4 +1,5 @@
-// Joining words: one blank between each two, none at either end.
+// Joining words: one blank between each two, none at either end; a number
+// read from between its brackets.
 #include <string>
 #include <vector>
 
@@ -20,6 +21,17 @@ TEST(JoinedWords, PutsOneBlankBetweenEachTwo)
     for (const Case& c : cases) {
         EXPECT_EQ(joined_words(c.words), c.text);
     }
+}
+
+TEST(BracketedNumber, ReadsOnlyTheNumberTheBracketsEnclose)
+{
+    EXPECT_EQ(bracketed_number_of<double>("[12.5", "[", ""), 12.5);
+    EXPECT_EQ(bracketed_number_of<double>("13.0]", "", "]"), 13.0);
+    EXPECT_EQ(bracketed_number_of<double>("[7]", "[", "]"), 7.0);
+    for (const char* refused : {"12.5", "[", "[]", "[12.5x", "[ 12.5", "(12.5"}) {
+        EXPECT_FALSE(bracketed_number_of<double>(refused, "[", "")) << refused;
+    }
+    EXPECT_FALSE(bracketed_number_of<double>("13.0", "", "]"));
 }
 
 } // namespace

@@ -205,6 +205,34 @@ void merge_calibration(std::vector<CalibratedLine>& lines, const std::vector<Cal
     }
 }
 
+namespace {
+
+// Enough gigabytes for `trusted_units` at the pace the line's clock
+// showed, at most `highest`.
+std::int32_t trusted_gigabytes(const CalibratedLine& line, std::uint32_t trusted_units, std::int32_t highest)
+{
+    const double wanted
+        = std::ceil(static_cast<double>(trusted_units) * line.gigabytes_per_pass / std::max(line.units, 1U));
+    return static_cast<std::int32_t>(std::min(wanted, static_cast<double>(highest)));
+}
+
+// Widens `run` so that it measures `line` again at `gigabytes` (a sweep
+// line at the block it needs, a kernel line at the plan's arrays).
+void widen_to_measure(std::optional<CalibrationRun>& run, PlanPart part, const CalibratedLine& line,
+                      std::int32_t gigabytes, std::int32_t megabytes_per_array)
+{
+    const std::int32_t block_megabytes = part == PlanPart::sweeps
+        ? static_cast<std::int32_t>(megabytes_holding(line.key.block_kb))
+        : megabytes_per_array;
+    if (!run) {
+        run = CalibrationRun{gigabytes, block_megabytes};
+    }
+    run->gigabytes_per_pass = std::max(run->gigabytes_per_pass, gigabytes);
+    run->megabytes_per_array = std::max(run->megabytes_per_array, block_megabytes);
+}
+
+} // namespace
+
 std::optional<CalibrationRun> next_calibration(PlanPart part, const std::vector<CalibratedLine>& lines,
                                                std::int32_t megabytes_per_array, std::uint32_t trusted_units)
 {
@@ -223,18 +251,7 @@ std::optional<CalibrationRun> next_calibration(PlanPart part, const std::vector<
             || line.gigabytes_per_pass >= highest) {
             continue;
         }
-        // Enough gigabytes for the trusted units at the pace the clock showed.
-        const double wanted
-            = std::ceil(static_cast<double>(trusted_units) * line.gigabytes_per_pass / std::max(line.units, 1U));
-        const auto gigabytes = static_cast<std::int32_t>(std::min(wanted, static_cast<double>(highest)));
-        const std::int32_t block_megabytes = part == PlanPart::sweeps
-            ? static_cast<std::int32_t>(megabytes_holding(line.key.block_kb))
-            : megabytes_per_array;
-        if (!run) {
-            run = CalibrationRun{gigabytes, block_megabytes};
-        }
-        run->gigabytes_per_pass = std::max(run->gigabytes_per_pass, gigabytes);
-        run->megabytes_per_array = std::max(run->megabytes_per_array, block_megabytes);
+        widen_to_measure(run, part, line, trusted_gigabytes(line, trusted_units, highest), megabytes_per_array);
     }
     return run;
 }
@@ -260,20 +277,10 @@ std::optional<CalibrationRun> deciding_line_again(PlanPart part, const std::vect
             || line.gigabytes_per_pass >= highest) {
             continue;
         }
-        const double wanted
-            = std::ceil(static_cast<double>(trusted_units) * line.gigabytes_per_pass / std::max(line.units, 1U));
         // Never the same -g again: a line one unit short needs more.
         const std::int32_t gigabytes
-            = std::max(static_cast<std::int32_t>(std::min(wanted, static_cast<double>(highest))),
-                       std::min(line.gigabytes_per_pass + 1, highest));
-        const std::int32_t block_megabytes = part == PlanPart::sweeps
-            ? static_cast<std::int32_t>(megabytes_holding(line.key.block_kb))
-            : megabytes_per_array;
-        if (!run) {
-            run = CalibrationRun{gigabytes, block_megabytes};
-        }
-        run->gigabytes_per_pass = std::max(run->gigabytes_per_pass, gigabytes);
-        run->megabytes_per_array = std::max(run->megabytes_per_array, block_megabytes);
+            = std::max(trusted_gigabytes(line, trusted_units, highest), std::min(line.gigabytes_per_pass + 1, highest));
+        widen_to_measure(run, part, line, gigabytes, megabytes_per_array);
     }
     return run;
 }

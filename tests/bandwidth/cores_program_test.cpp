@@ -105,7 +105,9 @@ TEST(CoresProgram, TwoThreadsRunEveryLevelCountAndOperationInOrder)
                 EXPECT_EQ(line.operation, operation);
                 EXPECT_EQ(line.width, widest.name);
                 EXPECT_FALSE(line.matrix);
-                EXPECT_GT(line.gigabytes_per_second, 0);
+                // The finer of the two printed figures: under an emulator a
+                // rate can be under the 0.01 GB/s its GB/s figure shows.
+                EXPECT_GT(line.mebibytes_per_second, 0) << run.out;
                 EXPECT_LE(line.slowest_thread_gigabytes_per_second, line.fastest_thread_gigabytes_per_second);
                 if (threads == 1) {
                     EXPECT_EQ(line.fairness_percent, 0);

@@ -18,6 +18,9 @@ struct CheckOptions {
     std::optional<std::uint32_t> cpu; // the one-core runs' CPU; empty: as vantrel-record chooses
     std::string bandwidth_path; // empty: beside vantrel-record, else on PATH
     std::string latency_path;
+    // Where the CPUs' times are read (DIR/stat) to see the other work beside
+    // each run; empty: /proc.
+    std::string proc_dir;
     bool force = false; // --check-figures may replace its file
     bool help = false;
 };
@@ -58,10 +61,12 @@ for `vantrel-report --fleet --baseline`.
                      online CPU allowed)
   --bandwidth PATH   the vantrel-bandwidth to run
   --latency PATH     the vantrel-latency to run
+  --proc-dir DIR     read the CPUs' times from DIR/stat (default /proc/stat)
   --force            with --check-figures, replace FILE
   -h, --help         this text
 
 Exit status: 0 healthy, 1 some figure worse than its threshold, 2 could
 not check (no entry for this machine, a measurement that failed, bad
-input). With --check-figures: 0 saved, 2 not.
+input, slow figures measured only beside other work). With --check-figures:
+0 saved, 2 not.
 )";

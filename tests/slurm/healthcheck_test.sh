@@ -44,8 +44,8 @@ cat >"$tmp/bin/scontrol" <<'EOF'
 printf '%s\n' "$@" >>"$FAKE_DIR/scontrol.args"
 exit "${FAKE_SCONTROL_STATUS:-0}"
 EOF
-# No system log from a test.
-printf '#!/bin/sh\nexit 0\n' >"$tmp/bin/logger"
+# No system log from a test: logger writes down what it is given.
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"$FAKE_DIR/logger"\n' >"$tmp/bin/logger"
 chmod +x "$tmp/bin"/*
 
 passed=0
@@ -115,6 +115,16 @@ run not-checked "idle" FAKE_STATUS=2 FAKE_STDERR='vantrel-record: could not chec
 check "a check that could not be made: exit 2, nothing drained" \
   eval '[ $status -eq 2 ] && [ ! -e "$case_dir/scontrol.args" ]'
 
+beside_lines='vantrel-record: slow but not judged: all-core memory read 48% below its baseline while other work kept 13.8 CPUs busy: 52.10 GB/s measured, median 100.0 GB/s, threshold 90.00 GB/s\n'
+beside_lines+='vantrel-record: could not check: all-core memory read 48% below its baseline while other work kept 13.8 CPUs busy: not judged\n'
+beside_reason="all-core memory read 48% below its baseline while other work kept 13.8 CPUs busy: not judged"
+run beside-other-work "idle" FAKE_STATUS=2 FAKE_STDERR="$beside_lines"
+check "slow only beside other work: exit 2, nothing drained" \
+  eval '[ $status -eq 2 ] && [ ! -e "$case_dir/scontrol.args" ]'
+check "slow only beside other work: the reason reaches the system log" \
+  grep -qF "the check could not be made (exit status 2): $beside_reason; the node is left as it is" \
+  "$case_dir/logger"
+
 run options "idle" VANTREL_ENTRY=xeon VANTREL_PROMETHEUS=/var/lib/node.prom
 check "the entry and the Prometheus file reach the check" \
   [ "$(tr '\n' ' ' <"$case_dir/record.args")" = "--check /etc/baseline --entry xeon --prometheus /var/lib/node.prom " ]
@@ -174,6 +184,9 @@ check "framework, three slow: fails with the figure furthest from its baseline" 
 nhc not-checked FAKE_STATUS=2 FAKE_STDERR='no entry\n' -- /etc/baseline
 check "framework, a check not made: passes, logged" \
   eval '[ $status -eq 0 ] && grep -q "^log check_vantrel_memory: the check could not be made (exit status 2): no entry" "$case_dir/framework"'
+nhc beside-other-work FAKE_STATUS=2 FAKE_STDERR="$beside_lines" -- /etc/baseline
+check "framework, slow only beside other work: passes, its reason logged and in the system log" \
+  eval '[ $status -eq 0 ] && [ "$(cat "$case_dir/framework")" = "log check_vantrel_memory: the check could not be made (exit status 2): $beside_reason" ] && grep -qF "$beside_reason" "$case_dir/logger"'
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

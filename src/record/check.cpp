@@ -71,9 +71,11 @@ Result<std::string> find_program(const std::string& requested, const std::string
     return {path, {}};
 }
 
+constexpr double microseconds_per_second = 1e6;
+
 double seconds_of(const timeval& time)
 {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / microseconds_per_second;
 }
 
 double processor_seconds(const rusage& usage)

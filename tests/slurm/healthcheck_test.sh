@@ -96,6 +96,13 @@ run three-slow "idle" FAKE_STATUS=1 FAKE_STDERR="$three_slow"
 check "three slow figures: the reason names the worst and counts the other two (got $(scontrol_args))" \
   [ "$(scontrol_args)" = "update|nodename=node7|state=drain|reason=vantrel: all-core memory read 50% below its baseline and 2 more figures|" ]
 
+# A figure slow only beside other work is never the reason, however slow.
+mixed="vantrel-record: slow but not judged: all-core memory read 70% below its baseline while other work kept 13.8 CPUs busy: …\n"
+mixed+=$slow_lines
+run mixed "idle" FAKE_STATUS=1 FAKE_STDERR="$mixed"
+check "slow and slow beside other work: the reason is the figure judged (got $(scontrol_args))" \
+  [ "$(scontrol_args)" = "update|nodename=node7|state=drain|reason=vantrel: memory read 41% below its baseline|" ]
+
 run busy "allocated" FAKE_STATUS=1 FAKE_STDERR="$slow_lines"
 check "a node running a job: not checked, exit 0, nothing drained" \
   eval '[ $status -eq 0 ] && [ ! -e "$case_dir/record.args" ] && [ ! -e "$case_dir/scontrol.args" ]'
@@ -181,6 +188,9 @@ check "framework: the entry and the Prometheus file reach the check" \
 nhc worst FAKE_STATUS=1 FAKE_STDERR="$three_slow" -- /etc/baseline
 check "framework, three slow: fails with the figure furthest from its baseline" \
   eval '[ "$(cat "$case_dir/framework")" = "die 1 vantrel: all-core memory read 50% below its baseline" ]'
+nhc mixed FAKE_STATUS=1 FAKE_STDERR="$mixed" -- /etc/baseline
+check "framework, slow and slow beside other work: fails with the figure judged" \
+  eval '[ "$(cat "$case_dir/framework")" = "die 1 vantrel: memory read 41% below its baseline" ]'
 nhc not-checked FAKE_STATUS=2 FAKE_STDERR='no entry\n' -- /etc/baseline
 check "framework, a check not made: passes, logged" \
   eval '[ $status -eq 0 ] && grep -q "^log check_vantrel_memory: the check could not be made (exit status 2): no entry" "$case_dir/framework"'

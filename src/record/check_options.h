@@ -49,8 +49,11 @@ vantrel-record or on PATH). A figure worse than the entry's threshold is
 measured again, the shortest run first, and the node is slow once the
 better of a figure's two measurements is worse too: each figure slow is
 named on standard error with the measured figure, the median and the
-threshold. --check-figures measures the same and saves the figures in FILE
-for `vantrel-report --fleet --baseline`.
+threshold. A figure slow only in runs beside more than half a CPU's worth of
+other processes' work (every CPU's busy and stolen time less the check's
+own) is not judged: slow, it is named with that work, and if no figure
+judged is slow the check could not check. --check-figures measures the same
+and saves the figures in FILE for `vantrel-report --fleet --baseline`.
 
   --entry NAME       compare with the baseline entry NAME (default: the one
                      whose hardware is this machine's)

@@ -73,9 +73,9 @@ std::string utf8_text(std::string_view text)
     return kept;
 }
 
-std::string json_line(const JsonObject& object)
+std::string json_line(const JsonObject& object, bool ascii_only)
 {
     // Every string is valid UTF-8 by now; the handler would only ever
     // replace what slipped past, never throw.
-    return with_utf8_text(object).dump(-1, ' ', false, JsonObject::error_handler_t::replace) + "\n";
+    return with_utf8_text(object).dump(-1, ' ', ascii_only, JsonObject::error_handler_t::replace) + "\n";
 }

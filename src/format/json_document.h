@@ -32,5 +32,6 @@ std::string utf8_text(std::string_view text);
 
 // The object on one line ending in a newline, every string in it (names of
 // members too) passed through utf8_text first; control characters come out
-// as JSON's own escapes.
-std::string json_line(const JsonObject& object);
+// as JSON's own escapes, and with `ascii_only` every character past ASCII
+// too (\u00e9), so that a terminal is given nothing it could act on.
+std::string json_line(const JsonObject& object, bool ascii_only = false);

@@ -389,3 +389,81 @@ TEST(JsonOutput, EveryViewGivesTheTablesFiguresVerdictsAndMarks)
 }
 
 } // namespace
+
+namespace {
+
+TEST(JsonOutput, RatesTooShortToTimeAreNullAndNamesNotUtf8AreEscaped)
+{
+    // The first writing line Inf and the first reading line NaN, in a file
+    // whose name is not UTF-8.
+    const ScratchDirectory directory;
+    std::string text = read_file(fixture("gcc-1.txt"));
+    for (const auto& [rate, replacement] : {std::pair{"19617.68 Mb/s", "Inf Mb/s"}, std::pair{"35498.67 Mb/s", "NaN Mb/s"}}) {
+        text.replace(text.find(rate), std::string(rate).size(), replacement);
+    }
+    const std::string odd = directory.path + "/odd\xff.txt";
+    write_file(odd, text);
+    const ProgramRun run = run_report({"--json", odd, fixture("gcc-1.txt")});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const Json json = Json::parse(run.out);
+    const Json& vantrel = json["vantrel"];
+    EXPECT_EQ(vantrel["inputs"][0]["name"], directory.path + "/odd\\377.txt");
+    EXPECT_EQ(vantrel["series"][0]["name"], directory.path + "/odd\\377.txt (8Gb per pass)");
+    for (const std::size_t row : {0, 18}) {
+        const Json& figures = vantrel["rows"][row]["series"];
+        EXPECT_EQ(vantrel["rows"][row]["block_kb"], 1) << row;
+        EXPECT_EQ(figures[0]["present"], 1);
+        EXPECT_EQ(figures[0]["finite"], 0);
+        EXPECT_TRUE(figures[0]["rate_mb_per_s"].is_null()) << figures;
+        EXPECT_TRUE(figures[1]["ratio_to_first"].is_null()) << figures;
+        EXPECT_TRUE(figures[1]["verdict"].is_null()) << figures;
+        EXPECT_EQ(figures[1]["rate_mb_per_s"], row == 0 ? 19617.68 : 35498.67);
+    }
+    EXPECT_EQ(vantrel["inputs"][0]["inf_lines"], 1);
+}
+
+TEST(JsonOutput, WhatGoesWithIt)
+{
+    const ScratchDirectory directory;
+    const std::string a = fixture("gcc-1.txt");
+    const std::string try_help = "Try 'vantrel-report --help' for more information.\n";
+    const std::string baseline = directory.path + "/baseline";
+    const struct {
+        std::vector<std::string> arguments;
+        int exit_status;
+        std::string err;
+    } cases[] = {
+        {{"--json", "--csv", a}, 2,
+         "vantrel-report: --json and --csv would both write to standard output: give one of them\n" + try_help},
+        {{"--csv", a, "--json"}, 2,
+         "vantrel-report: --json and --csv would both write to standard output: give one of them\n" + try_help},
+        {{"--json", "--svg", "-", a}, 2,
+         "vantrel-report: --json and --svg - would both write to standard output: give the chart a FILE\n" + try_help},
+        // The baseline is the file it writes, in its own format: no JSON.
+        {{"--fleet", "--baseline", baseline, "--json", a}, 2, "vantrel-report: --json does not go with --baseline\n"},
+        // Nothing is written when an input cannot be read.
+        {{"--json", a, directory.path + "/missing.txt"}, 1,
+         "vantrel-report: cannot open " + directory.path + "/missing.txt: No such file or directory\n"},
+    };
+    for (const auto& [arguments, exit_status, err] : cases) {
+        const ProgramRun run = run_report(arguments);
+        EXPECT_EQ(run.exit_status, exit_status) << arguments.front() << " " << arguments[1];
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with(err)) << run.err;
+    }
+    EXPECT_EQ(file_names(directory.path), std::vector<std::string>{});
+    // With a chart FILE the chart goes there and the JSON to standard
+    // output, for the comparison and the fleet alike.
+    for (const std::vector<std::string>& view : {std::vector<std::string>{a, fixture("latency-1.txt")},
+                                                 std::vector<std::string>{"--fleet", a, fixture("clang-1.txt")}}) {
+        const std::string chart = directory.path + "/chart.svg";
+        std::vector<std::string> arguments{"--json", "--svg", chart};
+        arguments.insert(arguments.end(), view.begin(), view.end());
+        const ProgramRun run = run_report(arguments);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(Json::parse(run.out)["view"], view.front() == "--fleet" ? "fleet" : "comparison");
+        EXPECT_NE(read_file(chart).find("</svg>"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -62,7 +62,8 @@ std::string utf8_text(std::string_view text)
         const std::size_t length = utf8_sequence(text, code);
         if (length == 0) {
             char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned int>(static_cast<unsigned char>(text[0])));
+            std::snprintf(octal, sizeof octal, "\\%03o",
+                          static_cast<unsigned int>(static_cast<unsigned char>(text[0])));
             kept += octal;
             text.remove_prefix(1);
             continue;

@@ -185,12 +185,13 @@ Outcome clobber_refusal(const ReportOptions& options)
     }
     struct stat output { };
     if (fstat(STDOUT_FILENO, &output) == 0 && same_file(chart_file, output)) {
-        return Failure{
-            refusal + "the standard output, where the "
-                + (options.csv ? "CSV goes" : options.json ? "JSON goes" : "table goes")
-                + (options.csv || options.json ? "; give the chart a file of its own"
-                                               : "; give --svg - to write the chart instead"),
-            usage_error_status};
+        return Failure{refusal + "the standard output, where the "
+                           + (options.csv        ? "CSV goes"
+                                  : options.json ? "JSON goes"
+                                                 : "table goes")
+                           + (options.csv || options.json ? "; give the chart a file of its own"
+                                                          : "; give --svg - to write the chart instead"),
+                       usage_error_status};
     }
     if (S_ISREG(chart_file.st_mode) && chart_file.st_size > 0 && !options.force && !holds_a_chart(chart)) {
         return Failure{concat({"--svg ", display_name(chart),
@@ -456,9 +457,9 @@ int write_fleet(const ReportOptions& options, ReadInputs inputs)
         if (options.svg_path && !companion_inputs.empty()) {
             chart = svg_companion_fleet_chart(chart, companions);
         }
-        const JsonObject object = fleet_object(fleet ? &*fleet : nullptr, sweep_inputs,
-                                               companion_inputs.empty() ? nullptr : &companions, companion_inputs,
-                                               options.tolerance_percent);
+        const JsonObject object
+            = fleet_object(fleet ? &*fleet : nullptr, sweep_inputs, companion_inputs.empty() ? nullptr : &companions,
+                           companion_inputs, options.tolerance_percent);
         return write_outputs(options, chart, json_line(object, isatty(STDOUT_FILENO) != 0));
     }
     if (!companion_inputs.empty()) {

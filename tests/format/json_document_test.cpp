@@ -13,8 +13,9 @@ TEST(JsonDocument, EnvelopeOpensTheObjectInOrder)
 {
     JsonObject object = json_envelope("vantrel report", 3, "vantrel-report");
     object["figure"] = 1;
-    EXPECT_EQ(json_line(object), "{\"format\":\"vantrel report\",\"version\":3,\"program\":\"vantrel-report\","
-                                 "\"figure\":1}\n");
+    EXPECT_EQ(json_line(object),
+              "{\"format\":\"vantrel report\",\"version\":3,\"program\":\"vantrel-report\","
+              "\"figure\":1}\n");
 }
 
 TEST(JsonDocument, NumbersThatAreNotFiniteAreNull)

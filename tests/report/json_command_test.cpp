@@ -93,7 +93,8 @@ void expect_vantrel_rows(const std::string& table, const Json& vantrel)
             // Inf and NaN are null: JSON has neither.
             EXPECT_TRUE(figure["rate_mb_per_s"].is_null() ? rate == "-" || rate == "Inf" || rate == "NaN"
                                                           : shown_rate(figure["rate_mb_per_s"]) == rate)
-                << rows[index] << "\n" << figure;
+                << rows[index] << "\n"
+                << figure;
             at += 2; // past the clock, or the group's spread
             if (repeats) {
                 const std::size_t runs = vantrel["series"][series]["inputs"].size();
@@ -176,8 +177,11 @@ void expect_companion_rows(const std::string& table, const Json& companion)
     const bool scaling = program == "vantrel-bandwidth --cores";
     const std::size_t from = table.find(program + (scaling ? ":" : ": "));
     ASSERT_NE(from, std::string::npos) << program << "\n" << table;
-    const std::vector<std::string> rows
-        = table_after(table, latency ? "pages" : scaling ? "level, operation" : "operation", from);
+    const std::vector<std::string> rows = table_after(table,
+                                                      latency       ? "pages"
+                                                          : scaling ? "level, operation"
+                                                                    : "operation",
+                                                      from);
     ASSERT_EQ(rows.size(), companion["rows"].size()) << table;
     bool any_huge = false;
     for (const Json& row : companion["rows"]) {
@@ -197,7 +201,8 @@ void expect_companion_rows(const std::string& table, const Json& companion)
         for (std::size_t series = 0; series < row["series"].size(); ++series) {
             const Json& figure = row["series"][series];
             ASSERT_LT(at, cells.size()) << rows[index];
-            EXPECT_EQ(cells[at], figure["median"].is_null() ? "-" : fixed_text(figure["median"].get<double>(), latency ? 3 : 1))
+            EXPECT_EQ(cells[at],
+                      figure["median"].is_null() ? "-" : fixed_text(figure["median"].get<double>(), latency ? 3 : 1))
                 << rows[index];
             at += 4 + (latency && any_huge ? 1 : 0) + (repeats ? 1 : 0);
             if (series != 0) {
@@ -234,13 +239,15 @@ void expect_fleet_rows(const std::vector<std::string>& rows, const Json& fleet, 
         EXPECT_EQ(member["single_run"], member["runs"] == 1);
         for (std::size_t index = 0; index < columns.size(); ++index) {
             const Json& figure = member["figures"][index];
-            EXPECT_EQ(cells[1 + index], figure.is_null() ? "-"
-                                                         : shown(columns[index], figure[fields.figure])
-                              + (figure["slow"] == true ? "<" : ""))
+            EXPECT_EQ(cells[1 + index],
+                      figure.is_null()
+                          ? "-"
+                          : shown(columns[index], figure[fields.figure]) + (figure["slow"] == true ? "<" : ""))
                 << line;
         }
     }
-    for (const auto& [row, field] : {std::pair{fields.median_row, fields.median}, std::pair{"threshold", fields.threshold}}) {
+    for (const auto& [row, field] :
+         {std::pair{fields.median_row, fields.median}, std::pair{"threshold", fields.threshold}}) {
         const std::vector<std::string> cells = words(line_of(rows, row).substr(std::string(row).size()));
         ASSERT_EQ(cells.size(), columns.size()) << row;
         for (std::size_t index = 0; index < columns.size(); ++index) {
@@ -318,12 +325,16 @@ TEST(JsonOutput, EveryViewGivesTheTablesFiguresVerdictsAndMarks)
          {"--repeats=3", fixture("gcc-1.txt"), fixture("gcc-2.txt"), fixture("gcc-3.txt"), fixture("clang-1.txt"),
           fixture("clang-2.txt"), fixture("clang-3.txt")}},
         {"one run's levels", {fixture("gcc-1.txt")}},
-        {"alternated pairs", [&] {
+        {"alternated pairs",
+         [&] {
              std::vector<std::string> arguments{"--repeats=3"};
-             for (const std::string& path :
-                  copies_in(directory.path, {{"x-a-1", "gcc-1", ""}, {"x-a-2", "gcc-2", ""}, {"x-a-3", "gcc-3", ""},
-                                             {"x-b-1", "clang-1", ""}, {"x-b-2", "clang-2", ""},
-                                             {"x-b-3", "clang-3", ""}})) {
+             for (const std::string& path : copies_in(directory.path,
+                                                      {{"x-a-1", "gcc-1", ""},
+                                                       {"x-a-2", "gcc-2", ""},
+                                                       {"x-a-3", "gcc-3", ""},
+                                                       {"x-b-1", "clang-1", ""},
+                                                       {"x-b-2", "clang-2", ""},
+                                                       {"x-b-3", "clang-3", ""}})) {
                  arguments.push_back(path);
              }
              return arguments;
@@ -332,19 +343,23 @@ TEST(JsonOutput, EveryViewGivesTheTablesFiguresVerdictsAndMarks)
         {"latency and bandwidth beside vantrel",
          {fixture("gcc-1.txt"), fixture("latency-1.txt"), fixture("latency-2.txt"), fixture("bandwidth-1.txt"),
           fixture("bandwidth-2.txt")}},
-        {"a disturbed latency run", copies_in(directory.path, {{"l1", "latency-1", ""}, {"l2", "latency-2", disturbed}})},
+        {"a disturbed latency run",
+         copies_in(directory.path, {{"l1", "latency-1", ""}, {"l2", "latency-2", disturbed}})},
         {"all cores twice", {fixture("cores-1.txt"), fixture("cores-1.txt")}},
-        {"a fleet of hosts", [&] {
+        {"a fleet of hosts",
+         [&] {
              std::vector<std::string> arguments{"--fleet"};
              arguments.insert(arguments.end(), fleet.begin(), fleet.end());
              return arguments;
          }()},
-        {"a fleet of one host's cpus", [&] {
+        {"a fleet of one host's cpus",
+         [&] {
              std::vector<std::string> arguments{"--fleet"};
              arguments.insert(arguments.end(), cpus.begin(), cpus.end());
              return arguments;
          }()},
-        {"the companions' fleet", [&] {
+        {"the companions' fleet",
+         [&] {
              std::vector<std::string> arguments{"--fleet"};
              for (const std::string& path : copies_in(directory.path, companion_hosts)) {
                  arguments.push_back(path);
@@ -398,7 +413,8 @@ TEST(JsonOutput, RatesTooShortToTimeAreNullAndNamesNotUtf8AreEscaped)
     // whose name is not UTF-8.
     const ScratchDirectory directory;
     std::string text = read_file(fixture("gcc-1.txt"));
-    for (const auto& [rate, replacement] : {std::pair{"19617.68 Mb/s", "Inf Mb/s"}, std::pair{"35498.67 Mb/s", "NaN Mb/s"}}) {
+    for (const auto& [rate, replacement] :
+         {std::pair{"19617.68 Mb/s", "Inf Mb/s"}, std::pair{"35498.67 Mb/s", "NaN Mb/s"}}) {
         text.replace(text.find(rate), std::string(rate).size(), replacement);
     }
     const std::string odd = directory.path + "/odd\xff.txt";
@@ -409,7 +425,7 @@ TEST(JsonOutput, RatesTooShortToTimeAreNullAndNamesNotUtf8AreEscaped)
     const Json& vantrel = json["vantrel"];
     EXPECT_EQ(vantrel["inputs"][0]["name"], directory.path + "/odd\\377.txt");
     EXPECT_EQ(vantrel["series"][0]["name"], directory.path + "/odd\\377.txt (8Gb per pass)");
-    for (const std::size_t row : {0, 18}) {
+    for (const std::size_t row : {std::size_t{0}, std::size_t{18}}) { // FIXsweep writing and reading at 1 KiB
         const Json& figures = vantrel["rows"][row]["series"];
         EXPECT_EQ(vantrel["rows"][row]["block_kb"], 1) << row;
         EXPECT_EQ(figures[0]["present"], 1);
@@ -433,16 +449,20 @@ TEST(JsonOutput, WhatGoesWithIt)
         int exit_status;
         std::string err;
     } cases[] = {
-        {{"--json", "--csv", a}, 2,
+        {{"--json", "--csv", a},
+         2,
          "vantrel-report: --json and --csv would both write to standard output: give one of them\n" + try_help},
-        {{"--csv", a, "--json"}, 2,
+        {{"--csv", a, "--json"},
+         2,
          "vantrel-report: --json and --csv would both write to standard output: give one of them\n" + try_help},
-        {{"--json", "--svg", "-", a}, 2,
+        {{"--json", "--svg", "-", a},
+         2,
          "vantrel-report: --json and --svg - would both write to standard output: give the chart a FILE\n" + try_help},
         // The baseline is the file it writes, in its own format: no JSON.
         {{"--fleet", "--baseline", baseline, "--json", a}, 2, "vantrel-report: --json does not go with --baseline\n"},
         // Nothing is written when an input cannot be read.
-        {{"--json", a, directory.path + "/missing.txt"}, 1,
+        {{"--json", a, directory.path + "/missing.txt"},
+         1,
          "vantrel-report: cannot open " + directory.path + "/missing.txt: No such file or directory\n"},
     };
     for (const auto& [arguments, exit_status, err] : cases) {

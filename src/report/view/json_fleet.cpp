@@ -28,8 +28,8 @@ JsonObject member_head(const std::string& name, const std::vector<std::size_t>& 
     object["runs"] = indices.size();
     object["single_run"] = indices.size() == 1;
     object["inputs"] = runs_json(indices, places);
-    object["disturbed"] = std::any_of(indices.begin(), indices.end(),
-                                      [&](std::size_t index) { return places[index]->disturbed; });
+    object["disturbed"]
+        = std::any_of(indices.begin(), indices.end(), [&](std::size_t index) { return places[index]->disturbed; });
     return object;
 }
 
@@ -42,6 +42,7 @@ JsonObject threshold_json(double threshold)
 JsonObject sweep_fleet_json(const Fleet& fleet, const std::vector<FleetInput>& inputs)
 {
     std::vector<const FleetInput*> places;
+    places.reserve(inputs.size());
     for (const FleetInput& input : inputs) {
         places.push_back(&input);
     }
@@ -93,6 +94,7 @@ JsonObject sweep_fleet_json(const Fleet& fleet, const std::vector<FleetInput>& i
 JsonObject companion_fleet_json(const CompanionFleet& fleet, const std::vector<CompanionFleetInput>& inputs)
 {
     std::vector<const FleetInput*> places;
+    places.reserve(inputs.size());
     for (const CompanionFleetInput& input : inputs) {
         places.push_back(&input.place);
     }

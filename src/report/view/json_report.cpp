@@ -106,8 +106,8 @@ JsonObject vantrel_levels_json(const ComparedSeries& series)
             one["operation"] = operation_name(sweep.operation);
             one["blocks_kb"] = sweep.blocks_kb;
             one["rate_mb_per_s"] = sweep.rate ? json_number(sweep.rate->rate_mb_per_s) : nullptr;
-            one["gigabytes_per_second"] = sweep.rate ? json_number(gigabytes_per_second(sweep.rate->rate_mb_per_s))
-                                                     : nullptr;
+            one["gigabytes_per_second"]
+                = sweep.rate ? json_number(gigabytes_per_second(sweep.rate->rate_mb_per_s)) : nullptr;
             one["low_mb_per_s"] = sweep.rate ? json_number(sweep.rate->band.low_mb_per_s) : nullptr;
             one["high_mb_per_s"] = sweep.rate ? json_number(sweep.rate->band.high_mb_per_s) : nullptr;
             one["spread_percent"] = json_number(sweep.spread_percent);
@@ -306,7 +306,8 @@ JsonObject companion_json(const CompanionComparison& comparison)
         JsonObject input;
         input["name"] = comparison.runs[index].name;
         input["label"] = comparison.labels[index];
-        input["width"] = comparison.runs[index].width.empty() ? JsonObject(nullptr) : JsonObject(comparison.runs[index].width);
+        input["width"]
+            = comparison.runs[index].width.empty() ? JsonObject(nullptr) : JsonObject(comparison.runs[index].width);
         input["machine"] = machine_json(comparison.machines[index]);
         inputs.push_back(std::move(input));
     }
@@ -352,7 +353,8 @@ JsonObject machine_json(const std::optional<MachineFacts>& machine)
     if (!machine) {
         return nullptr;
     }
-    const auto text_or_null = [](const std::string& text) { return text.empty() ? JsonObject(nullptr) : JsonObject(text); };
+    const auto text_or_null
+        = [](const std::string& text) { return text.empty() ? JsonObject(nullptr) : JsonObject(text); };
     JsonObject object;
     object["host"] = text_or_null(machine->host);
     object["cpu_model"] = text_or_null(machine->cpu_model);

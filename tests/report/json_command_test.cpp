@@ -3,6 +3,7 @@
 // shows, for each view; and what --json refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -484,6 +485,28 @@ TEST(JsonOutput, WhatGoesWithIt)
         EXPECT_EQ(Json::parse(run.out)["view"], view.front() == "--fleet" ? "fleet" : "comparison");
         EXPECT_NE(read_file(chart).find("</svg>"), std::string::npos);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(JsonOutput, OnATerminalEveryCharacterPastAsciiIsAnEscape)
+{
+    // A name with an accent and a right-to-left override, which would
+    // reorder what a terminal shows after it.
+    const ScratchDirectory directory;
+    const std::string name = directory.path + "/caf\xc3\xa9\xe2\x80\xae.txt";
+    write_file(name, read_file(fixture("gcc-1.txt")));
+    RunSetup setup;
+    setup.output = Sink::terminal;
+    const ProgramRun run = run_report({"--json", name}, setup);
+    ASSERT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_EQ(
+        std::count_if(run.out.begin(), run.out.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; }), 0)
+        << run.out;
+    EXPECT_NE(run.out.find("caf\\u00e9\\u202e.txt"), std::string::npos) << run.out;
+    EXPECT_EQ(Json::parse(run.out)["vantrel"]["inputs"][0]["name"], name);
 }
 
 } // namespace

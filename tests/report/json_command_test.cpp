@@ -510,3 +510,47 @@ TEST(JsonOutput, OnATerminalEveryCharacterPastAsciiIsAnEscape)
 }
 
 } // namespace
+
+namespace {
+
+TEST(JsonOutput, AFleetMemberSaysItsRunsAndWhichWereDisturbed)
+{
+    const ScratchDirectory directory;
+    const std::string disturbed = "noise: disturbed by other work\n";
+    std::vector<std::string> arguments{"--fleet", "--json"};
+    for (const std::string& path : copies_in(directory.path,
+                                             {{"n1-1", "gcc-1", "host: n1\n"},
+                                              {"n2-1", "gcc-1", "host: n2\n" + disturbed},
+                                              {"n3-1", "gcc-1", "host: n3\n"},
+                                              {"n3-2", "gcc-2", "host: n3\n"},
+                                              {"l2-1", "latency-1", "host: n2\n" + disturbed}})) {
+        arguments.push_back(path);
+    }
+    const ProgramRun run = run_report(arguments);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const Json json = Json::parse(run.out);
+    const Json& members = json["fleet"]["members"];
+    ASSERT_EQ(members.size(), 3U) << members;
+    const struct {
+        std::string name;
+        int runs;
+        bool disturbed;
+    } expected[] = {{"n1", 1, false}, {"n2", 1, true}, {"n3", 2, false}};
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        const Json& member = members[index];
+        EXPECT_EQ(member["name"], expected[index].name);
+        EXPECT_EQ(member["runs"], expected[index].runs);
+        EXPECT_EQ(member["single_run"], expected[index].runs == 1);
+        EXPECT_EQ(member["disturbed"], expected[index].disturbed);
+        EXPECT_EQ(member["inputs"].size(), static_cast<std::size_t>(expected[index].runs));
+        EXPECT_EQ(member["inputs"][0]["disturbed"], expected[index].disturbed);
+    }
+    // The latency run is the companions' fleet's, disturbed as its machine file says.
+    const Json& companions = json["companion_fleet"]["members"];
+    ASSERT_EQ(companions.size(), 1U) << json["companion_fleet"];
+    EXPECT_EQ(companions[0]["name"], "n2");
+    EXPECT_EQ(companions[0]["inputs"][0]["label"], directory.path + "/l2-1.txt");
+    EXPECT_EQ(companions[0]["disturbed"], true);
+}
+
+} // namespace

@@ -215,6 +215,45 @@ void expect_companion_rows(const std::string& table, const Json& companion)
     }
 }
 
+// Whether a line of `text` from `from` on holds every one of `parts` as a word.
+bool some_line_has(const std::string& text, std::size_t from, const std::vector<std::string>& parts)
+{
+    for (const std::string& line : lines_of(text.substr(std::min(from, text.size())))) {
+        const std::vector<std::string> found = words(line);
+        if (std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
+                return std::find(found.begin(), found.end(), part) != found.end();
+            })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Each companion level's figure in the per-level summary: the family's
+// when two programs have levels, else the companion's own.
+void expect_companion_levels(const std::string& table, const Json& companion)
+{
+    const bool latency = companion["program"] == "vantrel-latency";
+    const std::size_t family = table.find("Each level as every program measured it");
+    const std::size_t from = family != std::string::npos
+        ? family
+        : table.find(latency ? "Latency per cache level" : "Bandwidth per cache level");
+    for (const Json& series : companion["series"]) {
+        for (const Json& level : series["levels"]) {
+            const std::string value = fixed_text(level["value"].get<double>(), latency ? 3 : 1);
+            EXPECT_TRUE(some_line_has(table, from, {level["kind"], value})) << level << "\n" << table.substr(from);
+        }
+        if (series.contains("all_core") && family != std::string::npos) {
+            for (const Json& most : series["all_core"]) {
+                EXPECT_TRUE(some_line_has(
+                    table, family,
+                    {std::to_string(most["cores"].get<int>()), fixed_text(most["median"].get<double>(), 1)}))
+                    << most;
+            }
+        }
+    }
+}
+
 // The names of the members' figure and of the fleet's median and
 // threshold in one fleet's objects.
 struct FleetFields {
@@ -341,9 +380,9 @@ TEST(JsonOutput, EveryViewGivesTheTablesFiguresVerdictsAndMarks)
              return arguments;
          }()},
         {"a disturbed input", copies_in(directory.path, {{"quiet", "gcc-1", ""}, {"busy", "clang-1", disturbed}})},
-        {"latency and bandwidth beside vantrel",
+        {"every program beside vantrel",
          {fixture("gcc-1.txt"), fixture("latency-1.txt"), fixture("latency-2.txt"), fixture("bandwidth-1.txt"),
-          fixture("bandwidth-2.txt")}},
+          fixture("bandwidth-2.txt"), fixture("cores-1.txt")}},
         {"a disturbed latency run",
          copies_in(directory.path, {{"l1", "latency-1", ""}, {"l2", "latency-2", disturbed}})},
         {"all cores twice", {fixture("cores-1.txt"), fixture("cores-1.txt")}},
@@ -400,6 +439,7 @@ TEST(JsonOutput, EveryViewGivesTheTablesFiguresVerdictsAndMarks)
         }
         for (const Json& companion : json["companions"]) {
             expect_companion_rows(table.out, companion);
+            expect_companion_levels(table.out, companion);
         }
     }
 }

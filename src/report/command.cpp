@@ -450,7 +450,7 @@ int write_fleet(const ReportOptions& options, ReadInputs inputs)
     std::optional<Fleet> fleet;
     if (!sweep_inputs.empty()) {
         fleet = build_fleet(sweep_inputs, options.tolerance_percent);
-        text = options.csv ? fleet_csv_text(*fleet) : fleet_table_text(*fleet);
+        text = options.json ? "" : options.csv ? fleet_csv_text(*fleet) : fleet_table_text(*fleet);
         chart = options.svg_path ? svg_fleet_chart(*fleet) : "";
     }
     if (options.json) {

@@ -14,7 +14,8 @@
 #   made), each figure's median as measured and how often it was named slow
 #   and judged or slow beside other work, the other work seen beside each
 #   run, the one-minute load average before each check, and the time per
-#   check (median, lowest, highest).
+#   check (median, lowest, highest). CHECK_CPU names the check's one-core
+#   CPU (default: the last one allowed, as the check chooses it).
 set -uo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 4 ]; then
@@ -51,12 +52,12 @@ trap 'exit 1' INT TERM HUP
 # The check's one-core CPU, as it chooses it: the last one allowed.
 allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
 last=${allowed##*,}
-check_cpu=${last##*-}
+check_cpu=${CHECK_CPU:-${last##*-}}
 others=$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != $check_cpu))")
 
 echo "== survey: $survey_runs check runs as hosts, $(date -u +%FT%TZ), load $(cut -d' ' -f1-3 /proc/loadavg)"
 for k in $(seq 1 "$survey_runs"); do
-  "$record" --check-figures "$tmp/figures-$k" 2>>"$tmp/survey.err" || {
+  "$record" --check-figures "$tmp/figures-$k" --cpu "$check_cpu" 2>>"$tmp/survey.err" || {
     echo "$0: survey run $k failed:" >&2
     cat "$tmp/survey.err" >&2
     exit 1
@@ -75,7 +76,7 @@ run_checks() {
   for k in $(seq 1 "$count"); do
     load=$(cut -d' ' -f1 /proc/loadavg)
     start=$(date +%s.%N)
-    "$record" --check "$tmp/baseline" --json >"$tmp/$label.one" 2>"$tmp/$label.err"
+    "$record" --check "$tmp/baseline" --cpu "$check_cpu" --json >"$tmp/$label.one" 2>"$tmp/$label.err"
     status=$?
     end=$(date +%s.%N)
     # A check that printed no object (ended by a signal) still counts.

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "format/json_document.h"
 #include "support/text.h"
 
 namespace {
@@ -406,9 +407,7 @@ std::string check_json(const CheckOutcome& outcome)
         run["unseen"] = text_or_null(seen.unseen);
         runs.push_back(std::move(run));
     }
-    nlohmann::ordered_json object;
-    object["format"] = "vantrel check";
-    object["version"] = check_json_version;
+    nlohmann::ordered_json object = json_envelope("vantrel check", check_json_version, "vantrel-record");
     object["host"] = text_or_null(outcome.host);
     object["verdict"] = verdict_name(outcome.verdict);
     object["exit_status"] = verdict_exit_status(outcome.verdict);
@@ -419,8 +418,8 @@ std::string check_json(const CheckOutcome& outcome)
     object["figures"] = std::move(figures);
     object["runs"] = std::move(runs);
     // Bytes that are not UTF-8 (a host name is whatever the system says)
-    // are replaced, never a reason to fail.
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    // are escaped, never a reason to fail.
+    return json_line(object);
 }
 
 std::string check_prometheus_text(const CheckOutcome& outcome)

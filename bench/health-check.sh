@@ -15,7 +15,8 @@
 #   and judged or slow beside other work, the other work seen beside each
 #   run, the one-minute load average before each check, and the time per
 #   check (median, lowest, highest). CHECK_CPU names the check's one-core
-#   CPU (default: the last one allowed, as the check chooses it).
+#   CPU (default: the last one allowed, as the check chooses it), HOG_CPUS
+#   the hog's (default: every other allowed CPU).
 set -uo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 4 ]; then
@@ -54,6 +55,8 @@ allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
 last=${allowed##*,}
 check_cpu=${CHECK_CPU:-${last##*-}}
 others=$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != $check_cpu))")
+# HOG_CPUS names the hog's CPUs instead (another benchmark's CPU left out).
+others=${HOG_CPUS:-$others}
 
 echo "== survey: $survey_runs check runs as hosts, $(date -u +%FT%TZ), load $(cut -d' ' -f1-3 /proc/loadavg)"
 for k in $(seq 1 "$survey_runs"); do
@@ -131,6 +134,6 @@ EOF
 run_checks "$checks" "healthy machine"
 
 echo "== memory hog: stress-ng --stream on cpus $others (the check's one-core cpu $check_cpu left free)"
-taskset -c "$others" stress-ng --stream "$(($(nproc) - 1))" --timeout 0 >/dev/null 2>&1 &
+taskset -c "$others" stress-ng --stream "$(taskset -c "$others" nproc)" --timeout 0 >/dev/null 2>&1 &
 hog=$!
 run_checks "$hog_checks" "beside the hog"

@@ -2,6 +2,52 @@
 // cannot be used. Pure; it never asks the system anything.
 #include "record/cpus.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr double percent = 100;
+
+std::uint64_t interrupts_of(const InterruptCounts& interrupts, std::uint32_t cpu)
+{
+    const auto found = interrupts.find(cpu);
+    return found == interrupts.end() ? 0 : found->second;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> cpu_away_from_interrupts(const CpuSet& candidates, const InterruptCounts& interrupts)
+{
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    const bool known = std::all_of(candidates.begin(), candidates.end(),
+                                   [&](std::uint32_t cpu) { return interrupts.contains(cpu); });
+    if (!known || candidates.size() == 1) {
+        return *candidates.rbegin();
+    }
+    std::vector<std::uint64_t> counts;
+    for (const std::uint32_t cpu : candidates) {
+        counts.push_back(interrupts_of(interrupts, cpu));
+    }
+    std::sort(counts.begin(), counts.end());
+    const std::uint64_t most = counts.back();
+    const double median = static_cast<double>(counts[(counts.size() - 1) / 2]);
+    const double busy_above = median * (1 + busy_interrupts_percent / percent);
+    const auto busy = [&](std::uint32_t cpu) {
+        const std::uint64_t count = interrupts_of(interrupts, cpu);
+        return count == most || static_cast<double>(count) > busy_above;
+    };
+    for (auto at = candidates.rbegin(); at != candidates.rend(); ++at) {
+        if (!busy(*at)) {
+            return *at;
+        }
+    }
+    // Every candidate took the most (all alike): the last.
+    return *candidates.rbegin();
+}
+
 Result<std::uint32_t> choose_cpu(std::optional<std::uint32_t> requested, const CpuFacts& facts)
 {
     if (requested) {
@@ -20,10 +66,14 @@ Result<std::uint32_t> choose_cpu(std::optional<std::uint32_t> requested, const C
         }
         return {cpu, {}};
     }
-    for (auto at = facts.allowed.rbegin(); at != facts.allowed.rend(); ++at) {
-        if (!facts.online || facts.online->count(*at) != 0) {
-            return {*at, {}};
+    CpuSet usable;
+    for (const std::uint32_t cpu : facts.allowed) {
+        if (!facts.online || facts.online->count(cpu) != 0) {
+            usable.insert(cpu);
         }
+    }
+    if (const std::optional<std::uint32_t> cpu = cpu_away_from_interrupts(usable, facts.interrupts)) {
+        return {*cpu, {}};
     }
     return {std::nullopt, {"no online CPU is among the CPUs this process may use"}};
 }

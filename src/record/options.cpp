@@ -85,8 +85,9 @@ Outcome take_side_b(RecordOptions& options)
             ? Outcome{}
             : usage_failure("--vantrel-b names side b's vantrel of --alternate; give --alternate too");
     }
-    if (options.every_cpu) {
-        return usage_failure("--alternate runs two sides in turn on one CPU; it cannot be given with --every-cpu");
+    if (options.every_cpu || options.every_socket) {
+        return usage_failure("--alternate runs two sides in turn on one CPU; it cannot be given with "
+                             + std::string(options.every_cpu ? "--every-cpu" : "--every-socket"));
     }
     std::vector<std::string>& words = options.vantrel_words;
     const auto versus = std::find(words.begin(), words.end(), versus_word);
@@ -119,6 +120,10 @@ Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::
     options.vantrel_words.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
     if (options.every_cpu && options.cpu) {
         return usage_failure("--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
+    }
+    if (options.every_socket && (options.cpu || options.every_cpu)) {
+        return usage_failure("--every-socket chooses one CPU of each socket; it cannot be given with "
+                             + std::string(options.cpu ? "--cpu" : "--every-cpu"));
     }
     if (options.alternate && options.program != Program::vantrel) {
         return usage_failure("--alternate records two builds or option sets of vantrel; it cannot be given with "
@@ -154,8 +159,12 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
             options.version = true;
             return reading;
         }
-        if (word == "--force" || word == "--every-cpu" || word == "--alternate") {
-            (word == "--force" ? options.force : word == "--every-cpu" ? options.every_cpu : options.alternate) = true;
+        if (word == "--force" || word == "--every-cpu" || word == "--every-socket" || word == "--alternate") {
+            (word == "--force"          ? options.force
+                 : word == "--every-cpu"    ? options.every_cpu
+                 : word == "--every-socket" ? options.every_socket
+                                            : options.alternate)
+                = true;
             ++at;
             continue;
         }

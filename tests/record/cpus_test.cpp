@@ -1,5 +1,6 @@
 // The choice of the CPU a run is pinned to, from the system's lists of
-// CPUs: the last usable one by default, and why a requested one is refused.
+// CPUs and their interrupts: the last usable one away from the interrupts by
+// default, and why a requested one is refused.
 #include <gtest/gtest.h>
 
 #include "record/cpus.h"
@@ -8,7 +9,7 @@ namespace {
 
 TEST(CpuChoice, TakesTheLastUsableCpuOrRefusesAnImpossibleOne)
 {
-    const CpuFacts facts{CpuSet{0, 1, 2, 3, 4, 5, 6, 7}, CpuSet{0, 1, 2, 3, 4, 5, 7}, CpuSet{0, 1, 2, 3, 4, 5, 6}};
+    const CpuFacts facts{CpuSet{0, 1, 2, 3, 4, 5, 6, 7}, CpuSet{0, 1, 2, 3, 4, 5, 7}, CpuSet{0, 1, 2, 3, 4, 5, 6}, {}};
     // 7 is not allowed and 6 is offline: 5 is the last one both.
     EXPECT_EQ(choose_cpu(std::nullopt, facts).value, 5U);
     EXPECT_EQ(choose_cpu(2, facts).value, 2U);
@@ -23,9 +24,42 @@ TEST(CpuChoice, TakesTheLastUsableCpuOrRefusesAnImpossibleOne)
         EXPECT_EQ(choice.failure.message, refusal);
     }
     // Without the system's lists, what the process may use decides.
-    EXPECT_EQ(choose_cpu(std::nullopt, CpuFacts{std::nullopt, std::nullopt, CpuSet{1, 3}}).value, 3U);
-    EXPECT_EQ(choose_cpu(std::nullopt, CpuFacts{std::nullopt, CpuSet{0}, CpuSet{1}}).failure.message,
+    EXPECT_EQ(choose_cpu(std::nullopt, CpuFacts{std::nullopt, std::nullopt, CpuSet{1, 3}, {}}).value, 3U);
+    EXPECT_EQ(choose_cpu(std::nullopt, CpuFacts{std::nullopt, CpuSet{0}, CpuSet{1}, {}}).failure.message,
               "no online CPU is among the CPUs this process may use");
+}
+
+struct InterruptCase {
+    const char* what;
+    CpuSet candidates;
+    InterruptCounts interrupts;
+    std::optional<std::uint32_t> chosen;
+};
+
+TEST(CpuChoice, PassesOverTheCpusThatServeTheInterrupts)
+{
+    const InterruptCase cases[] = {
+        {"the last CPU took the most (a network card's queue): the one before", {0, 1, 2, 3},
+         {{0, 1000}, {1, 1000}, {2, 1001}, {3, 5000}}, 2},
+        {"CPU 0 clearly busiest, the last one just under it: both passed over", {0, 1, 2, 3},
+         {{0, 3000}, {1, 1000}, {2, 1000}, {3, 2000}}, 2},
+        // The timer's even share: 5 % above the median is no one's interrupts.
+        {"only the one that took the most among near equals", {0, 1, 2, 3},
+         {{0, 1000}, {1, 1000}, {2, 1050}, {3, 1020}}, 3},
+        {"all alike: the last", {4, 5, 6}, {{4, 10}, {5, 10}, {6, 10}}, 6},
+        {"one candidate, busy or not", {7}, {{6, 0}, {7, 9000}}, 7},
+        {"a candidate the table does not count: the interrupts are not known", {0, 1}, {{0, 5}}, 1},
+        {"no interrupts known: the last", {0, 1, 2}, {}, 2},
+        {"no candidate", {}, {{0, 1}}, std::nullopt},
+    };
+    for (const InterruptCase& c : cases) {
+        EXPECT_EQ(cpu_away_from_interrupts(c.candidates, c.interrupts), c.chosen) << c.what;
+    }
+    // The default choice is made so among the usable CPUs only: the busy
+    // CPU 3 is not allowed, so CPU 2 is the last and took the most.
+    const CpuFacts facts{std::nullopt, CpuSet{0, 1, 2, 3}, CpuSet{0, 1, 2}, {{0, 10}, {1, 10}, {2, 11}, {3, 99}}};
+    EXPECT_EQ(choose_cpu(std::nullopt, facts).value, 1U);
+    EXPECT_EQ(choose_cpu(2, facts).value, 2U); // a request is never moved
 }
 
 } // namespace

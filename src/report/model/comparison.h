@@ -191,8 +191,9 @@ struct ComparedSeries {
     // pair by pair (the number of pairs, 0 when not alternated).
     bool recorded_apart = false;
     std::size_t alternate_pairs = 0;
-    // Alternated: the pairs' pooled standard deviation of log ratio, as a
-    // percentage of rate; none with fewer than two pairs to a row.
+    // Alternated: the widest of the pairs' standard deviations of log ratio
+    // pooled over a sweep's operation or a kernel benchmark, as a percentage
+    // of rate; none with fewer than two pairs to a row.
     std::optional<double> pair_deviation_percent = std::nullopt;
     // Against the first series: the rows of each verdict.
     std::size_t faster_rows = 0;

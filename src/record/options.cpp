@@ -159,12 +159,17 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
             options.version = true;
             return reading;
         }
-        if (word == "--force" || word == "--every-cpu" || word == "--every-socket" || word == "--alternate") {
-            (word == "--force"          ? options.force
-                 : word == "--every-cpu"    ? options.every_cpu
-                 : word == "--every-socket" ? options.every_socket
-                                            : options.alternate)
-                = true;
+        // The options without a value, each the flag it sets.
+        const std::pair<std::string_view, bool*> flags[] = {
+            {"--force", &options.force},
+            {"--every-cpu", &options.every_cpu},
+            {"--every-socket", &options.every_socket},
+            {"--alternate", &options.alternate},
+        };
+        const auto flag
+            = std::find_if(std::begin(flags), std::end(flags), [&](const auto& named) { return named.first == word; });
+        if (flag != std::end(flags)) {
+            *flag->second = true;
             ++at;
             continue;
         }

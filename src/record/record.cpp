@@ -451,9 +451,9 @@ RecordExit run_record(int count, const char* const words[], const SystemRoots& r
             }
         }
     }
-    const SavedKind kind = options.alternate ? SavedKind::alternated
+    const SavedKind kind = options.alternate        ? SavedKind::alternated
         : options.every_cpu || options.every_socket ? SavedKind::every_cpu
-                                             : SavedKind::one_cpu;
+                                                    : SavedKind::one_cpu;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     report_error(program_name, recording_finished(recording.saved_outputs, kind, options.runs, took.count()));
     return exit_with(0);

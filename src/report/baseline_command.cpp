@@ -177,10 +177,11 @@ int run_baseline(const std::vector<std::string>& words)
         samples.push_back(*sample.value);
     }
     if (samples.empty()) {
-        return reported(program_name, {format("none of the %zu files is a figures file: the survey recipe saves them as "
-                                    "DIR/survey-NODE-K.figures, `vantrel-record --check-figures FILE` one",
-                                    options.inputs.size()),
-                             usage_error_status});
+        return reported(program_name,
+                        {format("none of the %zu files is a figures file: the survey recipe saves them as "
+                                "DIR/survey-NODE-K.figures, `vantrel-record --check-figures FILE` one",
+                                options.inputs.size()),
+                         usage_error_status});
     }
     const SurveyBaseline survey = baseline_of_samples(samples, options.tolerance_percent);
     const Baseline& baseline = survey.baseline;

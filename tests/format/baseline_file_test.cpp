@@ -341,8 +341,10 @@ TEST(FiguresFile, ABaselineHasOneEntryPerKindOfHardware)
     EXPECT_EQ(baseline.entries[1].figures.at(CheckFigure::memory_read), (FigureBaseline{20, 18, 1}));
 
     // The runs of one host stand in for hosts, each its own.
-    const Baseline one_host = baseline_of_samples(
-        {sample("n", epyc(), 18, 90), sample("n", epyc(), 20, 90), sample("n", epyc(), 22, 90)}, 5).baseline;
+    const Baseline one_host
+        = baseline_of_samples({sample("n", epyc(), 18, 90), sample("n", epyc(), 20, 90), sample("n", epyc(), 22, 90)},
+                              5)
+              .baseline;
     ASSERT_EQ(one_host.entries.size(), 1U);
     EXPECT_EQ(one_host.entries[0].figures.at(CheckFigure::memory_read).hosts, 3U);
     EXPECT_DOUBLE_EQ(one_host.entries[0].figures.at(CheckFigure::memory_read).median, 20);

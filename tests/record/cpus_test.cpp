@@ -39,13 +39,19 @@ struct InterruptCase {
 TEST(CpuChoice, PassesOverTheCpusThatServeTheInterrupts)
 {
     const InterruptCase cases[] = {
-        {"the last CPU took the most (a network card's queue): the one before", {0, 1, 2, 3},
-         {{0, 1000}, {1, 1000}, {2, 1001}, {3, 5000}}, 2},
-        {"CPU 0 clearly busiest, the last one just under it: both passed over", {0, 1, 2, 3},
-         {{0, 3000}, {1, 1000}, {2, 1000}, {3, 2000}}, 2},
+        {"the last CPU took the most (a network card's queue): the one before",
+         {0, 1, 2, 3},
+         {{0, 1000}, {1, 1000}, {2, 1001}, {3, 5000}},
+         2},
+        {"CPU 0 clearly busiest, the last one just under it: both passed over",
+         {0, 1, 2, 3},
+         {{0, 3000}, {1, 1000}, {2, 1000}, {3, 2000}},
+         2},
         // The timer's even share: 5 % above the median is no one's interrupts.
-        {"only the one that took the most among near equals", {0, 1, 2, 3},
-         {{0, 1000}, {1, 1000}, {2, 1050}, {3, 1020}}, 3},
+        {"only the one that took the most among near equals",
+         {0, 1, 2, 3},
+         {{0, 1000}, {1, 1000}, {2, 1050}, {3, 1020}},
+         3},
         {"all alike: the last", {4, 5, 6}, {{4, 10}, {5, 10}, {6, 10}}, 6},
         {"one candidate, busy or not", {7}, {{6, 0}, {7, 9000}}, 7},
         {"a candidate the table does not count: the interrupts are not known", {0, 1}, {{0, 5}}, 1},

@@ -121,7 +121,8 @@ TEST(BaselineCommand, SaysWhenTheSpreadLeavesNoThreshold)
               "vantrel-report: amd-epyc-7763-64-core-processor-128cpus-503g: the hosts' spread (median 20 GB/s, "
               "the rule's margin 80.0604) leaves memory read no threshold above 0, so it is left out and no node is "
               "judged by it: survey more hosts, or each one quieter\n");
-    EXPECT_EQ(run.out.substr(0, run.out.find(" (")), "amd-epyc-7763-64-core-processor-128cpus-503g: 1 figures of 3 hosts");
+    EXPECT_EQ(run.out.substr(0, run.out.find(" (")),
+              "amd-epyc-7763-64-core-processor-128cpus-503g: 1 figures of 3 hosts");
     const std::string written = read_file(survey.directory.path + "/baseline");
     EXPECT_EQ(written.find("memory read:"), std::string::npos) << written;
     EXPECT_NE(written.find("memory latency: 110 ns, threshold 121 ns, 3 hosts"), std::string::npos) << written;
@@ -150,11 +151,12 @@ TEST(BaselineCommand, TakesASurveysDirectoryPassingOverItsRecordedRuns)
     EXPECT_EQ(read_baseline_file(read_file(dir + "/baseline")).value, baseline_of_samples(survey.samples, 10).baseline);
 
     // Recorded runs alone make no baseline; a file that is neither is refused.
-    const ProgramRun runs_only = run_report(
-        {"--fleet", "--baseline", dir + "/other", dir + "/survey-n1-socket0-1.txt", dir + "/survey-n1-socket0-1.machine"});
+    const ProgramRun runs_only = run_report({"--fleet", "--baseline", dir + "/other", dir + "/survey-n1-socket0-1.txt",
+                                             dir + "/survey-n1-socket0-1.machine"});
     EXPECT_EQ(runs_only.exit_status, 2);
-    EXPECT_EQ(runs_only.err, "vantrel-report: none of the 2 files is a figures file: the survey recipe saves them as "
-                             "DIR/survey-NODE-K.figures, `vantrel-record --check-figures FILE` one\n");
+    EXPECT_EQ(runs_only.err,
+              "vantrel-report: none of the 2 files is a figures file: the survey recipe saves them as "
+              "DIR/survey-NODE-K.figures, `vantrel-record --check-figures FILE` one\n");
     write_file(dir + "/notes.txt", "hello\n");
     const ProgramRun stray = run_report({"--fleet", "--baseline", dir + "/other", survey.paths[0], dir + "/notes.txt"});
     EXPECT_EQ(stray.exit_status, 2);

@@ -25,7 +25,7 @@ report=$(realpath -- "$2") || exit 2
 recipe=$(realpath -- "$(dirname "$0")/../../contrib/slurm/vantrel-survey.sbatch") || exit 2
 healthcheck=$(realpath -- "$(dirname "$0")/../../contrib/slurm/vantrel-healthcheck") || exit 2
 
-for program in munged munge unmunge slurmctld slurmd sbatch squeue sinfo scontrol scancel python3 timeout; do
+for program in munged munge unmunge slurmctld slurmd sbatch squeue sinfo scontrol scancel python3 timeout flock; do
   if ! command -v "$program" >/dev/null 2>&1; then
     echo "$0: $program not found: install Debian's slurm-wlm and munge" >&2
     exit 2
@@ -51,22 +51,9 @@ deadline=$((SECONDS + wait_seconds))
 # What a job around this test would pass on to sbatch and srun.
 unset "${!SLURM_@}" "${!SBATCH_@}" "${!SRUN_@}"
 
-passed=0
-failed=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $what"
-    failed=$((failed + 1))
-  fi
-}
-summary() {
-  echo "$passed passed, $failed failed"
-}
+# check, summary and free_ports.
+# shellcheck source=tests/common/checks.sh
+source "$(dirname "$0")/../common/checks.sh" || exit 2
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-slurm.XXXXXX") || exit 2
 # Every process this test starts carries this in its environment, the jobs'
@@ -148,17 +135,6 @@ wait_for() {
   done
 }
 
-# Two ports free on the loopback, one per daemon.
-free_ports() {
-  python3 -c '
-import socket
-sockets = [socket.socket() for _ in range(2)]
-for s in sockets:
-    s.bind(("127.0.0.1", 0))
-print(*(s.getsockname()[1] for s in sockets))
-'
-}
-
 # munge, with a key of its own; a root munged wants --force.
 mkdir -m 700 "$tmp/munge"
 head -c 1024 /dev/urandom >"$tmp/munge/munge.key"
@@ -179,7 +155,8 @@ fi
 node=$(hostname -s)
 node_line=$(slurmd -C 2>/dev/null | sed -n '/^NodeName=/{s/ UpTime=.*//;p;q}')
 node_line=${node_line/#NodeName=* CPUs=/NodeName=$node CPUs=}
-read -r controller_port node_port < <(free_ports)
+# Two ports free on the loopback, one per daemon.
+read -r controller_port node_port < <(free_ports 2)
 user=$(id -un)
 touch "$tmp/plugstack.conf"
 mkdir "$tmp/state" "$tmp/spool"
@@ -228,7 +205,9 @@ export VANTREL_NODE="$node" VANTREL_RECORD="$record" VANTREL_HEALTHCHECK_SETTING
 # The most time the health check gives the check: this shared machine is slower than a quiet node.
 export VANTREL_CHECK_SECONDS=45
 export VANTREL_BASELINE="\$(cat "$tmp/healthcheck.on")"
-exec "$healthcheck" >>"$tmp/healthcheck.log" 2>&1
+# slurmd starts one every 5 s whether the last has ended or not: one at a
+# time, so that checks side by side do not slow each other past their time.
+exec flock --nonblock --conflict-exit-code 0 "$tmp/healthcheck.lock" "$healthcheck" >>"$tmp/healthcheck.log" 2>&1
 EOF
 chmod 755 "$tmp/healthcheck"
 
@@ -478,4 +457,3 @@ rm -f -- "$tmp/healthcheck.on"
 check "the test resumes the node again" resume_node
 
 summary
-[ "$failed" -eq 0 ]

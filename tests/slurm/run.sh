@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts a one-node Slurm cluster of its own, submits the survey recipe to it for real and checks what it saved; then
-# surveys it for the node check's baseline, checks it, and sees the health check drain it, as HealthCheckProgram too.
+# makes the node check's baseline of the survey, checks the node, and sees the health check drain it, as
+# HealthCheckProgram too.
 # Never touches a system Slurm or munge: key, sockets, configuration, state and logs live in one temporary directory.
 #
 # Usage: tests/slurm/run.sh VANTREL_RECORD VANTREL_REPORT

@@ -19,11 +19,12 @@
 # core and on every core at once.
 #
 # Which CPU: on each socket, the last CPU of the socket, passing over the
-# one that has taken the most interrupts since boot (/proc/interrupts) and
-# any that took clearly more than the socket's others (10 % above its
-# median): a CPU that serves a disk's or a network card's interrupts
-# measures them too. vantrel-record --every-socket makes that choice, and
-# --check-figures makes it as the check itself does on the node later.
+# one that has served the most devices' interrupts since boot and any that
+# served a tenth as many or more (/proc/interrupts, less the lines every CPU
+# takes for itself: the timer, the calls between CPUs): a CPU that serves a
+# disk's or a network card's interrupts measures them too.
+# vantrel-record --every-socket makes that choice, and --check-figures
+# makes it as the check itself does on the node later.
 #
 # Time: vantrel-record's plan takes about 12 minutes for three runs on a
 # 15-CPU machine with a 32 Mb L3 (it prints its estimate when it starts;

@@ -3,7 +3,6 @@
 #include "record/cpus.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -27,24 +26,21 @@ std::optional<std::uint32_t> cpu_away_from_interrupts(const CpuSet& candidates, 
     if (!known || candidates.size() == 1) {
         return *candidates.rbegin();
     }
-    std::vector<std::uint64_t> counts;
+    std::uint64_t most = 0;
     for (const std::uint32_t cpu : candidates) {
-        counts.push_back(interrupts_of(interrupts, cpu));
+        most = std::max(most, interrupts_of(interrupts, cpu));
     }
-    std::sort(counts.begin(), counts.end());
-    const std::uint64_t most = counts.back();
-    const double median = static_cast<double>(counts[(counts.size() - 1) / 2]);
-    const double busy_above = median * (1 + busy_interrupts_percent / percent);
+    const double busy_from = static_cast<double>(most) * device_interrupts_share_percent / percent;
     const auto busy = [&](std::uint32_t cpu) {
         const std::uint64_t count = interrupts_of(interrupts, cpu);
-        return count == most || static_cast<double>(count) > busy_above;
+        return count != 0 && static_cast<double>(count) >= busy_from;
     };
     for (auto at = candidates.rbegin(); at != candidates.rend(); ++at) {
         if (!busy(*at)) {
             return *at;
         }
     }
-    // Every candidate took the most (all alike): the last.
+    // Every candidate serves as many: the last.
     return *candidates.rbegin();
 }
 

@@ -9,16 +9,17 @@
 #include "support/result.h"
 #include "system/cpus.h"
 
-// A CPU serves clearly more interrupts than the others when it has taken
-// this much more than the median of the CPUs it is chosen among: the timer
-// alone gives every CPU about the same, so what lies beyond is a device's
-// interrupts, or the system's own work, landing there.
-inline constexpr double busy_interrupts_percent = 10;
+// A CPU serves a device's interrupts, as a run pinned there would measure
+// them too, when it has served this share of what the busiest CPU has or
+// more: a disk's or a network card's queue gives its CPU thousands a
+// minute, where a stray one gives others a few.
+inline constexpr double device_interrupts_share_percent = 10;
 
 // Among `candidates`, the one a run is pinned to: the last, passing over
-// the one that has taken the most interrupts and any that took clearly
-// more than the others (busy_interrupts_percent), while another is left;
-// the last of all when the interrupts are not known. Nothing for no candidates.
+// the one that has served the most device interrupts (system/interrupts.h)
+// and any that served device_interrupts_share_percent of that or more,
+// while another is left; the last of all when the interrupts are not
+// known or none served any. Nothing for no candidates.
 std::optional<std::uint32_t> cpu_away_from_interrupts(const CpuSet& candidates, const InterruptCounts& interrupts);
 
 // The requested CPU when it exists, is online and is allowed; without a

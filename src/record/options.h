@@ -80,8 +80,8 @@ vantrel-latency or vantrel-bandwidth with the words that follow
 (--bandwidth --cores all: on every CPU allowed, not pinned to one).
 
   --cpu N         run on CPU N (default: the last online CPU allowed,
-                  passing over any that took clearly more interrupts than
-                  the others in /proc/interrupts, and the one that took most)
+                  passing over those that serve most of the devices'
+                  interrupts in /proc/interrupts)
   --every-cpu     run on each online CPU allowed, one after another, and
                   save NAME-cpuN-K.txt for CPU N, --runs runs each;
                   without VANTREL_OPTION, runs -i -g 8 -m 256, a short

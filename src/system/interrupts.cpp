@@ -1,7 +1,8 @@
-// Reading each CPU's interrupt count from the kernel's table of interrupts.
+// Reading each CPU's device interrupts from the kernel's table of interrupts.
 // Reads PROC/interrupts only; a line it cannot read adds nothing.
 #include "system/interrupts.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ InterruptCounts interrupt_counts_of(std::string_view text)
                 return;
             }
             line_counts.push_back(*count);
+        }
+        if (std::find(line_counts.begin(), line_counts.end(), 0) == line_counts.end()) {
+            return; // every CPU's own
         }
         for (std::size_t at = 0; at < columns.size(); ++at) {
             counts[columns[at]] += line_counts[at];

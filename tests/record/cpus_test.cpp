@@ -36,23 +36,20 @@ struct InterruptCase {
     std::optional<std::uint32_t> chosen;
 };
 
-TEST(CpuChoice, PassesOverTheCpusThatServeTheInterrupts)
+TEST(CpuChoice, PassesOverTheCpusThatServeTheDevicesInterrupts)
 {
     const InterruptCase cases[] = {
-        {"the last CPU took the most (a network card's queue): the one before",
+        {"the last CPU serves a disk's queue: the one before", {0, 1, 2, 3}, {{0, 10}, {1, 0}, {2, 0}, {3, 5000}}, 2},
+        {"CPU 0 and the last both serve devices: both passed over",
          {0, 1, 2, 3},
-         {{0, 1000}, {1, 1000}, {2, 1001}, {3, 5000}},
+         {{0, 3000}, {1, 0}, {2, 0}, {3, 2000}},
          2},
-        {"CPU 0 clearly busiest, the last one just under it: both passed over",
+        {"under a tenth of the busiest's is a stray few, not a device's",
          {0, 1, 2, 3},
-         {{0, 3000}, {1, 1000}, {2, 1000}, {3, 2000}},
-         2},
-        // The timer's even share: 5 % above the median is no one's interrupts.
-        {"only the one that took the most among near equals",
-         {0, 1, 2, 3},
-         {{0, 1000}, {1, 1000}, {2, 1050}, {3, 1020}},
+         {{0, 50000}, {1, 0}, {2, 0}, {3, 4000}},
          3},
-        {"all alike: the last", {4, 5, 6}, {{4, 10}, {5, 10}, {6, 10}}, 6},
+        {"no device interrupts at all: the last", {4, 5, 6}, {{4, 0}, {5, 0}, {6, 0}}, 6},
+        {"every candidate serves as many: the last", {4, 5, 6}, {{4, 10}, {5, 10}, {6, 10}}, 6},
         {"one candidate, busy or not", {7}, {{6, 0}, {7, 9000}}, 7},
         {"a candidate the table does not count: the interrupts are not known", {0, 1}, {{0, 5}}, 1},
         {"no interrupts known: the last", {0, 1, 2}, {}, 2},
@@ -62,8 +59,8 @@ TEST(CpuChoice, PassesOverTheCpusThatServeTheInterrupts)
         EXPECT_EQ(cpu_away_from_interrupts(c.candidates, c.interrupts), c.chosen) << c.what;
     }
     // The default choice is made so among the usable CPUs only: the busy
-    // CPU 3 is not allowed, so CPU 2 is the last and took the most.
-    const CpuFacts facts{std::nullopt, CpuSet{0, 1, 2, 3}, CpuSet{0, 1, 2}, {{0, 10}, {1, 10}, {2, 11}, {3, 99}}};
+    // CPU 3 is not allowed, so CPU 2, the last, serves the most.
+    const CpuFacts facts{std::nullopt, CpuSet{0, 1, 2, 3}, CpuSet{0, 1, 2}, {{0, 0}, {1, 0}, {2, 7}, {3, 99}}};
     EXPECT_EQ(choose_cpu(std::nullopt, facts).value, 1U);
     EXPECT_EQ(choose_cpu(2, facts).value, 2U); // a request is never moved
 }

@@ -31,11 +31,11 @@ TEST(EverySocket, TakesOneCpuOfEachSocketAwayFromItsInterrupts)
     for (std::uint32_t cpu = 0; cpu < 8; ++cpu) {
         usable.push_back({cpu, cpu % 2, cpu, cpu % 2, cpu % 2, 0});
     }
-    const InterruptCounts interrupts{{0, 900}, {1, 100}, {2, 100}, {3, 100}, {4, 100}, {5, 100}, {6, 101}, {7, 800}};
+    const InterruptCounts interrupts{{0, 900}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 5}, {7, 800}};
     const std::vector<SurveyedCpu> survey = every_socket_survey("d/survey-n1", usable, interrupts);
     ASSERT_EQ(survey.size(), 2U);
-    // Socket 0 (CPUs 0, 2, 4, 6): CPU 0 took the most, and the last, 6, a
-    // hair above the others, is no busier than the timer makes it.
+    // Socket 0 (CPUs 0, 2, 4, 6): CPU 0 serves the most, and the last, 6,
+    // has served a stray few, no device's.
     EXPECT_EQ(survey[0].cpu, 6U);
     EXPECT_EQ(survey[0].name, "d/survey-n1-socket0");
     EXPECT_EQ(survey[1].cpu, 5U); // 7 took the most of 1, 3, 5, 7

@@ -41,8 +41,7 @@ CpuSet own_cpus()
     return cpus;
 }
 
-// The CPU vantrel-record runs vantrel on by default: the last one this
-// process may use that is online.
+// The last CPU this process may use that is online.
 std::uint32_t last_usable_cpu()
 {
     CpuSet usable = own_cpus();
@@ -139,10 +138,15 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     // No vantrel on PATH: the one built beside vantrel-record is run
     // (natively; a cross build's goes through its script).
     const auto before = std::chrono::system_clock::now();
+    // The CPU vantrel-record runs vantrel on by default, as the system's
+    // counts of interrupts stood before the run and after it: the devices'
+    // interrupts go on landing while it runs.
+    const std::uint32_t default_cpu_before = *choose_cpu(std::nullopt, read_cpu_facts(SystemRoots{})).value;
     RunSetup no_path;
     no_path.environment = {{"PATH", "/nonexistent"}};
     const ProgramRun run = run_recorder(arguments, no_path);
     const auto after = std::chrono::system_clock::now();
+    const std::uint32_t default_cpu_after = *choose_cpu(std::nullopt, read_cpu_facts(SystemRoots{})).value;
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     // Its one line: how long it took, and the report that reads the runs.
@@ -183,8 +187,9 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     EXPECT_TRUE(value_of(lines, "noise") == "quiet" || value_of(lines, "noise") == "disturbed by other work");
     EXPECT_EQ(value_of(lines, "chosen because"), ""); // the options were the user's
 
-    // The CPU: the last one this process may use that is online.
-    EXPECT_EQ(value_of(lines, "cpu"), std::to_string(last_usable_cpu()));
+    // The CPU: the one chosen away from the devices' interrupts.
+    const std::string cpu = value_of(lines, "cpu");
+    EXPECT_TRUE(cpu == std::to_string(default_cpu_before) || cpu == std::to_string(default_cpu_after)) << cpu;
 
     // The date is the run's start in UTC, to the second.
     const std::string date = value_of(lines, "date");

@@ -249,7 +249,8 @@ import os
 print(" ".join(sorted({open(f"/sys/devices/system/cpu/cpu{c}/topology/physical_package_id").read().strip()
                        for c in os.sched_getaffinity(0)}, key=int)))'
 }
-# The CPU of socket $1 that has taken the most interrupts, among those allowed.
+# The CPU of socket $1 that has served the most devices' interrupts (less
+# the lines every CPU has counted on), among those allowed; none when none has.
 busiest_cpu() {
   python3 - "$1" <<'PY'
 import os, sys
@@ -258,13 +259,14 @@ cpus = [int(word[3:]) for word in lines[0].split()]
 counts = dict.fromkeys(cpus, 0)
 for line in lines[1:]:
     words = line.split()[1:len(cpus) + 1]
-    if len(words) == len(cpus) and all(w.isdigit() for w in words):
+    if len(words) == len(cpus) and all(w.isdigit() for w in words) and "0" in words:
         for cpu, word in zip(cpus, words):
             counts[cpu] += int(word)
 def socket(c):
     return open(f"/sys/devices/system/cpu/cpu{c}/topology/physical_package_id").read().strip()
 mine = [c for c in os.sched_getaffinity(0) if c in counts and socket(c) == sys.argv[1]]
-print(max(mine, key=lambda c: counts[c]) if len(mine) > 1 else "")
+busiest = max(mine, key=lambda c: counts[c]) if len(mine) > 1 else None
+print(busiest if busiest is not None and counts[busiest] > 0 else "")
 PY
 }
 read -r -a sockets <<<"$(allowed_sockets)"
@@ -310,7 +312,7 @@ for at in "${!sockets[@]}"; do
   check "CPU $cpu is socket $socket's" [ "$(cat "/sys/devices/system/cpu/cpu$cpu/topology/physical_package_id")" = "$socket" ]
   busiest=$(busiest_cpu "$socket")
   if [ -n "$busiest" ] && [ "$busiest" = "${busiest_before[$at]}" ]; then
-    check "CPU $cpu is not CPU $busiest, which took the most interrupts of socket $socket before and after" \
+    check "CPU $cpu is not CPU $busiest, which served the most devices' interrupts of socket $socket before and after" \
       [ "$cpu" != "$busiest" ]
   fi
 done

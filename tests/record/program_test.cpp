@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sched.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include "record/cpus.h"
 #include "record/options.h"
 #include "record_run.h"
+#include "system/topology.h"
 
 namespace {
 
@@ -496,6 +498,35 @@ TEST(Record, RunsOnEveryCpuItMayUseInTurn)
               "vantrel-record: " + dir.path + "/box-cpu" + std::to_string(*cpus.rbegin())
                   + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
     EXPECT_FALSE(std::filesystem::exists(first + ".txt"));
+}
+
+// One CPU of each socket, pinned to it, under the socket's name, with the
+// options given: each run on a CPU of its socket, the one its machine file names.
+TEST(Record, RunsOnOneCpuOfEachSocket)
+{
+    ScratchDirectory dir;
+    const std::string stand_in = fixtures + "/affinity-vantrel";
+    const Topology topology = read_topology(SystemRoots{});
+    std::map<std::uint32_t, CpuSet> sockets;
+    for (const CpuPlace& place : topology.cpus) {
+        sockets[place.package].insert(place.cpu);
+    }
+    ASSERT_FALSE(sockets.empty());
+    const ProgramRun run
+        = run_recorder({"--every-socket", "--runs", "1", "--vantrel", stand_in, dir.path + "/box", "-i"}, {});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<std::string> expected_files;
+    for (const auto& [socket, cpus] : sockets) {
+        const std::string name = "box-socket" + std::to_string(socket) + "-1";
+        expected_files.insert(expected_files.end(), {name + ".machine", name + ".txt"});
+        const std::string cpu = value_of(machine_lines(read_file(dir.path + "/" + name + ".machine")), "cpu");
+        EXPECT_TRUE(cpus.contains(static_cast<std::uint32_t>(std::stoul(cpu)))) << "socket " << socket << ": " << cpu;
+        EXPECT_TRUE(read_file(dir.path + "/" + name + ".txt").find("Cpus_allowed_list:\t" + cpu + "\n")
+                    != std::string::npos)
+            << "pinned to the CPU its machine file names";
+    }
+    std::sort(expected_files.begin(), expected_files.end());
+    EXPECT_EQ(file_names(dir.path), expected_files);
 }
 
 // Two sides in turn on one CPU, a b a b ..., each saved under its own name

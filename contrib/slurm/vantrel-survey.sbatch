@@ -27,11 +27,12 @@
 # makes it as the check itself does on the node later.
 #
 # Time: vantrel-record's plan takes about 12 minutes for three runs on a
-# 15-CPU machine with a 32 Mb L3 (it prints its estimate when it starts;
-# the estimate grows with the last-level cache), after half a minute of
-# calibration, once per socket; each run of the check's figures takes
-# under 30 seconds. --time below holds two such sockets and the figures
-# with a third to spare; give sbatch --time for more sockets or larger caches.
+# 15-CPU machine with a 32 Mb L3, once per socket, after half a minute of
+# calibration (it prints its estimate, for every socket, when it starts;
+# the estimate grows with the last-level cache); each run of the check's
+# figures takes under 30 seconds. Two such sockets and the figures take
+# some 26 minutes: --time below holds them with a third to spare; give
+# sbatch --time for more sockets or larger caches.
 #
 # The environment may set:
 #   VANTREL_RECORD  the vantrel-record to run (default: vantrel-record on PATH)

@@ -61,7 +61,7 @@ and saves the figures in FILE for `vantrel-report --fleet --baseline`.
   --prometheus FILE  write the figures and the verdict as gauges for
                      Prometheus's textfile collector into FILE, in one step
   --cpu N            the CPU of the one-core figures (default: the last
-                     online CPU allowed)
+                     online CPU allowed, away from the interrupts)
   --bandwidth PATH   the vantrel-bandwidth to run
   --latency PATH     the vantrel-latency to run
   --proc-dir DIR     read the CPUs' times from DIR/stat (default /proc/stat)

@@ -48,19 +48,8 @@ EOF
 printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"$FAKE_DIR/logger"\n' >"$tmp/bin/logger"
 chmod +x "$tmp/bin"/*
 
-passed=0
-failed=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $what"
-    failed=$((failed + 1))
-  fi
-}
+# shellcheck source=tests/common/checks.sh
+source "$(dirname "$0")/../common/checks.sh" || exit 2
 
 # Runs the health check in a case directory of its own with the states
 # given, the environment settings before them: run NAME STATES [VAR=VALUE...].
@@ -198,5 +187,4 @@ nhc beside-other-work FAKE_STATUS=2 FAKE_STDERR="$beside_lines" -- /etc/baseline
 check "framework, slow only beside other work: passes, its reason logged and in the system log" \
   eval '[ $status -eq 0 ] && [ "$(cat "$case_dir/framework")" = "log check_vantrel_memory: the check could not be made (exit status 2): $beside_reason" ] && grep -qF "$beside_reason" "$case_dir/logger"'
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

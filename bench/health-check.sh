@@ -15,8 +15,8 @@
 #   and judged or slow beside other work, the other work seen beside each
 #   run, the one-minute load average before each check, and the time per
 #   check (median, lowest, highest). CHECK_CPU names the check's one-core
-#   CPU (default: the last one allowed, as the check chooses it), HOG_CPUS
-#   the hog's (default: every other allowed CPU).
+#   CPU (default: the one the check chooses, away from the interrupts, which
+#   its JSON names), HOG_CPUS the hog's (default: every other allowed CPU).
 set -uo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 4 ]; then
@@ -50,17 +50,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-# The check's one-core CPU, as it chooses it: the last one allowed.
-allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
-last=${allowed##*,}
-check_cpu=${CHECK_CPU:-${last##*-}}
-others=$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != $check_cpu))")
-# HOG_CPUS names the hog's CPUs instead (another benchmark's CPU left out).
-others=${HOG_CPUS:-$others}
+# The check's one-core CPU when it is given; else the check chooses it.
+cpu_option=()
+[ -n "${CHECK_CPU:-}" ] && cpu_option=(--cpu "$CHECK_CPU")
 
 echo "== survey: $survey_runs check runs as hosts, $(date -u +%FT%TZ), load $(cut -d' ' -f1-3 /proc/loadavg)"
 for k in $(seq 1 "$survey_runs"); do
-  "$record" --check-figures "$tmp/figures-$k" --cpu "$check_cpu" 2>>"$tmp/survey.err" || {
+  "$record" --check-figures "$tmp/figures-$k" "${cpu_option[@]}" 2>>"$tmp/survey.err" || {
     echo "$0: survey run $k failed:" >&2
     cat "$tmp/survey.err" >&2
     exit 1
@@ -79,7 +75,7 @@ run_checks() {
   for k in $(seq 1 "$count"); do
     load=$(cut -d' ' -f1 /proc/loadavg)
     start=$(date +%s.%N)
-    "$record" --check "$tmp/baseline" --cpu "$check_cpu" --json >"$tmp/$label.one" 2>"$tmp/$label.err"
+    "$record" --check "$tmp/baseline" "${cpu_option[@]}" --json >"$tmp/$label.one" 2>"$tmp/$label.err"
     status=$?
     end=$(date +%s.%N)
     # A check that printed no object (ended by a signal) still counts.
@@ -133,6 +129,12 @@ EOF
 
 run_checks "$checks" "healthy machine"
 
+# The hog on every CPU but the one the checks measured one core on.
+check_cpu=$(python3 -c 'import json, sys; print(next(c["cpu"] for c in map(json.loads, open(sys.argv[1])) if c))' \
+  "$tmp/healthy machine.json") || exit 1
+others=$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != $check_cpu))")
+# HOG_CPUS names the hog's CPUs instead (another benchmark's CPU left out).
+others=${HOG_CPUS:-$others}
 echo "== memory hog: stress-ng --stream on cpus $others (the check's one-core cpu $check_cpu left free)"
 taskset -c "$others" stress-ng --stream "$(taskset -c "$others" nproc)" --timeout 0 >/dev/null 2>&1 &
 hog=$!

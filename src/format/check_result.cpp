@@ -409,6 +409,7 @@ std::string check_json(const CheckOutcome& outcome)
     }
     nlohmann::ordered_json object = json_envelope("vantrel check", check_json_version, "vantrel-record");
     object["host"] = text_or_null(outcome.host);
+    object["cpu"] = outcome.cpu ? nlohmann::ordered_json(*outcome.cpu) : nlohmann::ordered_json(nullptr);
     object["verdict"] = verdict_name(outcome.verdict);
     object["exit_status"] = verdict_exit_status(outcome.verdict);
     object["cause"] = verdict_cause(outcome);

@@ -67,6 +67,7 @@ bool run_is_busy(const RunSeen& run);
 
 struct CheckOutcome {
     std::string host; // the node checked, as its machine file names it
+    std::optional<std::uint32_t> cpu; // the one-core runs' CPU, once chosen
     std::string entry; // the baseline entry compared with; empty when none was
     std::vector<FigureCheck> figures; // in the order of check_figures
     Verdict verdict = Verdict::not_checked;
@@ -133,6 +134,7 @@ std::vector<std::string> check_messages(const CheckOutcome& outcome);
 //   "format": "vantrel check", "version": check_json_version,
 //   "program": "vantrel-record" (the envelope of format/json_document.h),
 //   "host": the node's name, or null when not known,
+//   "cpu": the CPU of the one-core runs, or null when none was chosen,
 //   "verdict": "healthy", "slow" or "not checked", "exit_status": 0, 1 or 2,
 //   "cause": as verdict_cause,
 //   "reason": why it could not check, the slow figures' texts when slow,

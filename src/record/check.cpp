@@ -336,11 +336,12 @@ Outcome write_in_one_step(const std::string& path, const std::string& text, Repl
     return std::nullopt;
 }
 
-// The verdict's outputs: its messages on standard error, the JSON on
+// The verdict of the check on `cpu` and its outputs: its messages on standard error, the JSON on
 // standard output, the Prometheus file. The exit status is the verdict's,
 // or 2 when an output could not be written.
-int finish_check(const CheckOptions& options, const CheckOutcome& outcome)
+int finish_check(const CheckOptions& options, std::uint32_t cpu, CheckOutcome outcome)
 {
+    outcome.cpu = cpu;
     for (const std::string& message : check_messages(outcome)) {
         report_error(program_name, message);
     }
@@ -397,7 +398,7 @@ int run_check(const std::vector<std::string>& words)
         const Result<Baseline> baseline
             = text.value ? read_baseline_file(*text.value) : Result<Baseline>{std::nullopt, text.failure};
         if (!baseline.value) {
-            return finish_check(options,
+            return finish_check(options, *cpu.value,
                                 check_not_made(machine.host,
                                                format("%s: %s", display_name(options.baseline_path).c_str(),
                                                       baseline.failure.message.c_str()),
@@ -405,7 +406,7 @@ int run_check(const std::vector<std::string>& words)
         }
         const Result<std::size_t> chosen = choose_baseline_entry(*baseline.value, hardware, options.entry);
         if (!chosen.value) {
-            return finish_check(options, check_not_made(machine.host, chosen.failure.message, {}));
+            return finish_check(options, *cpu.value, check_not_made(machine.host, chosen.failure.message, {}));
         }
         entry = baseline.value->entries[*chosen.value];
     }
@@ -417,7 +418,7 @@ int run_check(const std::vector<std::string>& words)
     const std::optional<CheckBlocks> blocks = check_blocks(machine.caches);
     if (!blocks) {
         const std::string reason = "the system names no data cache of this CPU, so the check has no plan";
-        return entry ? finish_check(options, check_not_made(machine.host, reason, {}))
+        return entry ? finish_check(options, *cpu.value, check_not_made(machine.host, reason, {}))
                      : reported(program_name, not_checked(reason));
     }
 
@@ -426,7 +427,8 @@ int run_check(const std::vector<std::string>& words)
         if (!options.proc_dir.empty()) {
             activity_roots.proc_dir = options.proc_dir;
         }
-        return finish_check(options, checked(options, *blocks, *cpu.value, machine.host, *entry, activity_roots));
+        return finish_check(options, *cpu.value,
+                            checked(options, *blocks, *cpu.value, machine.host, *entry, activity_roots));
     }
     const Measurement measurement = measure(options, *blocks, *cpu.value,
                                             std::vector<PlanRun>(std::begin(plan_runs), std::end(plan_runs)), roots, 1);

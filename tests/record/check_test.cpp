@@ -234,6 +234,7 @@ TEST(Check, ShowsTheOtherWorkBesideEachRun)
     EXPECT_EQ(json["cause"], "beside other work");
     EXPECT_TRUE(json["reason"].get<std::string>().ends_with(": not judged")) << json["reason"];
     EXPECT_EQ(json["busy_other_work_cpus"], 0.5);
+    EXPECT_TRUE(json["cpu"].is_number_unsigned()) << json["cpu"];
     std::vector<std::pair<std::string, int>> runs;
     for (const nlohmann::json& seen : json["runs"]) {
         runs.emplace_back(seen["name"], seen["measurement"]);

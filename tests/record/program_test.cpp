@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "format/bandwidth_lines.h"
+#include "format/machine_file.h"
 
 #include "common/files.h"
 #include "common/rates.h"
 #include "format/version.h"
 #include "record/cpus.h"
 #include "record/options.h"
+#include "record/reference.h"
 #include "record_run.h"
 
 namespace {
@@ -83,6 +85,7 @@ std::vector<std::pair<std::string, std::string>> machine_lines(const std::string
                                             "other cpus steal time",
                                             "noise seen",
                                             "noise unseen",
+                                            "reference",
                                             "slurm job id",
                                             "slurm job name",
                                             "slurm node name",
@@ -307,6 +310,56 @@ TEST(Record, RecordsTheBuiltLatencyAndBandwidthPrograms)
     EXPECT_EQ(value_of(wide_lines, "bandwidth width"), header->width);
     EXPECT_EQ(value_of(wide_lines, "bandwidth instructions"), header->instructions);
     EXPECT_FALSE(header->width.empty());
+}
+
+// Each run's reference, taken with the built vantrel-bandwidth beside the
+// recorder before and after it: the machine file names its two blocks from
+// the run's caches and its rates; a vantrel-bandwidth that fails or cannot
+// be found leaves the run recorded, with a reference of none and why.
+TEST(Record, TakesAReferenceWithEachRunOrSaysWhyNone)
+{
+    if (through_script()) {
+        GTEST_SKIP() << "a cross build's programs run only through the emulator's scripts here";
+    }
+    ScratchDirectory dir;
+    const ProgramRun run = run_recorder({"--runs", "1", dir.path + "/box", "-i", "-g", "0", "-m", "1"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const MachineReading reading = read_machine_file(read_file(dir.path + "/box-1.machine"));
+    const std::optional<Reference>& reference = reading.machine.reference;
+    ASSERT_TRUE(reference) << read_file(dir.path + "/box-1.machine");
+    const ReferenceBlocks blocks = reference_blocks(reading.machine.caches);
+    EXPECT_EQ(reference->l1d_block_kb, blocks.l1d_kb);
+    EXPECT_EQ(reference->memory_block_kb, blocks.memory_kb);
+    EXPECT_EQ(reference->version, vantrel_version);
+    for (const ReferenceReads& reads : {reference->before, reference->after}) {
+        EXPECT_GT(reads.l1d_mib_per_s, 0);
+        EXPECT_GT(reads.memory_mib_per_s, 0);
+    }
+
+    const std::string reference_words_text = "vantrel-bandwidth --read-at " + std::to_string(blocks.l1d_kb) + ","
+        + std::to_string(blocks.memory_kb) + " --rounds " + std::to_string(reference_rounds);
+    const std::pair<std::vector<std::string>, std::string> nones[] = {
+        {{"--vantrel-bandwidth", fixtures + "/failing-vantrel"},
+         "before the run, " + reference_words_text + " failed with exit status 3"},
+        {{"--vantrel-bandwidth", fixtures + "/silent-vantrel"},
+         "before the run, " + reference_words_text + " gave no read rate of both blocks"},
+        {{"--vantrel-bandwidth", dir.path + "/nowhere"}, ""},
+    };
+    for (const auto& [words, why] : nones) {
+        ScratchDirectory scratch;
+        std::vector<std::string> arguments = words;
+        arguments.insert(arguments.end(), {"--runs", "1", scratch.path + "/box", "-i", "-g", "0", "-m", "1"});
+        const ProgramRun without = run_recorder(arguments);
+        SCOPED_TRACE(testing::PrintToString(words));
+        ASSERT_EQ(without.exit_status, 0) << without.err;
+        const MachineFacts machine = read_machine_file(read_file(scratch.path + "/box-1.machine")).machine;
+        EXPECT_FALSE(machine.reference);
+        if (why.empty()) {
+            EXPECT_NE(machine.reference_none.find(dir.path + "/nowhere"), std::string::npos) << machine.reference_none;
+        } else {
+            EXPECT_EQ(machine.reference_none, why);
+        }
+    }
 }
 
 TEST(Record, TellsTheBuildOfAnyVantrelFromItsFile)

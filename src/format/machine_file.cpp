@@ -202,8 +202,8 @@ std::string reference_text(const Reference& reference)
 {
     return reads_text(reference.before) + " before; " + reads_text(reference.after) + " after; blocks "
         + std::to_string(reference.l1d_block_kb) + std::string(cache_unit) + " and "
-        + std::to_string(reference.memory_block_kb) + std::string(cache_unit) + "; "
-        + std::string(reference_program) + reference.version;
+        + std::to_string(reference.memory_block_kb) + std::string(cache_unit) + "; " + std::string(reference_program)
+        + reference.version;
 }
 
 bool readable_reference(const Reference& reference)
@@ -231,8 +231,8 @@ std::optional<double> take_rate(std::string_view& text)
     const std::size_t blank = text.find(' ');
     const std::string_view digits = text.substr(0, blank);
     double value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                              std::chars_format::fixed);
+    const auto [end, error]
+        = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !readable_rate(value)) {
         return std::nullopt;
     }
@@ -304,8 +304,8 @@ void write_reference(std::string& text, const MachineFacts& facts)
         // Bounded inside its brackets, so that the closing one stays.
         constexpr std::size_t room_for_brackets = 16;
         add_line(text, reference_key,
-                 std::string(reference_none_opening) + bounded(one_line(why), most_machine_value_bytes - room_for_brackets)
-                     + ")");
+                 std::string(reference_none_opening)
+                     + bounded(one_line(why), most_machine_value_bytes - room_for_brackets) + ")");
     }
 }
 

@@ -94,10 +94,9 @@ void add_reference(MachineFacts& facts, const Recording& recording, const Watche
     } else {
         // Only the vantrel-bandwidth of the recorder's own build is known by
         // its version: another may be any build.
-        facts.reference = Reference{*before.reads, *after.reads, watched.reference_blocks.l1d_kb,
-                                    watched.reference_blocks.memory_kb,
-                                    program.value->this_build ? std::string(vantrel_version)
-                                                              : std::string(reference_version_unknown)};
+        facts.reference = Reference{
+            *before.reads, *after.reads, watched.reference_blocks.l1d_kb, watched.reference_blocks.memory_kb,
+            program.value->this_build ? std::string(vantrel_version) : std::string(reference_version_unknown)};
     }
 }
 

@@ -86,8 +86,7 @@ std::optional<ReferenceReads> reference_reads(std::string_view output, const Ref
     return ReferenceReads{*l1d, *memory};
 }
 
-ReferenceTaking take_reference(const std::string& path, const ReferenceBlocks& blocks, std::uint32_t cpu,
-                               int signal_fd)
+ReferenceTaking take_reference(const std::string& path, const ReferenceBlocks& blocks, std::uint32_t cpu, int signal_fd)
 {
     ReferenceTaking taking;
     const std::vector<std::string> words = reference_words(blocks);

@@ -91,9 +91,8 @@ TEST(BandwidthOptions, BadCommandLinesAreRefusedWithTheirReason)
 TEST(BandwidthOptions, UsageNamesEveryOptionAndItsLimits)
 {
     const std::string usage = bandwidth_usage_text();
-    for (const char* word :
-         {"--max-mb N", "--width NAME", "--rounds N", "--read-at KB[,KB...]", "-h, --help", "1 to 1048576", "1 to 1000",
-          "1 to 1073741824", "default 5"}) {
+    for (const char* word : {"--max-mb N", "--width NAME", "--rounds N", "--read-at KB[,KB...]", "-h, --help",
+                             "1 to 1048576", "1 to 1000", "1 to 1073741824", "default 5"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');

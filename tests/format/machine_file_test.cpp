@@ -96,7 +96,10 @@ TEST(MachineFile, ReadsBackEachKeyAlone)
         {"other cpus steal time", [](MachineFacts& f) { f.other_cpus_steal_time = "0.00 s of 14.00 s (0.0 %)"; }},
         {"noise seen", [](MachineFacts& f) { f.noise_seen = "busy time"; }},
         {"noise unseen", [](MachineFacts& f) { f.noise_unseen = "traffic"; }},
-        {"reference", [](MachineFacts& f) { f.reference = Reference{{1.5, 0.1}, {2, 3}, 1, 1, "unknown"}; }},
+        {"reference",
+         [](MachineFacts& f) {
+             f.reference = Reference{{1.5, 0.1}, {2, 3}, 1, 1, "unknown"};
+         }},
         {"reference", [](MachineFacts& f) { f.reference_none = "vantrel-bandwidth failed (exit status 2)"; }},
         {"chosen because", [](MachineFacts& f) { f.chosen_because = {"-g 4: the default"}; }},
         {"slurm job id", [](MachineFacts& f) { f.slurm_job_id = "12"; }},

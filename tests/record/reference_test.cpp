@@ -20,7 +20,9 @@ TEST(Reference, BlocksAreHalfTheL1dAndFourTimesTheLastLevelCache)
         std::uint64_t memory_kb;
     };
     const Case cases[] = {
-        {{{1, CacheType::data, 48, 1}, {1, CacheType::instruction, 32, 1}, {2, CacheType::unified, 2048, 1},
+        {{{1, CacheType::data, 48, 1},
+          {1, CacheType::instruction, 32, 1},
+          {2, CacheType::unified, 2048, 1},
           {3, CacheType::unified, 32768, 15}},
          24,
          131072},

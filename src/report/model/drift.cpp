@@ -24,10 +24,21 @@ std::vector<double> rates_of(const std::vector<std::optional<MachineFacts>>& gro
     return rates;
 }
 
+// The references' own spread: 1.4826 times the median absolute deviation
+// of their logs, which is their standard deviation for a normal noise, and
+// which one reference taken while a neighbour burst in does not decide.
 double log_spread(const std::vector<double>& rates)
 {
-    const auto [least, most] = std::minmax_element(rates.begin(), rates.end());
-    return std::log(*most / *least);
+    constexpr double normal_deviations_per_mad = 1.4826;
+    std::vector<double> logs;
+    for (const double rate : rates) {
+        logs.push_back(std::log(rate));
+    }
+    const double middle = median_of(logs);
+    for (double& value : logs) {
+        value = std::abs(value - middle);
+    }
+    return normal_deviations_per_mad * median_of(logs);
 }
 
 ReferenceMove move_between(const std::vector<std::optional<MachineFacts>>& first,

@@ -13,7 +13,8 @@
 
 // One of the two references between the groups: the ratio of their medians
 // (the later series' over the first's) and the larger of the two groups'
-// own spreads, the log of the largest over the smallest of its references.
+// own spreads, the robust standard deviation of its references' logs
+// (1.4826 times their median absolute deviation).
 struct ReferenceMove {
     double ratio = 1;
     double spread = 0;

@@ -38,7 +38,8 @@ TEST(Drift, MeasuredOnlyWhenEveryRunHasAComparableReference)
     none.front()->reference_none = "cannot find vantrel-bandwidth";
     const Case cases[] = {
         {"both groups referenced", still, still, ""},
-        {"no references", Group{MachineFacts{}, MachineFacts{}}, Group{MachineFacts{}}, "no reference in the machine files of 3 runs"},
+        {"no references", Group{MachineFacts{}, MachineFacts{}}, Group{MachineFacts{}},
+         "no reference in the machine files of 3 runs"},
         {"one run without its machine file", still, no_machine, "no reference in the machine files of 1 run"},
         {"one run whose reference is none", none, still, "no reference in the machine files of 1 run"},
         {"versions differ", still, Group{referenced(10000, 10000, 90000, "1.22")},

@@ -456,38 +456,61 @@ double mean_of(const std::vector<double>& values)
     return sum / static_cast<double>(values.size());
 }
 
-// The pairs' log ratios' standard deviation about their rows' means, pooled
-// over the rows; none without a degree of freedom.
-std::optional<double> pooled_deviation(const std::vector<std::vector<double>>& rows)
-{
-    double squares = 0;
+// The pairs' log ratios' standard deviation about their rows' means, with
+// its degrees of freedom.
+struct PairSpread {
+    double deviation = 0;
     std::size_t freedom = 0;
-    for (const std::vector<double>& logs : rows) {
-        if (logs.empty()) {
-            continue;
+};
+
+// Rows whose pairs scatter alike: the blocks of one sweep's operation, or
+// the kernels of one benchmark.
+bool same_pool(const RowKey& one, const RowKey& other)
+{
+    return one.benchmark == other.benchmark && (!is_sweep(one.benchmark) || one.operation == other.operation);
+}
+
+// Each row's spread, pooled over the rows of its pool; none for a row whose
+// pool has no degree of freedom.
+std::vector<std::optional<PairSpread>> pooled_spreads(const std::vector<RowKey>& keys,
+                                                      const std::vector<std::vector<double>>& rows)
+{
+    std::vector<std::optional<PairSpread>> spreads(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        double squares = 0;
+        std::size_t freedom = 0;
+        for (std::size_t other = 0; other < rows.size(); ++other) {
+            if (rows[other].empty() || !same_pool(keys[row], keys[other])) {
+                continue;
+            }
+            const double mean = mean_of(rows[other]);
+            for (const double value : rows[other]) {
+                squares += (value - mean) * (value - mean);
+            }
+            freedom += rows[other].size() - 1;
         }
-        const double mean = mean_of(logs);
-        for (const double value : logs) {
-            squares += (value - mean) * (value - mean);
+        if (freedom != 0) {
+            spreads[row] = PairSpread{std::sqrt(squares / static_cast<double>(freedom)), freedom};
         }
-        freedom += logs.size() - 1;
     }
-    return freedom == 0 ? std::nullopt : std::optional(std::sqrt(squares / static_cast<double>(freedom)));
+    return spreads;
 }
 
 // A row of alternated runs: its ratio the pairs' median, faster or slower
 // when their mean log ratio lies beyond alternate_verdict_deviations
 // standard errors of 0.
-void judge_pairs(const std::vector<double>& logs, std::optional<double> deviation, SeriesRate& rate, bool disturbed)
+void judge_pairs(const std::vector<double>& logs, const std::optional<PairSpread>& spread, SeriesRate& rate,
+                 bool disturbed)
 {
-    if (logs.empty() || !deviation) {
+    if (logs.empty() || !spread) {
         return;
     }
     std::vector<double> ratios(logs.size());
     std::transform(logs.begin(), logs.end(), ratios.begin(), [](double value) { return std::exp(value); });
     rate.ratio_to_first = median_of(ratios);
     const double mean = mean_of(logs);
-    const double limit = alternate_verdict_deviations * *deviation / std::sqrt(static_cast<double>(logs.size()));
+    const double limit = alternate_verdict_deviations(spread->freedom) * spread->deviation
+        / std::sqrt(static_cast<double>(logs.size()));
     rate.verdict = mean > limit ? Verdict::faster : mean < -limit ? Verdict::slower : Verdict::within_noise;
     rate.verdict_disturbed = disturbed && rate.verdict != Verdict::within_noise;
 }
@@ -570,8 +593,13 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
     const std::vector<std::vector<double>> logs = pairs.empty()
         ? std::vector<std::vector<double>>{}
         : pair_log_ratios(comparison.inputs, *first, series, pairs, comparison.rows.size());
-    const std::optional<double> deviation = pooled_deviation(logs);
-    compared.pair_deviation_percent = deviation ? std::optional((std::exp(*deviation) - 1) * 100) : std::nullopt;
+    const std::vector<std::optional<PairSpread>> spreads = pooled_spreads(comparison.rows, logs);
+    for (const std::optional<PairSpread>& spread : spreads) {
+        if (spread) {
+            const double percent = (std::exp(spread->deviation) - 1) * 100;
+            compared.pair_deviation_percent = std::max(compared.pair_deviation_percent.value_or(percent), percent);
+        }
+    }
     for (std::size_t row = 0; index != 0 && row < comparison.rows.size(); ++row) {
         SeriesRate& rate = compared.rates[row];
         const bool disturbed = compared.disturbed || first->disturbed;
@@ -579,7 +607,7 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
             judge(first->rates[row], rate, disturbed,
                   compared.drift ? drift_widen_percent(*compared.drift, comparison.rows[row], cache_kb) : 0);
         } else {
-            judge_pairs(logs[row], deviation, rate, disturbed);
+            judge_pairs(logs[row], spreads[row], rate, disturbed);
         }
         compared.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
         compared.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;

@@ -195,8 +195,9 @@ struct ComparedSeries {
     // Recorded apart: the drift allowance its bands were widened by, measured
     // from the runs' references or the fixed one, and why.
     std::optional<DriftAllowance> drift = std::nullopt;
-    // Alternated: the pairs' pooled standard deviation of log ratio, as a
-    // percentage of rate; none with fewer than two pairs to a row.
+    // Alternated: the widest of the pairs' standard deviations of log ratio
+    // pooled over a sweep's operation or a kernel benchmark, as a percentage
+    // of rate; none with fewer than two pairs to a row.
     std::optional<double> pair_deviation_percent = std::nullopt;
     // Against the first series: the rows of each verdict.
     std::size_t faster_rows = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace {
 
@@ -148,4 +149,33 @@ std::vector<std::pair<std::size_t, std::size_t>> alternate_pairs(const std::vect
         pairs.emplace_back(at, other);
     }
     return pairs;
+}
+
+double alternate_verdict_deviations(std::size_t degrees_of_freedom)
+{
+    // The 99.5% points of Student's t for 1 .. 30 degrees of freedom, then
+    // for 40, 60 and 120; beyond, the normal distribution's 2.576.
+    static constexpr double up_to_thirty[]
+        = {63.657, 9.925, 5.841, 4.604, 4.032, 3.707, 3.499, 3.355, 3.250, 3.169, 3.106, 3.055, 3.012, 2.977, 2.947,
+           2.921,  2.898, 2.878, 2.861, 2.845, 2.831, 2.819, 2.807, 2.797, 2.787, 2.779, 2.771, 2.763, 2.756, 2.750};
+    static constexpr std::pair<double, double> beyond[] = {{30, 2.750}, {40, 2.704}, {60, 2.660}, {120, 2.617}};
+    constexpr double normal = 2.576;
+    if (degrees_of_freedom == 0) {
+        return up_to_thirty[0];
+    }
+    if (degrees_of_freedom <= std::size(up_to_thirty)) {
+        return up_to_thirty[degrees_of_freedom - 1];
+    }
+    // Between the table's points the quantile runs nearly straight in 1/df.
+    const double inverse = 1.0 / static_cast<double>(degrees_of_freedom);
+    for (std::size_t at = 1; at < std::size(beyond); ++at) {
+        const auto [low_df, low_value] = beyond[at - 1];
+        const auto [high_df, high_value] = beyond[at];
+        if (static_cast<double>(degrees_of_freedom) <= high_df) {
+            const double share = (1 / low_df - inverse) / (1 / low_df - 1 / high_df);
+            return low_value + share * (high_value - low_value);
+        }
+    }
+    const auto [last_df, last_value] = beyond[std::size(beyond) - 1];
+    return normal + (last_value - normal) * inverse * last_df;
 }

@@ -20,12 +20,14 @@ inline constexpr double sitting_drift_percent = 25;
 
 // Alternated runs are judged pair by pair, each pair recorded back to back,
 // so the drift reaches both its runs alike. A row is faster or slower when
-// the mean of its pairs' log ratios lies beyond this many standard errors
-// of 0: the two-sided 1% point of the normal distribution, so the same
-// build is called faster or slower in about 1% of rows. The standard
-// deviation is pooled over every row of the comparison (each pair's log
-// ratio less its row's mean), as the machine's noise reaches them all.
-inline constexpr double alternate_verdict_deviations = 2.576;
+// the mean of its pairs' log ratios lies beyond the two-sided 1% point of
+// Student's t for the spread's degrees of freedom, in standard errors of 0,
+// so the same build is called faster or slower in about 1% of rows. The
+// standard deviation is pooled over the rows of one sweep's operation, or of
+// one kernel benchmark (each pair's log ratio less its row's mean): the
+// machine's noise reaches a sweep's blocks alike, while the kernels, which
+// stream main memory, scatter far more than blocks inside a cache.
+double alternate_verdict_deviations(std::size_t degrees_of_freedom);
 
 // The times a group's runs started, from their machine files' dates, in
 // seconds; the earliest and latest as written.

@@ -402,7 +402,7 @@ std::string verdict_text(const Comparison& comparison)
         }
         if (series.alternate_pairs != 0) {
             text += concat({"; alternated, judged pair by pair (", std::to_string(series.alternate_pairs),
-                            " pairs, whose ratios scatter by ",
+                            " pairs, whose ratios scatter by up to ",
                             series.pair_deviation_percent ? fixed_text(*series.pair_deviation_percent, 1) : "-", "%)"});
         } else if (series.recorded_apart) {
             text += concat({"; recorded apart (", display_name(front.sitting->first_date), " .. ",

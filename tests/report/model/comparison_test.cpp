@@ -414,9 +414,9 @@ TEST(Sittings, AlternatedRunsAreJudgedPairByPair)
         }
         // About 2%: 2.576 times 2% over the root of three pairs is 3.0%, so a
         // difference of 2% is the noise.
-        EXPECT_NE(
-            verdict_text(comparison).find("; alternated, judged pair by pair (3 pairs, whose ratios scatter by 2.0%)"),
-            std::string::npos)
+        EXPECT_NE(verdict_text(comparison)
+                      .find("; alternated, judged pair by pair (3 pairs, whose ratios scatter by up to 2.0%)"),
+                  std::string::npos)
             << verdict_text(comparison);
         // The same runs taken as two groups: their ranges meet.
         for (std::size_t run = 0; run < runs.size(); ++run) {
@@ -425,6 +425,58 @@ TEST(Sittings, AlternatedRunsAreJudgedPairByPair)
         const Comparison grouped = build_comparison(runs, make_series(6, 3), {}, true, default_tolerance_percent);
         EXPECT_EQ(grouped.series[1].alternate_pairs, 0u);
         EXPECT_EQ(grouped.series[1].rates.front().verdict, Verdict::within_noise) << one.what;
+    }
+}
+
+TEST(Sittings, AlternatedPairsScatterAsTheirSweepOrKernelsDo)
+{
+    // Ten FIXsweep reading blocks whose pairs scatter by 0.5%, side b 2%
+    // faster; FIXflow's Copy and Add, 5% faster in the mean, whose pairs
+    // scatter by 8%. One spread pooled over every row would call the
+    // kernels faster and could miss the blocks' 2%; each pool judges its own.
+    const double block_noise[] = {0.995, 1.0, 1.005};
+    const double kernel_noise[] = {0.92, 1.05, 1.18};
+    std::vector<SavedRun> runs;
+    std::vector<std::optional<MachineFacts>> machines;
+    for (const char side : {'a', 'b'}) {
+        for (std::size_t pair = 0; pair < 3; ++pair) {
+            SavedRun run;
+            run.name = concat({"x-", std::string(1, side), "-", std::to_string(pair + 1), ".txt"});
+            const bool b = side == 'b';
+            for (std::uint32_t block_kb = 1; block_kb <= 512; block_kb <<= 1) {
+                run.rates_mb_per_s[{Benchmark::fix_sweep, Operation::reading, block_kb}]
+                    = b ? 1000 * 1.02 * block_noise[(pair + block_kb) % 3] : 1000;
+            }
+            run.rates_mb_per_s[{Benchmark::fix_flow, Operation::copy, 0}] = b ? 500 * kernel_noise[pair] : 500;
+            run.rates_mb_per_s[{Benchmark::fix_flow, Operation::add, 0}] = b ? 600 * kernel_noise[(pair + 1) % 3] : 600;
+            runs.push_back(run);
+            machines.push_back(
+                dated_machine(concat({"2027-01-02T01:0", std::to_string(2 * pair + (b ? 1 : 0)), ":00Z"})));
+        }
+    }
+    const Comparison comparison = build_comparison(runs, make_series(6, 3), machines, true, default_tolerance_percent);
+    const ComparedSeries& b = comparison.series[1];
+    ASSERT_EQ(b.alternate_pairs, 3u);
+    for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
+        const bool kernel = !is_sweep(comparison.rows[row].benchmark);
+        EXPECT_EQ(b.rates[row].verdict, kernel ? Verdict::within_noise : Verdict::faster)
+            << benchmark_name(comparison.rows[row].benchmark) << " " << operation_name(comparison.rows[row].operation)
+            << " " << comparison.rows[row].block_kb;
+    }
+}
+
+TEST(Sittings, PairVerdictsTakeStudentsTForTheirDegreesOfFreedom)
+{
+    // The two-sided 1% points: few pairs need a far wider margin than the
+    // normal distribution's 2.576, which many approach.
+    EXPECT_DOUBLE_EQ(alternate_verdict_deviations(1), 63.657);
+    EXPECT_DOUBLE_EQ(alternate_verdict_deviations(4), 4.604);
+    EXPECT_DOUBLE_EQ(alternate_verdict_deviations(30), 2.750);
+    EXPECT_NEAR(alternate_verdict_deviations(48), 2.68, 0.005); // between 40's 2.704 and 60's 2.660
+    EXPECT_NEAR(alternate_verdict_deviations(120), 2.617, 1e-9);
+    EXPECT_NEAR(alternate_verdict_deviations(100000), 2.576, 0.001);
+    for (std::size_t freedom = 1; freedom < 1000; ++freedom) {
+        ASSERT_GE(alternate_verdict_deviations(freedom), alternate_verdict_deviations(freedom + 1)) << freedom;
     }
 }
 

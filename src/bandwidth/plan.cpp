@@ -47,6 +47,7 @@ std::vector<PlannedBlock> read_plan(std::vector<std::uint64_t> blocks_kb)
     std::sort(blocks_kb.begin(), blocks_kb.end());
     blocks_kb.erase(std::unique(blocks_kb.begin(), blocks_kb.end()), blocks_kb.end());
     std::vector<PlannedBlock> plan;
+    plan.reserve(blocks_kb.size());
     for (const std::uint64_t kb : blocks_kb) {
         plan.push_back({kb, {bandwidth_operations[0]}});
     }

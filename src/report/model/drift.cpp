@@ -31,6 +31,7 @@ double log_spread(const std::vector<double>& rates)
 {
     constexpr double normal_deviations_per_mad = 1.4826;
     std::vector<double> logs;
+    logs.reserve(rates.size());
     for (const double rate : rates) {
         logs.push_back(std::log(rate));
     }

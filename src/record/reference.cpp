@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "format/bandwidth_lines.h"
@@ -101,6 +102,9 @@ ReferenceTaking take_reference(const std::string& path, const ReferenceBlocks& b
     const VantrelStart start = start_vantrel(path, words, cpu, memory.fd, false);
     if (start.failure) {
         close(memory.fd);
+        if (start.pid > 0) {
+            waitpid(start.pid, nullptr, 0); // it ended at once, having run nothing
+        }
         taking.why_none = start.failure->message;
         return taking;
     }

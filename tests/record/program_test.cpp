@@ -730,6 +730,10 @@ TEST(Record, NeverReplacesASavedRunUnlessForced)
 // Starts vantrel-record as a user's shell would, with standard error into
 // `err_path` and the signals that stop it at their defaults (a test run in
 // the background may have them ignored), but `ignored` ignored.
+// A vantrel-bandwidth that is not there: the runs of a test that watches
+// the recorder's one child (vantrel) take no reference beside them.
+const std::string no_reference = "/nonexistent/vantrel-bandwidth";
+
 Child start_recorder_logged(const std::vector<std::string>& arguments, const std::string& err_path, int ignored = 0)
 {
     RunSetup logged;
@@ -790,8 +794,9 @@ TEST(Record, KeepsWhatAnInterruptedRunMeasured)
         ScratchDirectory dir;
         ScratchDirectory logs;
         const std::string name = dir.path + "/box";
-        Child recorder = start_recorder_logged(
-            {"--runs", std::to_string(interruption.runs), name, "-i", "-m", "1", "-g", "4"}, logs.path + "/err");
+        Child recorder = start_recorder_logged({"--vantrel-bandwidth", no_reference, "--runs",
+                                                std::to_string(interruption.runs), name, "-i", "-m", "1", "-g", "4"},
+                                               logs.path + "/err");
         ASSERT_GT(recorder.pid, 0);
         const bool measuring = wait_for_child_cpu_seconds(recorder.pid, quarter_run_cpu_seconds);
         kill(recorder.pid, measuring ? interruption.signal : SIGKILL);
@@ -864,8 +869,9 @@ TEST(Record, RemovesAnInterruptedRunThatMeasuredNothing)
     ScratchDirectory dir;
     ScratchDirectory logs;
     // A first timed run that lasts minutes on any machine.
-    Child recorder
-        = start_recorder_logged({"--runs", "1", dir.path + "/long", "-i", "-m", "1", "-g", "4095"}, logs.path + "/err");
+    Child recorder = start_recorder_logged(
+        {"--vantrel-bandwidth", no_reference, "--runs", "1", dir.path + "/long", "-i", "-m", "1", "-g", "4095"},
+        logs.path + "/err");
     ASSERT_GT(recorder.pid, 0);
     // The run is under way once the recorder has started its vantrel: its
     // output file exists then, under its temporary name, and the signal is

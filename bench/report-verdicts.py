@@ -8,7 +8,7 @@
 # Usage: bench/report-verdicts.py [--report VANTREL_REPORT] [--slowdown F] [--apart-gap G] DIR
 #        bench/report-verdicts.py --record N [--cpu C] [--vantrel V] DIR -- VANTREL_OPTIONS
 #        bench/report-verdicts.py --sittings S [--pause SECONDS] [--cpu C] [--recorder R] DIR -- VANTREL_OPTIONS
-#   e.g. bench/report-verdicts.py --record 36 --cpu 3 runs -- -ie -g 8 -m 64
+#   e.g. bench/report-verdicts.py --record 48 --cpu 3 runs -- -ie -g 8 -m 64
 #        bench/report-verdicts.py --sittings 10 --pause 90 --cpu 13 runs -- -ie -g 8 -m 64
 #        bench/report-verdicts.py runs
 # With --record it first runs V (build/src/vantrel) N times pinned to CPU C,

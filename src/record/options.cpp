@@ -72,6 +72,7 @@ ValuedOption take_valued_option(const std::vector<std::string>& words, std::size
         return {true, 1, usage_failure("--runs takes 1 to " + std::to_string(most_runs) + " runs, not " + text)};
     } else {
         options.runs = *number;
+        options.runs_given = true;
     }
     return {true, option.words, std::nullopt};
 }
@@ -87,6 +88,9 @@ Outcome take_side_b(RecordOptions& options)
     }
     if (options.every_cpu) {
         return usage_failure("--alternate runs two sides in turn on one CPU; it cannot be given with --every-cpu");
+    }
+    if (!options.runs_given) {
+        options.runs = default_alternate_pairs;
     }
     std::vector<std::string>& words = options.vantrel_words;
     const auto versus = std::find(words.begin(), words.end(), versus_word);

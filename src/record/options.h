@@ -13,11 +13,16 @@
 
 // Three runs show the machine's own noise beside the clock's.
 inline constexpr std::uint32_t default_runs = 3;
+// Alternated sides are compared pair by pair, each pair's ratio scattering
+// by the machine's noise: six pairs tell a 15% change in nine rows of ten
+// on a shared machine where three pairs tell it in eight.
+inline constexpr std::uint32_t default_alternate_pairs = 6;
 
 struct RecordOptions {
     std::optional<std::uint32_t> cpu; // empty: the last online CPU we may use
     bool every_cpu = false; // each online CPU we may use in turn, NAME-cpuN-K, runs each
     std::uint32_t runs = default_runs;
+    bool runs_given = false; // by --runs, else the default of the recording
     std::string vantrel_path; // empty: beside vantrel-record, else on PATH
     std::string latency_path; // the same for vantrel-latency
     std::string bandwidth_path; // and for vantrel-bandwidth
@@ -84,8 +89,9 @@ vantrel-latency or vantrel-bandwidth with the words that follow
   --vantrel-latency PATH, --vantrel-bandwidth PATH
                   the same for vantrel-latency and vantrel-bandwidth
   --alternate     record two sides in turn on one CPU, a b a b ..., --runs
-                  runs each, saved as NAME-a-K.txt and NAME-b-K.txt: two
-                  builds (--vantrel-b) or two option sets (--versus)
+                  runs each (default 6), saved as NAME-a-K.txt and
+                  NAME-b-K.txt: two builds (--vantrel-b) or two option sets
+                  (--versus)
   --vantrel-b PATH  side b's vantrel (default: side a's)
   --force         replace saved runs of the same NAME
   -h, --help      this text

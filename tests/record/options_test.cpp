@@ -160,6 +160,11 @@ TEST(RecordOptions, AlternateTakesTwoSides)
     EXPECT_EQ(reading.options.vantrel_b_path, "new");
     EXPECT_EQ(reading.options.vantrel_words, (Words{"-i", "-g", "8"}));
     EXPECT_FALSE(reading.options.vantrel_words_b);
+    // Six pairs unless --runs says how many, before or after --alternate.
+    EXPECT_EQ(reading.options.runs, 6u);
+    EXPECT_EQ(read({"--runs", "3", "--alternate", "ab"}).options.runs, 3u);
+    EXPECT_EQ(read({"--alternate", "--runs=2", "ab"}).options.runs, 2u);
+    EXPECT_EQ(read({"ab"}).options.runs, 3u);
     // Two option sets of one build.
     reading = read({"--alternate", "ab", "--", "-i", "-g", "8", "--versus", "-i", "-g", "16"});
     EXPECT_EQ(message_of(reading.failure), "");

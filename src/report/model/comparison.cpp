@@ -422,26 +422,47 @@ std::vector<OutlierRun> outlier_runs(const std::vector<RowKey>& rows, const std:
     return outliers.size() + 2 <= series.runs.size() ? outliers : std::vector<OutlierRun>{};
 }
 
-// Each row's log ratios of the alternated pairs, `rate`'s run over the
-// first's, where both rates are finite and above zero; empty for a row
-// without two such pairs.
-std::vector<std::vector<double>> pair_log_ratios(const std::vector<ComparedInput>& inputs, const ComparedSeries& first,
-                                                 const Series& series,
-                                                 const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
-                                                 std::size_t row_count)
+// One row's alternated pairs: each pair's log ratio, the other side's run
+// over the first's, and the variance the clock's rounding adds to one:
+// a line timed for n units was timed for n +/- 1, so its log rate is off by
+// up to about log(high / low) / 2 either way, spread evenly, whose variance
+// is a twelfth of that width squared.
+struct PairRow {
+    std::vector<double> logs;
+    double rounding_variance = 0; // a pair's, on average over the row's pairs
+};
+
+double rounding_variance(const InputRate& rate)
 {
-    std::vector<std::vector<double>> rows(row_count);
+    if (!rate.bounds) {
+        return 0;
+    }
+    const double width = std::log(rate.bounds->high_mb_per_s / rate.bounds->low_mb_per_s);
+    return width * width / 12;
+}
+
+// Every row's pairs where both rates are finite and above zero; no pairs
+// for a row without two such.
+std::vector<PairRow> pair_rows(const std::vector<ComparedInput>& inputs, const ComparedSeries& first,
+                               const Series& series, const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
+                               std::size_t row_count)
+{
+    std::vector<PairRow> rows(row_count);
     for (std::size_t row = 0; row < row_count; ++row) {
+        double rounding = 0;
         for (const auto& [at_first, at_other] : pairs) {
             const InputRate& one = inputs[first.series.runs[at_first]].rates[row];
             const InputRate& other = inputs[series.runs[at_other]].rates[row];
             if (one.present && other.present && std::isfinite(one.rate_mb_per_s) && std::isfinite(other.rate_mb_per_s)
                 && one.rate_mb_per_s > 0 && other.rate_mb_per_s > 0) {
-                rows[row].push_back(std::log(other.rate_mb_per_s / one.rate_mb_per_s));
+                rows[row].logs.push_back(std::log(other.rate_mb_per_s / one.rate_mb_per_s));
+                rounding += rounding_variance(one) + rounding_variance(other);
             }
         }
-        if (rows[row].size() < 2) {
-            rows[row].clear();
+        if (rows[row].logs.size() < 2) {
+            rows[row] = {};
+        } else {
+            rows[row].rounding_variance = rounding / static_cast<double>(rows[row].logs.size());
         }
     }
     return rows;
@@ -472,22 +493,22 @@ bool same_pool(const RowKey& one, const RowKey& other)
 
 // Each row's spread, pooled over the rows of its pool; none for a row whose
 // pool has no degree of freedom.
-std::vector<std::optional<PairSpread>> pooled_spreads(const std::vector<RowKey>& keys,
-                                                      const std::vector<std::vector<double>>& rows)
+std::vector<std::optional<PairSpread>> pooled_spreads(const std::vector<RowKey>& keys, const std::vector<PairRow>& rows)
 {
     std::vector<std::optional<PairSpread>> spreads(rows.size());
     for (std::size_t row = 0; row < rows.size(); ++row) {
         double squares = 0;
         std::size_t freedom = 0;
         for (std::size_t other = 0; other < rows.size(); ++other) {
-            if (rows[other].empty() || !same_pool(keys[row], keys[other])) {
+            const std::vector<double>& logs = rows[other].logs;
+            if (logs.empty() || !same_pool(keys[row], keys[other])) {
                 continue;
             }
-            const double mean = mean_of(rows[other]);
-            for (const double value : rows[other]) {
+            const double mean = mean_of(logs);
+            for (const double value : logs) {
                 squares += (value - mean) * (value - mean);
             }
-            freedom += rows[other].size() - 1;
+            freedom += logs.size() - 1;
         }
         if (freedom != 0) {
             spreads[row] = PairSpread{std::sqrt(squares / static_cast<double>(freedom)), freedom};
@@ -498,19 +519,31 @@ std::vector<std::optional<PairSpread>> pooled_spreads(const std::vector<RowKey>&
 
 // A row of alternated runs: its ratio the pairs' median, faster or slower
 // when their mean log ratio lies beyond alternate_verdict_deviations
-// standard errors of 0.
-void judge_pairs(const std::vector<double>& logs, const std::optional<PairSpread>& spread, SeriesRate& rate,
-                 bool disturbed)
+// standard errors of 0. The row's variance is its own pairs' moderated by
+// its pool's, as if the pool were pair_pool_freedom more pairs of the row:
+// a row at a cache's edge scatters more than its pool, and a row of three
+// pairs tells its own scatter poorly. Nor is it below the clock's rounding
+// of the row's own lines, which a pool whose lines mostly round alike hides.
+void judge_pairs(const PairRow& row, const std::optional<PairSpread>& spread, SeriesRate& rate, bool disturbed)
 {
-    if (logs.empty() || !spread) {
+    if (row.logs.empty() || !spread) {
         return;
     }
-    std::vector<double> ratios(logs.size());
-    std::transform(logs.begin(), logs.end(), ratios.begin(), [](double value) { return std::exp(value); });
+    std::vector<double> ratios(row.logs.size());
+    std::transform(row.logs.begin(), row.logs.end(), ratios.begin(), [](double value) { return std::exp(value); });
     rate.ratio_to_first = median_of(ratios);
-    const double mean = mean_of(logs);
-    const double limit = alternate_verdict_deviations(spread->freedom) * spread->deviation
-        / std::sqrt(static_cast<double>(logs.size()));
+    const double mean = mean_of(row.logs);
+    double own_squares = 0;
+    for (const double value : row.logs) {
+        own_squares += (value - mean) * (value - mean);
+    }
+    const std::size_t own_freedom = row.logs.size() - 1;
+    const std::size_t pool_freedom = std::min(spread->freedom, pair_pool_freedom);
+    const double variance = (static_cast<double>(pool_freedom) * spread->deviation * spread->deviation + own_squares)
+        / static_cast<double>(pool_freedom + own_freedom);
+    const double deviation = std::sqrt(std::max(variance, row.rounding_variance));
+    const double limit = alternate_verdict_deviations(pool_freedom + own_freedom) * deviation
+        / std::sqrt(static_cast<double>(row.logs.size()));
     rate.verdict = mean > limit ? Verdict::faster : mean < -limit ? Verdict::slower : Verdict::within_noise;
     rate.verdict_disturbed = disturbed && rate.verdict != Verdict::within_noise;
 }
@@ -590,10 +623,10 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
     const std::optional<MachineFacts>& cache_machine = first && first->machine ? first->machine : compared.machine;
     const std::optional<std::uint64_t> cache_kb
         = cache_machine ? last_level_cache_kb(*cache_machine) : std::optional<std::uint64_t>{};
-    const std::vector<std::vector<double>> logs = pairs.empty()
-        ? std::vector<std::vector<double>>{}
-        : pair_log_ratios(comparison.inputs, *first, series, pairs, comparison.rows.size());
-    const std::vector<std::optional<PairSpread>> spreads = pooled_spreads(comparison.rows, logs);
+    const std::vector<PairRow> pair_rates = pairs.empty()
+        ? std::vector<PairRow>{}
+        : pair_rows(comparison.inputs, *first, series, pairs, comparison.rows.size());
+    const std::vector<std::optional<PairSpread>> spreads = pooled_spreads(comparison.rows, pair_rates);
     for (const std::optional<PairSpread>& spread : spreads) {
         if (spread) {
             const double percent = (std::exp(spread->deviation) - 1) * 100;
@@ -607,7 +640,7 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
             judge(first->rates[row], rate, disturbed,
                   compared.drift ? drift_widen_percent(*compared.drift, comparison.rows[row], cache_kb) : 0);
         } else {
-            judge_pairs(logs[row], spreads[row], rate, disturbed);
+            judge_pairs(pair_rates[row], spreads[row], rate, disturbed);
         }
         compared.faster_rows += rate.verdict == Verdict::faster ? 1 : 0;
         compared.slower_rows += rate.verdict == Verdict::slower ? 1 : 0;

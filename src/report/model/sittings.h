@@ -29,6 +29,12 @@ inline constexpr double sitting_drift_percent = 25;
 // stream main memory, scatter far more than blocks inside a cache.
 double alternate_verdict_deviations(std::size_t degrees_of_freedom);
 
+// How many degrees of freedom of its pool a row's own scatter is weighed
+// against: enough that a row of three pairs is judged mostly by its pool,
+// few enough that a row which scatters far more than its pool (a cache's
+// edge, where the other cores' traffic reaches) widens its own margin.
+inline constexpr std::size_t pair_pool_freedom = 16;
+
 // The times a group's runs started, from their machine files' dates, in
 // seconds; the earliest and latest as written.
 struct Sitting {

@@ -430,12 +430,15 @@ TEST(Sittings, AlternatedRunsAreJudgedPairByPair)
 
 TEST(Sittings, AlternatedPairsScatterAsTheirSweepOrKernelsDo)
 {
-    // Ten FIXsweep reading blocks whose pairs scatter by 0.5%, side b 2%
+    // Ten FIXsweep reading blocks whose pairs scatter by 0.5%, side b 5%
     // faster; FIXflow's Copy and Add, 5% faster in the mean, whose pairs
     // scatter by 8%. One spread pooled over every row would call the
-    // kernels faster and could miss the blocks' 2%; each pool judges its own.
+    // kernels faster and could miss the blocks' 5%; each pool judges its own,
+    // and a row that scatters far beyond its pool widens its own margin.
     const double block_noise[] = {0.995, 1.0, 1.005};
     const double kernel_noise[] = {0.92, 1.05, 1.18};
+    constexpr std::uint32_t edge_kb = 1024;
+    const double edge_logs[] = {-0.03, 0.05, 0.13};
     std::vector<SavedRun> runs;
     std::vector<std::optional<MachineFacts>> machines;
     for (const char side : {'a', 'b'}) {
@@ -445,8 +448,12 @@ TEST(Sittings, AlternatedPairsScatterAsTheirSweepOrKernelsDo)
             const bool b = side == 'b';
             for (std::uint32_t block_kb = 1; block_kb <= 512; block_kb <<= 1) {
                 run.rates_mb_per_s[{Benchmark::fix_sweep, Operation::reading, block_kb}]
-                    = b ? 1000 * 1.02 * block_noise[(pair + block_kb) % 3] : 1000;
+                    = b ? 1000 * 1.05 * block_noise[(pair + block_kb) % 3] : 1000;
             }
+            // A cache's edge, where the other cores' traffic reaches: its
+            // pairs scatter by 8% about +5%, which its own margin must take.
+            run.rates_mb_per_s[{Benchmark::fix_sweep, Operation::reading, edge_kb}]
+                = b ? 1000 * std::exp(edge_logs[pair]) : 1000;
             run.rates_mb_per_s[{Benchmark::fix_flow, Operation::copy, 0}] = b ? 500 * kernel_noise[pair] : 500;
             run.rates_mb_per_s[{Benchmark::fix_flow, Operation::add, 0}] = b ? 600 * kernel_noise[(pair + 1) % 3] : 600;
             runs.push_back(run);
@@ -458,11 +465,31 @@ TEST(Sittings, AlternatedPairsScatterAsTheirSweepOrKernelsDo)
     const ComparedSeries& b = comparison.series[1];
     ASSERT_EQ(b.alternate_pairs, 3u);
     for (std::size_t row = 0; row < comparison.rows.size(); ++row) {
-        const bool kernel = !is_sweep(comparison.rows[row].benchmark);
-        EXPECT_EQ(b.rates[row].verdict, kernel ? Verdict::within_noise : Verdict::faster)
+        const bool noisy = !is_sweep(comparison.rows[row].benchmark) || comparison.rows[row].block_kb == edge_kb;
+        EXPECT_EQ(b.rates[row].verdict, noisy ? Verdict::within_noise : Verdict::faster)
             << benchmark_name(comparison.rows[row].benchmark) << " " << operation_name(comparison.rows[row].operation)
             << " " << comparison.rows[row].block_kb;
     }
+}
+
+TEST(Sittings, AlternatedLinesOfFewClockUnitsAreJudgedNoFinerThanTheClock)
+{
+    // Three real pairs of one build at -g 8, its lines timed for 12 to 100
+    // units: most lines of a pool round alike from run to run, so the
+    // pool's scatter is below the clock's, and one line that rounds a unit
+    // the other way in two pairs of three must not be called faster.
+    std::vector<std::string> names;
+    for (const char* side : {"a", "b"}) {
+        for (const char* pair : {"1", "2", "3"}) {
+            names.push_back(concat({"alternated-coarse/coarse-", side, "-", pair, ".txt"}));
+        }
+    }
+    const Comparison comparison
+        = build_comparison(fixture_runs(names), make_series(6, 3), std::vector<std::optional<MachineFacts>>(6), true,
+                           default_tolerance_percent);
+    const ComparedSeries& b = comparison.series[1];
+    ASSERT_EQ(b.alternate_pairs, 3u);
+    EXPECT_EQ(b.faster_rows + b.slower_rows, 0u) << table_text(comparison);
 }
 
 TEST(Sittings, PairVerdictsTakeStudentsTForTheirDegreesOfFreedom)

@@ -864,6 +864,28 @@ TEST(Record, KeepsTheRunOfAVantrelEndedByASignalOfItsOwn)
     EXPECT_EQ(read_file(name + "-1.txt"), run_child({stand_in, "-i"}).out);
 }
 
+// Stopped while the reference before a run is taken: the signal reaches
+// vantrel-bandwidth, the run is never started and nothing is saved.
+TEST(Record, StopsAtOnceWhenInterruptedDuringAReference)
+{
+    ScratchDirectory dir;
+    ScratchDirectory logs;
+    // The reference waits for a gate that never opens; the run would log itself.
+    Child recorder = start_recorder_logged({"--vantrel-bandwidth", fixtures + "/gated-vantrel", "--vantrel",
+                                            fixtures + "/logging-vantrel", "--runs", "2", dir.path + "/box", "-i"},
+                                           logs.path + "/err");
+    ASSERT_GT(recorder.pid, 0);
+    while (children_of(recorder.pid).empty() && std::chrono::steady_clock::now() < recorder.deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(children_of(recorder.pid).size(), 1U);
+    kill(recorder.pid, SIGINT);
+    EXPECT_EQ(finish_child(recorder).signal, SIGINT);
+    EXPECT_EQ(without_disturbances(read_file(logs.path + "/err")),
+              "vantrel-record: stopped by SIGINT; run 1 of 2 not saved\n");
+    EXPECT_TRUE(file_names(dir.path).empty()) << "no run started, none saved, no runs.log";
+}
+
 TEST(Record, RemovesAnInterruptedRunThatMeasuredNothing)
 {
     ScratchDirectory dir;

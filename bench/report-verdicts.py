@@ -117,11 +117,15 @@ def references_of(runs):
     return sum(1 for path in runs if "\nreference: l1d" in "\n" + path.with_suffix(".machine").read_text())
 
 
-def verdicts(report, paths):
+def verdicts(report, paths, apart_only=False):
+    # The verdict line's counts; for groups meant to be apart, none when the
+    # report did not find them recorded apart (a pause too short for it).
     text = run("vantrel-report", [report, f"--repeats={len(paths) // 2}", *map(str, paths)])
     found = VERDICT.search(text)
     if not found:
         sys.exit("vantrel-report gave no verdict line")
+    if apart_only and "; recorded apart (" not in text:
+        return None
     return [int(part) for part in found.groups()]
 
 
@@ -151,8 +155,10 @@ def apart(report, runs, factor, work, per_side, gap, references):
                     target = work / f"sit{index}-{later}{side}{number + 1}.txt"
                     place(source, target, report, factor if side == "b" else 1, references)
                     paths.append(target)
-            counts.append(verdicts(report, paths))
-    return counts
+            counts.append(verdicts(report, paths, True))
+    if None in counts:
+        print(f"  ({counts.count(None)} of {len(counts)} comparisons not recorded apart, left out)")
+    return [count for count in counts if count is not None]
 
 
 def summary(name, counts, slowdown):

@@ -18,10 +18,11 @@ trap 'rm -rf -- "$work"' EXIT
 printf '%8s  %-14s  %10s  %14s\n' hosts view seconds "peak memory kB"
 for hosts in "$@"; do
   "$here/fleet-runs.py" --slow 3:65:256:0.7 "$base" "$work/$hosts" "$hosts"
-  for view in table csv svg; do
+  for view in table csv json svg; do
     case $view in
       table) options=(--fleet) ;;
       csv) options=(--fleet --csv) ;;
+      json) options=(--fleet --json) ;;
       svg) options=(--fleet --svg "$work/chart.svg") ;;
     esac
     /usr/bin/time -v -o "$work/time" "$report" "${options[@]}" "$work/$hosts"/*.txt >/dev/null

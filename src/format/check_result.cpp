@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "format/json_document.h"
 #include "support/text.h"
 
 namespace {
@@ -232,9 +233,7 @@ std::string check_json(const CheckOutcome& outcome)
         figure["slow"] = check.slow;
         figures.push_back(std::move(figure));
     }
-    nlohmann::ordered_json object;
-    object["format"] = "vantrel check";
-    object["version"] = check_json_version;
+    nlohmann::ordered_json object = json_envelope("vantrel check", check_json_version, "vantrel-record");
     object["host"] = text_or_null(outcome.host);
     object["verdict"] = verdict_name(outcome.verdict);
     object["exit_status"] = verdict_exit_status(outcome.verdict);
@@ -242,8 +241,8 @@ std::string check_json(const CheckOutcome& outcome)
     object["baseline_entry"] = text_or_null(outcome.entry);
     object["figures"] = std::move(figures);
     // Bytes that are not UTF-8 (a host name is whatever the system says)
-    // are replaced, never a reason to fail.
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    // are escaped, never a reason to fail.
+    return json_line(object);
 }
 
 std::string check_prometheus_text(const CheckOutcome& outcome)

@@ -78,6 +78,7 @@ std::vector<std::string> check_messages(const CheckOutcome& outcome);
 
 // The --json object, one line. Its members, in this order:
 //   "format": "vantrel check", "version": check_json_version,
+//   "program": "vantrel-record" (the envelope of format/json_document.h),
 //   "host": the node's name, or null when not known,
 //   "verdict": "healthy", "slow" or "not checked", "exit_status": 0, 1 or 2,
 //   "reason": why it could not check, or null,

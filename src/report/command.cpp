@@ -30,6 +30,8 @@
 #include "report/view/companion_table.h"
 #include "report/view/csv.h"
 #include "report/view/fleet_table.h"
+#include "report/view/json_fleet.h"
+#include "report/view/json_report.h"
 #include "report/view/level_summary.h"
 #include "report/view/svg.h"
 #include "report/view/svg_companion.h"
@@ -183,10 +185,13 @@ Outcome clobber_refusal(const ReportOptions& options)
     }
     struct stat output { };
     if (fstat(STDOUT_FILENO, &output) == 0 && same_file(chart_file, output)) {
-        return Failure{
-            refusal + "the standard output, where the " + (options.csv ? "CSV goes" : "table goes")
-                + (options.csv ? "; give the chart a file of its own" : "; give --svg - to write the chart instead"),
-            usage_error_status};
+        return Failure{refusal + "the standard output, where the "
+                           + (options.csv        ? "CSV goes"
+                                  : options.json ? "JSON goes"
+                                                 : "table goes")
+                           + (options.csv || options.json ? "; give the chart a file of its own"
+                                                          : "; give --svg - to write the chart instead"),
+                       usage_error_status};
     }
     if (S_ISREG(chart_file.st_mode) && chart_file.st_size > 0 && !options.force && !holds_a_chart(chart)) {
         return Failure{concat({"--svg ", display_name(chart),
@@ -409,6 +414,7 @@ FleetInput place_of(const std::string& name, const std::optional<MachineFacts>& 
     if (machine) {
         place.host = machine->host;
         place.cpu = machine->cpu;
+        place.disturbed = !disturbed_text(*machine).empty();
     }
     return place;
 }
@@ -441,10 +447,20 @@ int write_fleet(const ReportOptions& options, ReadInputs inputs)
     const CompanionFleet companions = build_companion_fleet(companion_inputs, options.tolerance_percent);
     std::string text;
     std::string chart;
+    std::optional<Fleet> fleet;
     if (!sweep_inputs.empty()) {
-        const Fleet fleet = build_fleet(sweep_inputs, options.tolerance_percent);
-        text = options.csv ? fleet_csv_text(fleet) : fleet_table_text(fleet);
-        chart = options.svg_path ? svg_fleet_chart(fleet) : "";
+        fleet = build_fleet(sweep_inputs, options.tolerance_percent);
+        text = options.json ? "" : options.csv ? fleet_csv_text(*fleet) : fleet_table_text(*fleet);
+        chart = options.svg_path ? svg_fleet_chart(*fleet) : "";
+    }
+    if (options.json) {
+        if (options.svg_path && !companion_inputs.empty()) {
+            chart = svg_companion_fleet_chart(chart, companions);
+        }
+        const JsonObject object
+            = fleet_object(fleet ? &*fleet : nullptr, sweep_inputs, companion_inputs.empty() ? nullptr : &companions,
+                           companion_inputs, options.tolerance_percent);
+        return write_outputs(options, chart, json_line(object, isatty(STDOUT_FILENO) != 0));
     }
     if (!companion_inputs.empty()) {
         if (options.csv) {
@@ -478,9 +494,17 @@ int write_report(const ReportOptions& options, ReadInputs inputs)
         const std::vector<SavedRun>& runs = inputs.vantrel.runs;
         const std::vector<Series> series = make_series(runs.size(), options.repeats ? options.repeats_per_series : 1);
         vantrel = build_comparison(runs, series, inputs.vantrel.machines, options.repeats, options.tolerance_percent);
-        text = options.csv ? (vantrel->repeats ? repeats_csv_text(*vantrel) : csv_text(*vantrel))
-                           : report_text(*vantrel, options.wide);
+        text = options.json ? ""
+            : options.csv   ? (vantrel->repeats ? repeats_csv_text(*vantrel) : csv_text(*vantrel))
+                            : report_text(*vantrel, options.wide);
         chart = options.svg_path ? svg_chart(*vantrel) : "";
+    }
+    if (options.json) {
+        if (options.svg_path && !companions.empty()) {
+            chart = svg_companion_chart(chart, companions);
+        }
+        const JsonObject object = report_object(vantrel ? &*vantrel : nullptr, companions, options.tolerance_percent);
+        return write_outputs(options, chart, json_line(object, isatty(STDOUT_FILENO) != 0));
     }
     if (!companions.empty()) {
         // With two programs' levels, each level's figures of all programs

@@ -77,6 +77,8 @@ std::string read_option(const std::vector<std::string>& words, std::size_t& inde
         options.version = true;
     } else if (word == "--csv") {
         options.csv = true;
+    } else if (word == "--json") {
+        options.json = true;
     } else if (word == "--fleet") {
         options.fleet = true;
     } else if (word == "--wide") {
@@ -124,6 +126,12 @@ std::string combination_refusal(const ReportOptions& options)
     }
     if (options.csv && options.svg_path == "-") {
         return "--csv and --svg - would both write to standard output";
+    }
+    if (options.json && options.csv) {
+        return "--json and --csv would both write to standard output: give one of them";
+    }
+    if (options.json && options.svg_path == "-") {
+        return "--json and --svg - would both write to standard output: give the chart a FILE";
     }
     return "";
 }
@@ -174,6 +182,8 @@ std::string report_usage_text()
                        "                   widest clock +/-\n"
                        "  --csv            write CSV instead, one row per measurement, columns:\n")
         + wrapped_at_commas(csv_header, "                   ")
+        + "  --json           write one JSON object instead, with every figure, ratio,\n"
+          "                   verdict and mark of the table (described in the manual)\n"
         + "  --fleet          the fleet instead: one row per host (or cpu) of the machine\n"
           "                   files with its cache levels' rates, the fleet's median,\n"
           "                   and the hosts clearly below it; with --csv one row per\n"

@@ -14,6 +14,7 @@ struct ReportOptions {
     bool help = false;
     bool version = false;
     bool csv = false;
+    bool json = false; // one JSON object of the view on standard output instead
     bool fleet = false; // one row per host (or CPU) with its level rates
     bool wide = false; // each group's minimum, maximum and clock +/- too
     std::optional<std::string> svg_path; // "-" is standard output

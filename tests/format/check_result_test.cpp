@@ -158,13 +158,13 @@ TEST(CheckResult, JsonReadsBackWithEveryFigure)
 
 TEST(CheckResult, JsonOfACheckNotMadeHasItsReasonAndNoEntry)
 {
-    // A host name that is not UTF-8 is replaced, never a reason to fail.
+    // A host name that is not UTF-8 is escaped, never a reason to fail.
     const nlohmann::json json = nlohmann::json::parse(check_json(check_not_made("node\xff", "no entry matches", {})));
     EXPECT_EQ(json["verdict"], "not checked");
     EXPECT_EQ(json["exit_status"], 2);
     EXPECT_EQ(json["reason"], "no entry matches");
     EXPECT_TRUE(json["baseline_entry"].is_null());
-    EXPECT_EQ(json["host"], "node\xef\xbf\xbd");
+    EXPECT_EQ(json["host"], "node\\377");
     EXPECT_TRUE(json["figures"].empty());
     EXPECT_TRUE(nlohmann::json::parse(check_json(check_not_made("", "x", {})))["host"].is_null());
 }

@@ -46,6 +46,7 @@ struct FleetInput {
     std::string host; // from its machine file; empty when not known
     std::optional<std::uint32_t> cpu; // likewise
     std::map<FleetKey, BandedRate> rates; // finite rates only
+    bool disturbed = false; // its machine file's noise line says so
 };
 
 // The names the inputs are grouped under, one per input: the host when the

@@ -20,6 +20,7 @@ std::vector<FleetInput> fleet_inputs(const Comparison& comparison)
         const ComparedInput& compared = comparison.inputs[series.series.runs.front()];
         FleetInput input;
         input.label = compared.label;
+        input.disturbed = compared.disturbed;
         if (compared.machine) {
             input.host = compared.machine->host;
             input.cpu = compared.machine->cpu;

@@ -49,7 +49,14 @@ ReferenceMove move_between(const std::vector<std::optional<MachineFacts>>& first
     const std::vector<double> two = rates_of(other, reach);
     ReferenceMove move;
     move.ratio = median_of(two) / median_of(one);
-    move.spread = std::max(log_spread(one), log_spread(two));
+    // The spread of the drift itself: each median's standard error (1.2533
+    // deviations over the root of its references, for a normal noise),
+    // the two taken together.
+    constexpr double median_errors_per_deviation = 1.2533;
+    const auto error_of = [&](const std::vector<double>& rates) {
+        return median_errors_per_deviation * log_spread(rates) / std::sqrt(static_cast<double>(rates.size()));
+    };
+    move.spread = std::hypot(error_of(one), error_of(two));
     move.widen_percent = (std::exp(std::abs(std::log(move.ratio)) + move.spread) - 1) * percent;
     return move;
 }

@@ -12,9 +12,11 @@
 #include "format/result_lines.h"
 
 // One of the two references between the groups: the ratio of their medians
-// (the later series' over the first's) and the larger of the two groups'
-// own spreads, the robust standard deviation of its references' logs
-// (1.4826 times their median absolute deviation).
+// (the later series' over the first's) and the spread of that ratio from
+// the references' own spread within the groups: each median's standard
+// error (1.2533 robust deviations of its references' logs, 1.4826 times
+// their median absolute deviation, over the root of their number), the
+// two together.
 struct ReferenceMove {
     double ratio = 1;
     double spread = 0;

@@ -635,7 +635,7 @@ TEST(Sittings, GroupsRecordedApartAreJudgedWithTheDriftTheirReferencesMeasured)
     const std::string text
         = verdict_text(build_comparison(runs, make_series(6, 3), machines, true, default_tolerance_percent));
     EXPECT_NE(text.find("): the reference moved -9.1 % in memory and +0.4 % in the L1d between them; bands widened by "
-                        "it (10.4 % at memory and in the kernels, 0.8 % inside the caches, with the references' own "
+                        "it (10.3 % at memory and in the kernels, 0.7 % inside the caches, with the references' own "
                         "spread)\n"),
               std::string::npos)
         << text;

@@ -62,14 +62,17 @@ TEST(Drift, BandsWidenByTheMoveOfTheMediansAndTheReferencesOwnSpread)
     // Memory: medians 10000 (9900 10000 10000 10100) and 9000 (9000 9000
     // 9000 9450, one reference taken in a burst); the first's logs lie
     // log(1.01) and log(0.99) from the median and 0, 0 from it: the median
-    // absolute deviation is the mean of 0 and log(1.01). The later one's is
-    // 0, its burst deciding nothing.
+    // absolute deviation is the mean of 0 and log(1.01), and their robust
+    // deviation 1.4826 times that. The later one's is 0, its burst deciding
+    // nothing.
     const Group first{referenced(10000, 10100), referenced(9900, 10000)};
     const Group later{referenced(9000, 9000), referenced(9000, 9450)};
     const DriftAllowance allowance = drift_allowance(first, later);
     ASSERT_TRUE(allowance.measured);
     EXPECT_DOUBLE_EQ(allowance.memory.ratio, 0.9);
-    const double spread = 1.4826 * std::log(1.01) / 2;
+    // The drift's spread: the first median's standard error, 1.2533
+    // deviations over the root of its four references; the later one's is 0.
+    const double spread = 1.2533 * 1.4826 * std::log(1.01) / 2 / 2;
     EXPECT_NEAR(allowance.memory.spread, spread, 1e-12);
     EXPECT_NEAR(allowance.memory.widen_percent, (std::exp(-std::log(0.9) + spread) - 1) * 100, 1e-9);
     EXPECT_DOUBLE_EQ(allowance.l1d.ratio, 1);

@@ -128,7 +128,7 @@ std::string figure_value(CheckFigure figure, const FigureBaseline& baseline)
 }
 
 // Reads `value` as figure_value writes it; a threshold on the fast side of
-// the median, or no hosts, is refused.
+// the median, one that has_threshold refuses, or no hosts, is refused.
 std::optional<FigureBaseline> figure_baseline_of(CheckFigure figure, std::string_view value)
 {
     const std::string unit = concat({" ", figure_facts(figure).unit});
@@ -152,16 +152,17 @@ std::optional<FigureBaseline> figure_baseline_of(CheckFigure figure, std::string
     const auto median_value = number_of(median.substr(0, median.size() - unit.size()));
     const auto threshold_value = number_of(threshold.substr(0, threshold.size() - unit.size()));
     const auto host_count = whole_number_of<std::uint32_t>(hosts);
-    if (!median_value || !threshold_value || !host_count || *host_count == 0 || !(*median_value > 0)
-        || *threshold_value < 0) {
+    if (!median_value || !threshold_value || !host_count || *host_count == 0 || !(*median_value > 0)) {
         return std::nullopt;
     }
-    const bool fast_side
-        = figure_facts(figure).higher_is_slower ? *threshold_value < *median_value : *threshold_value > *median_value;
-    if (fast_side) {
+    const FigureBaseline read{*median_value, *threshold_value, *host_count};
+    // A threshold on the fast side of the median, or a bandwidth's at 0,
+    // would judge a node by what it cannot be.
+    const bool fast_side = !figure_facts(figure).higher_is_slower && *threshold_value > *median_value;
+    if (fast_side || !has_threshold(figure, read)) {
         return std::nullopt;
     }
-    return FigureBaseline{*median_value, *threshold_value, *host_count};
+    return read;
 }
 
 // The hardware's lines, in the order both files have them.
@@ -337,10 +338,14 @@ std::optional<FigureBaseline> figure_baseline(std::vector<double> host_values, C
     const double mad = median_of(std::move(host_values));
     const double margin = std::max(tolerance_percent / percent * baseline.median,
                                    baseline_spread_deviations * baseline_deviation_per_mad * mad);
-    const double threshold
-        = figure_facts(figure).higher_is_slower ? baseline.median + margin : std::max(0.0, baseline.median - margin);
-    baseline.threshold = rounded(threshold);
+    baseline.threshold
+        = rounded(figure_facts(figure).higher_is_slower ? baseline.median + margin : baseline.median - margin);
     return baseline;
+}
+
+bool has_threshold(CheckFigure figure, const FigureBaseline& baseline)
+{
+    return figure_facts(figure).higher_is_slower ? baseline.threshold > baseline.median : baseline.threshold > 0;
 }
 
 Hardware hardware_of(const MachineFacts& machine, std::optional<std::uint32_t> cpus)
@@ -548,9 +553,10 @@ Result<FigureSample> read_figures_file(std::string_view text)
     return {sample, {}};
 }
 
-Baseline baseline_of_samples(const std::vector<FigureSample>& samples, double tolerance_percent)
+SurveyBaseline baseline_of_samples(const std::vector<FigureSample>& samples, double tolerance_percent)
 {
-    Baseline baseline;
+    SurveyBaseline survey;
+    Baseline& baseline = survey.baseline;
     baseline.tolerance_percent = tolerance_percent;
     // Each kind's samples, in the order the kinds first come.
     std::vector<std::vector<const FigureSample*>> kinds;
@@ -586,6 +592,7 @@ Baseline baseline_of_samples(const std::vector<FigureSample>& samples, double to
         for (std::size_t at = 0; at < kind.size(); ++at) {
             by_host[hosts.size() >= 2 ? kind[at]->host : std::to_string(at)].push_back(kind[at]);
         }
+        std::vector<std::pair<CheckFigure, FigureBaseline>> left_out;
         for (const CheckFigure figure : check_figures) {
             std::vector<double> host_values;
             for (const auto& [host, host_samples] : by_host) {
@@ -599,16 +606,22 @@ Baseline baseline_of_samples(const std::vector<FigureSample>& samples, double to
                     host_values.push_back(median_of(std::move(values)));
                 }
             }
-            if (const std::optional<FigureBaseline> figure_baseline
-                = ::figure_baseline(std::move(host_values), figure, tolerance_percent)) {
+            const std::optional<FigureBaseline> figure_baseline
+                = ::figure_baseline(std::move(host_values), figure, tolerance_percent);
+            if (figure_baseline && has_threshold(figure, *figure_baseline)) {
                 entry.figures[figure] = *figure_baseline;
+            } else if (figure_baseline) {
+                left_out.push_back({figure, *figure_baseline});
             }
         }
         entry.name = baseline_entry_name(entry.hardware, names);
         names.push_back(entry.name);
+        for (const auto& [figure, rule] : left_out) {
+            survey.left_out.push_back({entry.name, figure, rule});
+        }
         baseline.entries.push_back(std::move(entry));
     }
-    return baseline;
+    return survey;
 }
 
 std::string hardware_text(const Hardware& hardware)

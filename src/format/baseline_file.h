@@ -77,8 +77,15 @@ struct FigureBaseline {
 
 // The median, threshold and count of the hosts' values (one per host, each
 // already its own runs' median) by the fleet rule; nothing without values.
+// A bandwidth's margin reaches its median when the hosts spread more than
+// a fifth of it either way: its threshold then comes out at 0 or below,
+// which is no threshold (has_threshold); a latency's lies above its median.
 std::optional<FigureBaseline> figure_baseline(std::vector<double> host_values, CheckFigure figure,
                                               double tolerance_percent);
+
+// Whether the threshold can find a node slow: a bandwidth's above 0, a
+// latency's above its median. Nothing else is written or read as one.
+bool has_threshold(CheckFigure figure, const FigureBaseline& baseline);
 
 // What makes two machines the same kind of hardware: the CPU's model, its
 // data and unified caches' levels and sizes, how many CPUs are online, and
@@ -160,13 +167,31 @@ std::string figures_file_text(const FigureSample& sample);
 // The file read back; a line it cannot read is refused with its number.
 Result<FigureSample> read_figures_file(std::string_view text);
 
+// A figure the survey measured that its entry leaves out, since the
+// fleet rule gave it no threshold (has_threshold): the hosts' median and
+// what the rule made of it.
+struct FigureLeftOut {
+    std::string entry;
+    CheckFigure figure = CheckFigure::memory_read;
+    FigureBaseline rule;
+
+    bool operator==(const FigureLeftOut&) const = default;
+};
+
+struct SurveyBaseline {
+    Baseline baseline;
+    std::vector<FigureLeftOut> left_out;
+};
+
 // The baseline of a survey's samples: one entry per kind of hardware (the
 // kinds in the order they first come, each named by baseline_entry_name,
 // its memory the median of its samples'), and in each entry, per figure,
 // the fleet rule over its hosts: each host's value the median of its
 // samples. Samples of a kind that all name one host (or none) are runs
-// standing in for hosts, each its own.
-Baseline baseline_of_samples(const std::vector<FigureSample>& samples, double tolerance_percent);
+// standing in for hosts, each its own: on one node the samples' host lines
+// are all alike, so nothing else could tell them apart. A figure without
+// a threshold is left out of its entry, and named in left_out.
+SurveyBaseline baseline_of_samples(const std::vector<FigureSample>& samples, double tolerance_percent);
 
 // The hardware as messages show it: "Intel(R) Xeon(R) Gold 6338, l1d 48 Kb,
 // l2 1280 Kb, l3 49152 Kb, 128 cpus, 257000 Mb".

@@ -55,7 +55,7 @@ for `vantrel-report --fleet --baseline`.
   --prometheus FILE  write the figures and the verdict as gauges for
                      Prometheus's textfile collector into FILE, in one step
   --cpu N            the CPU of the one-core figures (default: the last
-                     online CPU allowed)
+                     online CPU allowed, away from the interrupts)
   --bandwidth PATH   the vantrel-bandwidth to run
   --latency PATH     the vantrel-latency to run
   --force            with --check-figures, replace FILE

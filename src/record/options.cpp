@@ -86,8 +86,9 @@ Outcome take_side_b(RecordOptions& options)
             ? Outcome{}
             : usage_failure("--vantrel-b names side b's vantrel of --alternate; give --alternate too");
     }
-    if (options.every_cpu) {
-        return usage_failure("--alternate runs two sides in turn on one CPU; it cannot be given with --every-cpu");
+    if (options.every_cpu || options.every_socket) {
+        return usage_failure("--alternate runs two sides in turn on one CPU; it cannot be given with "
+                             + std::string(options.every_cpu ? "--every-cpu" : "--every-socket"));
     }
     if (!options.runs_given) {
         options.runs = default_alternate_pairs;
@@ -124,6 +125,10 @@ Outcome take_name_and_vantrel_words(const std::vector<std::string>& words, std::
     if (options.every_cpu && options.cpu) {
         return usage_failure("--every-cpu runs on each CPU in turn; it cannot be given with --cpu");
     }
+    if (options.every_socket && (options.cpu || options.every_cpu)) {
+        return usage_failure("--every-socket chooses one CPU of each socket; it cannot be given with "
+                             + std::string(options.cpu ? "--cpu" : "--every-cpu"));
+    }
     if (options.alternate && options.program != Program::vantrel) {
         return usage_failure("--alternate records two builds or option sets of vantrel; it cannot be given with "
                              + std::string(program_choosing_word(options.program)));
@@ -158,8 +163,17 @@ RecordOptionReading read_record_options(const std::vector<std::string>& words)
             options.version = true;
             return reading;
         }
-        if (word == "--force" || word == "--every-cpu" || word == "--alternate") {
-            (word == "--force" ? options.force : word == "--every-cpu" ? options.every_cpu : options.alternate) = true;
+        // The options without a value, each the flag it sets.
+        const std::pair<std::string_view, bool*> flags[] = {
+            {"--force", &options.force},
+            {"--every-cpu", &options.every_cpu},
+            {"--every-socket", &options.every_socket},
+            {"--alternate", &options.alternate},
+        };
+        const auto flag
+            = std::find_if(std::begin(flags), std::end(flags), [&](const auto& named) { return named.first == word; });
+        if (flag != std::end(flags)) {
+            *flag->second = true;
             ++at;
             continue;
         }

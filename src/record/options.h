@@ -19,8 +19,9 @@ inline constexpr std::uint32_t default_runs = 3;
 inline constexpr std::uint32_t default_alternate_pairs = 6;
 
 struct RecordOptions {
-    std::optional<std::uint32_t> cpu; // empty: the last online CPU we may use
+    std::optional<std::uint32_t> cpu; // empty: as choose_cpu takes one, away from the interrupts
     bool every_cpu = false; // each online CPU we may use in turn, NAME-cpuN-K, runs each
+    bool every_socket = false; // one CPU of each socket in turn, NAME-socketP-K, runs each
     std::uint32_t runs = default_runs;
     bool runs_given = false; // by --runs, else the default of the recording
     std::string vantrel_path; // empty: beside vantrel-record, else on PATH
@@ -78,11 +79,17 @@ vantrel run per saved run. After --latency or --bandwidth, each run is
 vantrel-latency or vantrel-bandwidth with the words that follow
 (--bandwidth --cores all: on every CPU allowed, not pinned to one).
 
-  --cpu N         run on CPU N (default: the last online CPU allowed)
+  --cpu N         run on CPU N (default: the last online CPU allowed,
+                  passing over those that serve most of the devices'
+                  interrupts in /proc/interrupts)
   --every-cpu     run on each online CPU allowed, one after another, and
                   save NAME-cpuN-K.txt for CPU N, --runs runs each;
                   without VANTREL_OPTION, runs -i -g 8 -m 256, a short
                   plan to find slow CPUs
+  --every-socket  run on one CPU of each socket (chosen as --cpu's default
+                  among the socket's CPUs), one socket after another, and
+                  save NAME-socketP-K.txt for socket P, --runs runs each;
+                  without VANTREL_OPTION, the plan above, calibrated once
   --runs N        run N times, one saved output each (default 3)
   --vantrel PATH  the vantrel to run (default: the one installed beside
                   vantrel-record, else the first on PATH)

@@ -31,6 +31,7 @@
 #include "support/files.h"
 #include "support/standard_output.h"
 #include "system/cpus.h"
+#include "system/topology.h"
 
 namespace {
 
@@ -146,12 +147,15 @@ Outcome usage_refusal(const RecordOptions& options)
     return std::nullopt;
 }
 
-// One CPU, or with --every-cpu each in turn, each saving under a name of
-// its own.
-Result<std::vector<SurveyedCpu>> choose_survey(const RecordOptions& options, const CpuFacts& cpus)
+// One CPU, or with --every-cpu each in turn, or with --every-socket one of
+// each socket, each saving under a name of its own.
+Result<std::vector<SurveyedCpu>> choose_survey(const RecordOptions& options, const CpuFacts& cpus,
+                                               const SystemRoots& roots)
 {
-    if (options.every_cpu) {
-        std::vector<SurveyedCpu> survey = every_cpu_survey(options.name, cpus);
+    if (options.every_cpu || options.every_socket) {
+        std::vector<SurveyedCpu> survey = options.every_cpu
+            ? every_cpu_survey(options.name, cpus)
+            : every_socket_survey(options.name, read_topology(roots, cpus.allowed).cpus, cpus.interrupts);
         if (survey.empty()) {
             return {std::nullopt, {say(Said::no_cpu_to_survey), cannot_record}};
         }
@@ -223,8 +227,9 @@ std::optional<RecordExit> record_cpu(Recording& recording, const Survey& survey,
     recording.options.name = surveyed.name;
     recording.cpu = surveyed.cpu;
     recording.not_surveyed = cpus_not_surveyed(survey.cpus, at);
-    recording.progress.point.where
-        = recording.options.every_cpu ? surveyed_cpu_text(surveyed, at, survey.cpus.size()) : "";
+    recording.progress.point.where = recording.options.every_cpu || recording.options.every_socket
+        ? surveyed_cpu_text(surveyed, at, survey.cpus.size())
+        : "";
     keep_off_cpu(recording.cpu, survey.allowed);
     std::uint32_t next_number = 1;
     for (std::uint32_t run = 1; run <= recording.options.runs; ++run) {
@@ -331,10 +336,11 @@ Result<std::vector<Side>> alternated_sides(const Recording& recording)
 std::optional<RecordExit> plan_recording(Recording& recording, std::size_t cpus)
 {
     if (recording.options.vantrel_words.empty() && recording.options.program == Program::vantrel) {
-        // Both sides of an alternated recording run it: its estimate is for
-        // the runs of both.
+        // Both sides of an alternated recording run it, and every socket of
+        // a survey of sockets: its estimate is for the runs of all.
         Recording planned = recording;
         planned.options.runs *= recording.options.alternate ? 2 : 1;
+        planned.options.runs *= recording.options.every_socket ? static_cast<std::uint32_t>(cpus) : 1;
         PlanChoice choice = default_record_plan(planned);
         if (!choice.plan) {
             report_error(program_name, choice.failure.message);
@@ -376,7 +382,7 @@ Result<Survey> prepare_recording(Recording& recording, const RecordOptions& opti
         }
     }
     const CpuFacts cpus = read_cpu_facts(roots);
-    Result<std::vector<SurveyedCpu>> survey = choose_survey(options, cpus);
+    Result<std::vector<SurveyedCpu>> survey = choose_survey(options, cpus, roots);
     if (!survey.value) {
         return {std::nullopt, survey.failure};
     }
@@ -448,9 +454,9 @@ RecordExit run_record(int count, const char* const words[], const SystemRoots& r
             }
         }
     }
-    const SavedKind kind = options.alternate ? SavedKind::alternated
-        : options.every_cpu                  ? SavedKind::every_cpu
-                                             : SavedKind::one_cpu;
+    const SavedKind kind = options.alternate        ? SavedKind::alternated
+        : options.every_cpu || options.every_socket ? SavedKind::every_cpu
+                                                    : SavedKind::one_cpu;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     report_error(program_name, recording_finished(recording.saved_outputs, kind, options.runs, took.count()));
     return exit_with(0);

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <system_error>
 #include <unistd.h>
 
 #include "format/baseline_file.h"
+#include "report/read/machine_beside.h"
 #include "support/failure.h"
 #include "support/files.h"
 #include "support/long_options.h"
@@ -26,17 +28,22 @@ namespace {
 constexpr std::string_view program_name = "vantrel-report";
 constexpr std::string_view baseline_option = "--baseline";
 constexpr double most_tolerance_percent = 100;
+constexpr std::string_view machine_suffix = ".machine";
+constexpr std::string_view output_suffix = ".txt";
 
 constexpr const char* baseline_usage = R"(Usage: vantrel-report --fleet --baseline FILE [OPTION]... FIGURES...
 Makes the baseline that `vantrel-record --check` compares a node with,
 from the figures files of a survey (`vantrel-record --check-figures F` on
-each node): for each kind of hardware (CPU model, cache sizes, CPUs,
-memory) an entry with each figure's median over the hosts and the
-threshold beyond which a node is slow: the median less (for a latency,
-plus) the larger of PCT percent of it and 3 x 1.4826 x the hosts' median
-absolute deviation, as --fleet marks a host slow. A host of several
-files counts once, with their median; the files of one host alone stand
-in for hosts, each its own.
+each node, as the Slurm survey recipe saves them: DIR/survey-* will do,
+the recorded runs among them passed over): for each kind of hardware
+(CPU model, cache sizes, CPUs, memory) an entry with each figure's
+median over the hosts and the threshold beyond which a node is slow: the
+median less (for a latency, plus) the larger of PCT percent of it and
+3 x 1.4826 x the hosts' median absolute deviation, as --fleet marks a
+host slow. A host of several files counts once, with their median; the
+files of one host alone stand in for hosts, each its own. A bandwidth
+whose hosts spread so widely that this leaves no threshold above 0 is
+left out of its entry, and said.
 
   --tolerance PCT  the least margin, in percent of the median (default 10)
   --force          replace FILE
@@ -113,6 +120,19 @@ int refuse_usage(const Failure& failure)
     return failure.exit_status;
 }
 
+// A file of a recorded run in a survey's directory: a saved output with its
+// machine file beside it, or that machine file, NAME.machine beside NAME.txt.
+bool is_recorded_run_file(const std::string& input)
+{
+    std::error_code ignored;
+    const std::string_view name = input;
+    if (name.ends_with(machine_suffix)) {
+        return std::filesystem::is_regular_file(
+            std::string(name.substr(0, name.size() - machine_suffix.size())).append(output_suffix), ignored);
+    }
+    return std::filesystem::is_regular_file(machine_path(input), ignored);
+}
+
 } // namespace
 
 bool is_baseline_command(const std::vector<std::string>& words)
@@ -138,9 +158,15 @@ int run_baseline(const std::vector<std::string>& words)
         return failure ? reported(program_name, *failure) : 0;
     }
     std::vector<FigureSample> samples;
+    std::size_t passed_over = 0;
     for (const std::string& input : options.inputs) {
         const Result<std::string> text
             = input == "-" ? read_whole_file("/dev/stdin", most_file_bytes) : read_regular_file(input, most_file_bytes);
+        if (text.value && !text.value->starts_with(figures_format_name) && input != "-"
+            && is_recorded_run_file(input)) {
+            ++passed_over;
+            continue;
+        }
         const Result<FigureSample> sample
             = text.value ? read_figures_file(*text.value) : Result<FigureSample>{std::nullopt, text.failure};
         if (!sample.value) {
@@ -150,7 +176,15 @@ int run_baseline(const std::vector<std::string>& words)
         }
         samples.push_back(*sample.value);
     }
-    const Baseline baseline = baseline_of_samples(samples, options.tolerance_percent);
+    if (samples.empty()) {
+        return reported(program_name,
+                        {format("none of the %zu files is a figures file: the survey recipe saves them as "
+                                "DIR/survey-NODE-K.figures, `vantrel-record --check-figures FILE` one",
+                                options.inputs.size()),
+                         usage_error_status});
+    }
+    const SurveyBaseline survey = baseline_of_samples(samples, options.tolerance_percent);
+    const Baseline& baseline = survey.baseline;
 
     Result<PendingFile> pending = create_pending(options.path);
     if (!pending.value) {
@@ -168,22 +202,30 @@ int run_baseline(const std::vector<std::string>& words)
                              : format("cannot write %s: %s", display_name(options.path).c_str(), std::strerror(error)),
                          usage_error_status});
     }
+    // A spread as wide as the median leaves a bandwidth no threshold above
+    // 0: said, since the check does not judge a figure its entry lacks.
+    for (const FigureLeftOut& left_out : survey.left_out) {
+        const FigureFacts facts = figure_facts(left_out.figure);
+        report_error(program_name,
+                     format("%s: the hosts' spread (median %g %.*s, the rule's margin %g) leaves %.*s no threshold "
+                            "above 0, so it is left out and no node is judged by it: survey more hosts, or each "
+                            "one quieter",
+                            display_name(left_out.entry).c_str(), left_out.rule.median,
+                            static_cast<int>(facts.unit.size()), facts.unit.data(),
+                            left_out.rule.median - left_out.rule.threshold, static_cast<int>(facts.name.size()),
+                            facts.name.data()));
+    }
     for (const BaselineEntry& entry : baseline.entries) {
         std::uint32_t most_hosts = 0;
         for (const auto& [figure, figure_baseline] : entry.figures) {
             most_hosts = std::max(most_hosts, figure_baseline.hosts);
-            // A spread as wide as the median leaves no bandwidth below the
-            // threshold: said, since the check can then never find it slow.
-            if (!figure_facts(figure).higher_is_slower && !(figure_baseline.threshold > 0)) {
-                report_error(program_name,
-                             format("%s: the hosts' spread leaves %.*s no threshold above 0, so no node is ever "
-                                    "slow there: survey more hosts, or each one quieter",
-                                    entry.name.c_str(), static_cast<int>(figure_facts(figure).name.size()),
-                                    figure_facts(figure).name.data()));
-            }
         }
         std::printf("%s: %zu figures of %u host%s (%s)\n", display_name(entry.name).c_str(), entry.figures.size(),
                     most_hosts, most_hosts == 1 ? "" : "s", display_name(hardware_text(entry.hardware)).c_str());
+    }
+    if (passed_over > 0) {
+        std::printf("passed over %zu file%s of recorded runs: a baseline is made of the check's own figures\n",
+                    passed_over, passed_over == 1 ? "" : "s");
     }
     if (const Outcome failure = finish_standard_output(usage_error_status)) {
         return reported(program_name, *failure);

@@ -95,5 +95,6 @@ CpuFacts read_cpu_facts(const SystemRoots& roots)
     facts.possible = read_listed(cpu_dir(roots) + "/possible");
     facts.online = read_listed(cpu_dir(roots) + "/online");
     facts.allowed = allowed_cpus();
+    facts.interrupts = read_interrupt_counts(roots);
     return facts;
 }

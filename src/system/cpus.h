@@ -1,5 +1,5 @@
 // The CPUs of the machine: lists as the kernel writes them ("0-3,8,10-11"),
-// and which CPUs exist, are online and this process may use.
+// which CPUs exist, are online and this process may use, and their interrupts.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "system/interrupts.h"
 #include "system/roots.h"
 
 using CpuSet = std::set<std::uint32_t>;
@@ -22,7 +23,9 @@ struct CpuFacts {
     std::optional<CpuSet> possible; // every CPU the machine can have
     std::optional<CpuSet> online;
     CpuSet allowed; // the CPUs this process may run on
+    InterruptCounts interrupts; // each CPU's since boot; empty when not told
 };
 
-// The lists of SYS/devices/system/cpu, and sched_getaffinity's set.
+// The lists of SYS/devices/system/cpu, sched_getaffinity's set and the
+// interrupts of PROC/interrupts.
 CpuFacts read_cpu_facts(const SystemRoots& roots);

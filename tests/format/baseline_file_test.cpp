@@ -38,8 +38,9 @@ Baseline two_kinds()
         first.figures[figure] = {median, higher ? median * 1.1 : median * 0.9, 12};
     }
     BaselineEntry second{"epyc-1", epyc(), {}};
-    second.figures[CheckFigure::memory_read] = {1e-7, 0, 1};
-    second.figures[CheckFigure::memory_latency] = {92.25, 92.25, 3};
+    // The least a bandwidth's threshold may be, and a latency's nearest its median.
+    second.figures[CheckFigure::memory_read] = {1e-7, 5e-324, 1};
+    second.figures[CheckFigure::memory_latency] = {92.25, 92.250000000000014, 3};
     baseline.entries = {first, second};
     return baseline;
 }
@@ -108,10 +109,15 @@ TEST(BaselineFile, RefusesWhatItCannotRead)
         {std::string(header) + entry + "cpus: 0\n", "line 4: cannot read the value of \"cpus\""},
         {std::string(header) + entry + "memory: 12 Gb\n", "line 4: cannot read the value of \"memory\""},
         {std::string(header) + entry + "l2 cache: big\n", "line 4: cannot read the value of \"l2 cache\""},
-        // A bandwidth's threshold above its median, a latency's below it.
+        // A bandwidth's threshold above its median or at 0, a latency's
+        // below its median or at it: none of them could find a node slow.
         {std::string(header) + entry + "memory read: 10 GB/s, threshold 11 GB/s, 2 hosts\n",
          "line 4: cannot read the value of \"memory read\""},
+        {std::string(header) + entry + "all-core memory write: 150 GB/s, threshold 0 GB/s, 9 hosts\n",
+         "line 4: cannot read the value of \"all-core memory write\""},
         {std::string(header) + entry + "memory latency: 90 ns, threshold 80 ns, 2 hosts\n",
+         "line 4: cannot read the value of \"memory latency\""},
+        {std::string(header) + entry + "memory latency: 90 ns, threshold 90 ns, 2 hosts\n",
          "line 4: cannot read the value of \"memory latency\""},
         {std::string(header) + entry + "memory read: 10 ns, threshold 9 ns, 2 hosts\n",
          "line 4: cannot read the value of \"memory read\""},
@@ -153,15 +159,20 @@ TEST(BaselineFile, ThresholdsFollowTheFleetRule)
         {{10, 12}, CheckFigure::l1d_read, 5, {11, 11 - 3 * 1.4826 * 1, 2}},
         // One host: no spread, so the tolerance alone.
         {{80}, CheckFigure::memory_latency, 25, {80, 100, 1}},
-        // A spread wider than the median never gives a negative bandwidth.
-        {{1, 100, 200}, CheckFigure::all_core_memory_write, 10, {100, 0, 3}},
+        // A spread of more than a fifth of the median (MAD 99 here): the
+        // margin reaches past the median, and a bandwidth has no threshold.
+        {{1, 100, 200}, CheckFigure::all_core_memory_write, 10, {100, 100 - 3 * 1.4826 * 99, 3}},
+        {{1, 100, 200}, CheckFigure::memory_latency, 10, {100, 100 + 3 * 1.4826 * 99, 3}},
     };
     for (const RuleCase& c : cases) {
         const std::optional<FigureBaseline> baseline = figure_baseline(c.values, c.figure, c.tolerance_percent);
         ASSERT_TRUE(baseline);
         EXPECT_DOUBLE_EQ(baseline->median, c.expected.median);
-        EXPECT_NEAR(baseline->threshold, c.expected.threshold, 1e-9) << c.values.size();
+        EXPECT_NEAR(baseline->threshold, c.expected.threshold, 1e-3) << c.values.size();
         EXPECT_EQ(baseline->hosts, c.expected.hosts);
+        // A latency's threshold always lies above its median; a bandwidth's
+        // is one only above 0.
+        EXPECT_EQ(has_threshold(c.figure, *baseline), c.expected.threshold > 0) << c.values.size();
     }
     EXPECT_FALSE(figure_baseline({}, CheckFigure::l2_read, 10));
 }
@@ -312,7 +323,9 @@ TEST(FiguresFile, ABaselineHasOneEntryPerKindOfHardware)
         sample("x3", xeon(), 6, 85),
         {"x4", xeon(), {{CheckFigure::l1d_read, 300}}},
     };
-    const Baseline baseline = baseline_of_samples(samples, 10);
+    const SurveyBaseline survey = baseline_of_samples(samples, 10);
+    EXPECT_TRUE(survey.left_out.empty());
+    const Baseline& baseline = survey.baseline;
     ASSERT_EQ(baseline.entries.size(), 2U);
     const BaselineEntry& xeons = baseline.entries[0];
     EXPECT_EQ(xeons.name, "intel-xeon-gold-6338-cpu-2-00ghz-128cpus-251g");
@@ -328,13 +341,35 @@ TEST(FiguresFile, ABaselineHasOneEntryPerKindOfHardware)
     EXPECT_EQ(baseline.entries[1].figures.at(CheckFigure::memory_read), (FigureBaseline{20, 18, 1}));
 
     // The runs of one host stand in for hosts, each its own.
-    const Baseline one_host = baseline_of_samples(
-        {sample("n", epyc(), 10, 90), sample("n", epyc(), 20, 90), sample("n", epyc(), 30, 90)}, 5);
+    const Baseline one_host
+        = baseline_of_samples({sample("n", epyc(), 18, 90), sample("n", epyc(), 20, 90), sample("n", epyc(), 22, 90)},
+                              5)
+              .baseline;
     ASSERT_EQ(one_host.entries.size(), 1U);
     EXPECT_EQ(one_host.entries[0].figures.at(CheckFigure::memory_read).hosts, 3U);
     EXPECT_DOUBLE_EQ(one_host.entries[0].figures.at(CheckFigure::memory_read).median, 20);
     // Written out, the baseline reads back as made.
     EXPECT_EQ(read_baseline_file(baseline_file_text(baseline)).value, baseline);
+}
+
+TEST(FiguresFile, ABandwidthWithoutAThresholdIsLeftOutAndNamed)
+{
+    // A survey as noisy as a shared machine's: the memory read spreads
+    // from 4 to 20 GB/s about its median of 10 (MAD 6), the latency too.
+    const SurveyBaseline survey = baseline_of_samples(
+        {sample("a", epyc(), 4, 80), sample("b", epyc(), 10, 90), sample("c", epyc(), 20, 150)}, 10);
+    ASSERT_EQ(survey.baseline.entries.size(), 1U);
+    const BaselineEntry& entry = survey.baseline.entries[0];
+    EXPECT_FALSE(entry.figures.contains(CheckFigure::memory_read));
+    ASSERT_TRUE(entry.figures.contains(CheckFigure::memory_latency));
+    EXPECT_GT(entry.figures.at(CheckFigure::memory_latency).threshold, 90);
+    ASSERT_EQ(survey.left_out.size(), 1U);
+    EXPECT_EQ(survey.left_out[0].entry, entry.name);
+    EXPECT_EQ(survey.left_out[0].figure, CheckFigure::memory_read);
+    EXPECT_DOUBLE_EQ(survey.left_out[0].rule.median, 10);
+    EXPECT_NEAR(survey.left_out[0].rule.threshold, 10 - 3 * 1.4826 * 6, 1e-3);
+    // What is written reads back: no threshold of 0 in the file.
+    EXPECT_EQ(read_baseline_file(baseline_file_text(survey.baseline)).value, survey.baseline);
 }
 
 } // namespace

@@ -34,19 +34,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-passed=0
-failed=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $what"
-    failed=$((failed + 1))
-  fi
-}
+# shellcheck source=tests/common/checks.sh
+source "$(dirname "$0")/../common/checks.sh" || exit 2
 
 run_check() { # SCALE ARGUMENT...
   STAND_IN_SCALE=$1 "${emulator[@]}" "$record" "${@:2}" --bandwidth "$bandwidth" --latency "$latency"
@@ -61,7 +50,7 @@ run_check 0.5 --check "$tmp/baseline" --prometheus "$tmp/textfiles/vantrel.prom"
 status=$?
 check "the check of a slow node exits 1 (got $status)" [ "$status" -eq 1 ]
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(free_ports 1)
 "$exporter" --web.listen-address="127.0.0.1:$port" --collector.disable-defaults --collector.textfile \
   --collector.textfile.directory="$tmp/textfiles" 2>"$tmp/exporter.err" &
 exporter_pid=$!
@@ -100,5 +89,4 @@ run_check 1 --check "$tmp/baseline" --prometheus "$tmp/textfiles/vantrel.prom" 2
 check "a healthy check replaces the file" eval 'metrics | grep -qx "vantrel_check_verdict 0"'
 check "and leaves no other file in the directory" [ "$(ls -A "$tmp/textfiles")" = vantrel.prom ]
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

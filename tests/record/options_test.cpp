@@ -82,6 +82,25 @@ TEST(RecordOptions, EveryCpuRunsTheShortPlanUnlessGivenOne)
     }
 }
 
+TEST(RecordOptions, EverySocketKeepsTheDefaultPlanAndNoOtherCpuChoice)
+{
+    const RecordOptionReading reading = read({"--every-socket", "box"});
+    EXPECT_EQ(message_of(reading.failure), "");
+    EXPECT_TRUE(reading.options.every_socket);
+    EXPECT_TRUE(reading.options.vantrel_words.empty()) << "the recorder's own plan, calibrated once";
+    const std::pair<Words, std::string> refusals[] = {
+        {{"--every-socket", "--cpu", "1", "box"},
+         "--every-socket chooses one CPU of each socket; it cannot be given with --cpu"},
+        {{"--every-cpu", "--every-socket", "box"},
+         "--every-socket chooses one CPU of each socket; it cannot be given with --every-cpu"},
+        {{"--alternate", "--every-socket", "ab"},
+         "--alternate runs two sides in turn on one CPU; it cannot be given with --every-socket"},
+    };
+    for (const auto& [words, message] : refusals) {
+        EXPECT_EQ(message_of(read(words).failure), message) << testing::PrintToString(words);
+    }
+}
+
 // --latency or --bandwidth right after NAME gives the rest of the words to
 // that program; anywhere else, or after "--", it is a word for vantrel.
 TEST(RecordOptions, LatencyOrBandwidthAfterNameChoosesTheProgramOfTheWords)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sched.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include "record/options.h"
 #include "record/reference.h"
 #include "record_run.h"
+#include "system/topology.h"
 
 namespace {
 
@@ -43,8 +45,7 @@ CpuSet own_cpus()
     return cpus;
 }
 
-// The CPU vantrel-record runs vantrel on by default: the last one this
-// process may use that is online.
+// The last CPU this process may use that is online.
 std::uint32_t last_usable_cpu()
 {
     CpuSet usable = own_cpus();
@@ -142,10 +143,15 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     // No vantrel on PATH: the one built beside vantrel-record is run
     // (natively; a cross build's goes through its script).
     const auto before = std::chrono::system_clock::now();
+    // The CPU vantrel-record runs vantrel on by default, as the system's
+    // counts of interrupts stood before the run and after it: the devices'
+    // interrupts go on landing while it runs.
+    const std::uint32_t default_cpu_before = *choose_cpu(std::nullopt, read_cpu_facts(SystemRoots{})).value;
     RunSetup no_path;
     no_path.environment = {{"PATH", "/nonexistent"}};
     const ProgramRun run = run_recorder(arguments, no_path);
     const auto after = std::chrono::system_clock::now();
+    const std::uint32_t default_cpu_after = *choose_cpu(std::nullopt, read_cpu_facts(SystemRoots{})).value;
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     // Its one line: how long it took, and the report that reads the runs.
@@ -186,8 +192,9 @@ TEST(Record, SavesEachRunAsVantrelWritesItIntoAFile)
     EXPECT_TRUE(value_of(lines, "noise") == "quiet" || value_of(lines, "noise") == "disturbed by other work");
     EXPECT_EQ(value_of(lines, "chosen because"), ""); // the options were the user's
 
-    // The CPU: the last one this process may use that is online.
-    EXPECT_EQ(value_of(lines, "cpu"), std::to_string(last_usable_cpu()));
+    // The CPU: the one chosen away from the devices' interrupts.
+    const std::string cpu = value_of(lines, "cpu");
+    EXPECT_TRUE(cpu == std::to_string(default_cpu_before) || cpu == std::to_string(default_cpu_after)) << cpu;
 
     // The date is the run's start in UTC, to the second.
     const std::string date = value_of(lines, "date");
@@ -544,6 +551,35 @@ TEST(Record, RunsOnEveryCpuItMayUseInTurn)
               "vantrel-record: " + dir.path + "/box-cpu" + std::to_string(*cpus.rbegin())
                   + "-1.txt exists; choose another NAME, or add --force to replace the saved runs\n");
     EXPECT_FALSE(std::filesystem::exists(first + ".txt"));
+}
+
+// One CPU of each socket, pinned to it, under the socket's name, with the
+// options given: each run on a CPU of its socket, the one its machine file names.
+TEST(Record, RunsOnOneCpuOfEachSocket)
+{
+    ScratchDirectory dir;
+    const std::string stand_in = fixtures + "/affinity-vantrel";
+    const Topology topology = read_topology(SystemRoots{});
+    std::map<std::uint32_t, CpuSet> sockets;
+    for (const CpuPlace& place : topology.cpus) {
+        sockets[place.package].insert(place.cpu);
+    }
+    ASSERT_FALSE(sockets.empty());
+    const ProgramRun run
+        = run_recorder({"--every-socket", "--runs", "1", "--vantrel", stand_in, dir.path + "/box", "-i"}, {});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<std::string> expected_files;
+    for (const auto& [socket, cpus] : sockets) {
+        const std::string name = "box-socket" + std::to_string(socket) + "-1";
+        expected_files.insert(expected_files.end(), {name + ".machine", name + ".txt"});
+        const std::string cpu = value_of(machine_lines(read_file(dir.path + "/" + name + ".machine")), "cpu");
+        EXPECT_TRUE(cpus.contains(static_cast<std::uint32_t>(std::stoul(cpu)))) << "socket " << socket << ": " << cpu;
+        EXPECT_TRUE(read_file(dir.path + "/" + name + ".txt").find("Cpus_allowed_list:\t" + cpu + "\n")
+                    != std::string::npos)
+            << "pinned to the CPU its machine file names";
+    }
+    std::sort(expected_files.begin(), expected_files.end());
+    EXPECT_EQ(file_names(dir.path), expected_files);
 }
 
 // Two sides in turn on one CPU, a b a b ..., each saved under its own name

@@ -1,5 +1,7 @@
 // vantrel-report --fleet --baseline run as a child: the baseline of figures
 // files written in one step, what it says, and every refusal leaving no file.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "format/baseline_file.h"
@@ -44,7 +46,7 @@ TEST(BaselineCommand, WritesTheBaselineOfTheSurvey)
               "Processor, l1d 32 Kb, 128 cpus, 515000 Mb)\n");
     const Result<Baseline> read = read_baseline_file(read_file(baseline));
     ASSERT_TRUE(read.value) << read.failure.message;
-    EXPECT_EQ(*read.value, baseline_of_samples(survey.samples, 5));
+    EXPECT_EQ(*read.value, baseline_of_samples(survey.samples, 5).baseline);
     EXPECT_EQ(file_names(survey.directory.path).size(), survey.paths.size() + 1) << "no file but the baseline";
 
     // An existing baseline is kept unless --force is given.
@@ -114,10 +116,52 @@ TEST(BaselineCommand, SaysWhenTheSpreadLeavesNoThreshold)
     arguments.insert(arguments.end(), survey.paths.begin(), survey.paths.end());
     const ProgramRun run = run_report(arguments);
     EXPECT_EQ(run.exit_status, 0);
+    // Median 20, deviations {0, 18, 20}: MAD 18, the margin 80.0604 beyond it.
     EXPECT_EQ(run.err,
-              "vantrel-report: amd-epyc-7763-64-core-processor-128cpus-503g: the hosts' spread leaves memory "
-              "read no threshold above 0, so no node is ever slow there: survey more hosts, or each one "
-              "quieter\n");
+              "vantrel-report: amd-epyc-7763-64-core-processor-128cpus-503g: the hosts' spread (median 20 GB/s, "
+              "the rule's margin 80.0604) leaves memory read no threshold above 0, so it is left out and no node is "
+              "judged by it: survey more hosts, or each one quieter\n");
+    EXPECT_EQ(run.out.substr(0, run.out.find(" (")),
+              "amd-epyc-7763-64-core-processor-128cpus-503g: 1 figures of 3 hosts");
+    const std::string written = read_file(survey.directory.path + "/baseline");
+    EXPECT_EQ(written.find("memory read:"), std::string::npos) << written;
+    EXPECT_NE(written.find("memory latency: 110 ns, threshold 121 ns, 3 hosts"), std::string::npos) << written;
+}
+
+// A survey's directory as the recipe leaves it: each node's recorded runs
+// (an output and its machine file) beside its figures files.
+TEST(BaselineCommand, TakesASurveysDirectoryPassingOverItsRecordedRuns)
+{
+    Survey survey;
+    add(survey, node("n1", 20));
+    add(survey, node("n2", 21));
+    const std::string& dir = survey.directory.path;
+    write_file(dir + "/survey-n1-socket0-1.txt", "Vantrel v1.21\n");
+    write_file(dir + "/survey-n1-socket0-1.machine", "host: n1\n");
+    std::vector<std::string> arguments{"--fleet", "--baseline", dir + "/baseline", dir + "/survey-n1-socket0-1.machine",
+                                       dir + "/survey-n1-socket0-1.txt"};
+    arguments.insert(arguments.end(), survey.paths.begin(), survey.paths.end());
+    const ProgramRun run = run_report(arguments);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find(": 2 figures of 2 hosts ("), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\npassed over 2 files of recorded runs: a baseline is made of the check's own figures\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(read_baseline_file(read_file(dir + "/baseline")).value, baseline_of_samples(survey.samples, 10).baseline);
+
+    // Recorded runs alone make no baseline; a file that is neither is refused.
+    const ProgramRun runs_only = run_report({"--fleet", "--baseline", dir + "/other", dir + "/survey-n1-socket0-1.txt",
+                                             dir + "/survey-n1-socket0-1.machine"});
+    EXPECT_EQ(runs_only.exit_status, 2);
+    EXPECT_EQ(runs_only.err,
+              "vantrel-report: none of the 2 files is a figures file: the survey recipe saves them as "
+              "DIR/survey-NODE-K.figures, `vantrel-record --check-figures FILE` one\n");
+    write_file(dir + "/notes.txt", "hello\n");
+    const ProgramRun stray = run_report({"--fleet", "--baseline", dir + "/other", survey.paths[0], dir + "/notes.txt"});
+    EXPECT_EQ(stray.exit_status, 2);
+    EXPECT_NE(stray.err.find("notes.txt: line 1: not a figures file"), std::string::npos) << stray.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/other"));
 }
 
 } // namespace

@@ -48,19 +48,8 @@ EOF
 printf '#!/bin/sh\nexit 0\n' >"$tmp/bin/logger"
 chmod +x "$tmp/bin"/*
 
-passed=0
-failed=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $what"
-    failed=$((failed + 1))
-  fi
-}
+# shellcheck source=tests/common/checks.sh
+source "$(dirname "$0")/../common/checks.sh" || exit 2
 
 # Runs the health check in a case directory of its own with the states
 # given, the environment settings before them: run NAME STATES [VAR=VALUE...].
@@ -175,5 +164,4 @@ nhc not-checked FAKE_STATUS=2 FAKE_STDERR='no entry\n' -- /etc/baseline
 check "framework, a check not made: passes, logged" \
   eval '[ $status -eq 0 ] && grep -q "^log check_vantrel_memory: the check could not be made (exit status 2): no entry" "$case_dir/framework"'
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts a one-node Slurm cluster of its own, submits the survey recipe to it for real and checks what it saved; then
-# surveys it for the node check's baseline, checks it, and sees the health check drain it, as HealthCheckProgram too.
+# makes the node check's baseline of the survey, checks the node, and sees the health check drain it, as
+# HealthCheckProgram too.
 # Never touches a system Slurm or munge: key, sockets, configuration, state and logs live in one temporary directory.
 #
 # Usage: tests/slurm/run.sh VANTREL_RECORD VANTREL_REPORT
@@ -25,7 +26,7 @@ report=$(realpath -- "$2") || exit 2
 recipe=$(realpath -- "$(dirname "$0")/../../contrib/slurm/vantrel-survey.sbatch") || exit 2
 healthcheck=$(realpath -- "$(dirname "$0")/../../contrib/slurm/vantrel-healthcheck") || exit 2
 
-for program in munged munge unmunge slurmctld slurmd sbatch squeue sinfo scontrol scancel python3 timeout; do
+for program in munged munge unmunge slurmctld slurmd sbatch squeue sinfo scontrol scancel python3 timeout flock; do
   if ! command -v "$program" >/dev/null 2>&1; then
     echo "$0: $program not found: install Debian's slurm-wlm and munge" >&2
     exit 2
@@ -51,22 +52,9 @@ deadline=$((SECONDS + wait_seconds))
 # What a job around this test would pass on to sbatch and srun.
 unset "${!SLURM_@}" "${!SBATCH_@}" "${!SRUN_@}"
 
-passed=0
-failed=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAILED: $what"
-    failed=$((failed + 1))
-  fi
-}
-summary() {
-  echo "$passed passed, $failed failed"
-}
+# check, summary and free_ports.
+# shellcheck source=tests/common/checks.sh
+source "$(dirname "$0")/../common/checks.sh" || exit 2
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-slurm.XXXXXX") || exit 2
 # Every process this test starts carries this in its environment, the jobs'
@@ -148,17 +136,6 @@ wait_for() {
   done
 }
 
-# Two ports free on the loopback, one per daemon.
-free_ports() {
-  python3 -c '
-import socket
-sockets = [socket.socket() for _ in range(2)]
-for s in sockets:
-    s.bind(("127.0.0.1", 0))
-print(*(s.getsockname()[1] for s in sockets))
-'
-}
-
 # munge, with a key of its own; a root munged wants --force.
 mkdir -m 700 "$tmp/munge"
 head -c 1024 /dev/urandom >"$tmp/munge/munge.key"
@@ -179,7 +156,8 @@ fi
 node=$(hostname -s)
 node_line=$(slurmd -C 2>/dev/null | sed -n '/^NodeName=/{s/ UpTime=.*//;p;q}')
 node_line=${node_line/#NodeName=* CPUs=/NodeName=$node CPUs=}
-read -r controller_port node_port < <(free_ports)
+# Two ports free on the loopback, one per daemon.
+read -r controller_port node_port < <(free_ports 2)
 user=$(id -un)
 touch "$tmp/plugstack.conf"
 mkdir "$tmp/state" "$tmp/spool"
@@ -228,7 +206,9 @@ export VANTREL_NODE="$node" VANTREL_RECORD="$record" VANTREL_HEALTHCHECK_SETTING
 # The most time the health check gives the check: this shared machine is slower than a quiet node.
 export VANTREL_CHECK_SECONDS=45
 export VANTREL_BASELINE="\$(cat "$tmp/healthcheck.on")"
-exec "$healthcheck" >>"$tmp/healthcheck.log" 2>&1
+# slurmd starts one every 5 s whether the last has ended or not: one at a
+# time, so that checks side by side do not slow each other past their time.
+exec flock --nonblock --conflict-exit-code 0 "$tmp/healthcheck.lock" "$healthcheck" >>"$tmp/healthcheck.log" 2>&1
 EOF
 chmod 755 "$tmp/healthcheck"
 
@@ -261,56 +241,81 @@ submit() {
   return $status
 }
 
-# The CPUs of a job on the node, as Slurm numbers them, e.g. "1" or "2-3,8".
-job_cpus() {
-  scontrol --details show job "$1" | sed -n 's/^ *Nodes=.* CPU_IDs=\([^ ]*\) .*/\1/p'
+# The sockets of the CPUs this test (and so slurmd, and the survey's task,
+# which Slurm leaves unbound) may use, and each CPU's interrupts.
+allowed_sockets() {
+  python3 -c '
+import os
+print(" ".join(sorted({open(f"/sys/devices/system/cpu/cpu{c}/topology/physical_package_id").read().strip()
+                       for c in os.sched_getaffinity(0)}, key=int)))'
 }
-# Whether CPU $1 is in a list of CPUs such as "2-3,8".
-in_cpu_list() {
-  local range
-  for range in ${2//,/ }; do
-    [ "$1" -ge "${range%-*}" ] && [ "$1" -le "${range#*-}" ] && return 0
-  done
-  return 1
+# The CPU of socket $1 that has served the most devices' interrupts (less
+# the lines every CPU has counted on), among those allowed; none when none has.
+busiest_cpu() {
+  python3 - "$1" <<'PY'
+import os, sys
+lines = open("/proc/interrupts").read().splitlines()
+cpus = [int(word[3:]) for word in lines[0].split()]
+counts = dict.fromkeys(cpus, 0)
+for line in lines[1:]:
+    words = line.split()[1:len(cpus) + 1]
+    if len(words) == len(cpus) and all(w.isdigit() for w in words) and "0" in words:
+        for cpu, word in zip(cpus, words):
+            counts[cpu] += int(word)
+def socket(c):
+    return open(f"/sys/devices/system/cpu/cpu{c}/topology/physical_package_id").read().strip()
+mine = [c for c in os.sched_getaffinity(0) if c in counts and socket(c) == sys.argv[1]]
+busiest = max(mine, key=lambda c: counts[c]) if len(mine) > 1 else None
+print(busiest if busiest is not None and counts[busiest] > 0 else "")
+PY
 }
-# Slurm numbers the CPUs as the system does when each core has one thread.
-cpus=$(sed -n 's/.* CPUs=\([0-9]*\).*/\1/p' <<<"$node_line")
-one_thread=$(grep -c ' ThreadsPerCore=1\( \|$\)' <<<"$node_line")
-
-# With a CPU to spare, a job holds the first one Slurm gives, so that the
-# survey is given another and must run there, not on the first of the node.
-blocker=
-if [ "$cpus" -ge 2 ]; then
-  blocker=$(sbatch --parsable --ntasks=1 --chdir="$tmp" --output=/dev/null --wrap "sleep $wait_seconds")
-  blocker_running() { [ "$(squeue --noheader --jobs="$blocker" --format=%T)" = RUNNING ]; }
-  check "a job holding one CPU runs" wait_for blocker_running
-fi
+read -r -a sockets <<<"$(allowed_sockets)"
+busiest_before=()
+for socket in "${sockets[@]}"; do
+  busiest_before+=("$(busiest_cpu "$socket")")
+done
 
 # A directory as hostile as a shell gets: relative, a leading dash, quotes,
-# a glob and spaces; two runs, to name K; a job name of the user's, which
-# the machine files must carry instead of the recipe's own. The options
-# sweep blocks up to 4 Mb, past the first cache levels, in seconds.
+# a glob and spaces; three runs, to name K and to stand in for three hosts
+# in the baseline; a job name of the user's, which the machine files must
+# carry instead of the recipe's own. The options sweep blocks up to 4 Mb,
+# past the first cache levels, in seconds; the check's figures take the
+# check's own plan, some ten seconds a run.
 dir="-survey 'one' * \$HOME"
 job_name="fleet survey"
-VANTREL_RUNS=2 VANTREL_RECORD=$record SBATCH_JOB_NAME=$job_name submit good "$dir" -i -m 4 -g 1
+VANTREL_RUNS=3 VANTREL_RECORD=$record SBATCH_JOB_NAME=$job_name submit good "$dir" -i -m 4 -g 1
 status=$?
 job_id=$(sed -n 's/^Submitted batch job //p' "$tmp/good.sbatch")
-survey_cpus=$(job_cpus "$job_id")
-[ -n "$blocker" ] && blocker_cpus=$(job_cpus "$blocker") && scancel "$blocker"
 check "a good survey's job ends with status 0 (got $status)" [ "$status" -eq 0 ]
+check "the job had the node to itself (the recipe asks for it)" \
+  eval '[ "$(scontrol show job "$job_id" | grep -o "OverSubscribe=[A-Z]*")" = OverSubscribe=NO ]'
 saved=$(cd "$tmp/$dir" 2>/dev/null && printf '%s\n' * | sort | tr '\n' ' ')
-expected="survey-$node-1.machine survey-$node-1.txt survey-$node-2.machine survey-$node-2.txt "
-check "the survey saved exactly its node's runs in '$dir' (got: $saved)" [ "$saved" = "$expected" ]
-check "the job's output says the node saved its runs" grep -q "^vantrel-survey: $node: saved 2 run(s) on cpu [0-9]" "$tmp/good.out"
+expected=$(for k in 1 2 3; do
+  echo "survey-$node-$k.figures"
+  for socket in "${sockets[@]}"; do
+    echo "survey-$node-socket$socket-$k.machine" "survey-$node-socket$socket-$k.txt"
+  done
+done | tr ' ' '\n' | sort | tr '\n' ' ')
+check "the survey saved exactly its node's runs, a CPU of each socket (${sockets[*]}), and its figures in '$dir' (got: $saved)" \
+  [ "$saved" = "$expected" ]
+check "the job's output says the node saved its runs and figures" \
+  grep -q "^vantrel-survey: $node: saved 3 run(s) of each of ${#sockets[@]} socket(s) (cpu [0-9,]*) as .*, and 3 of the check figures as " "$tmp/good.out"
 check "the job's output says all nodes did" grep -Fqx "vantrel-survey: all 1 node(s) saved their runs in ./$dir" "$tmp/good.out"
-cpu_said=$(sed -n "s/^vantrel-survey: $node: saved 2 run(s) on cpu \([0-9]*\) .*/\1/p" "$tmp/good.out")
-check "each run's machine file names the task's CPU ($cpu_said) and the options unchanged" \
-  [ "$(grep -h -e '^cpu: ' -e '^command: ' "$tmp/$dir"/*.machine | sed 's/^command: .*vantrel /command: vantrel /' | sort -u | tr '\n' '|')" \
-  = "command: vantrel -i -m 4 -g 1|cpu: $cpu_said|" ]
-if [ -n "$blocker" ] && [ "$one_thread" -eq 1 ]; then
-  check "that CPU is the survey's ($survey_cpus), not the other job's ($blocker_cpus)" \
-    eval 'in_cpu_list "$cpu_said" "$survey_cpus" && ! in_cpu_list "$cpu_said" "$blocker_cpus"'
-fi
+cpus_said=$(sed -n "s/^vantrel-survey: $node: saved .* (cpu \([0-9,]*\)) as .*/\1/p" "$tmp/good.out")
+for at in "${!sockets[@]}"; do
+  socket=${sockets[$at]}
+  machines=("$tmp/$dir/survey-$node-socket$socket"-*.machine)
+  cpu=$(sed -n 's/^cpu: //p' "${machines[0]}")
+  check "socket $socket's runs name one CPU ($cpu, of $cpus_said) and the options unchanged" \
+    [ "$(grep -h -e '^cpu: ' -e '^command: ' "${machines[@]}" | sed 's/^command: .*vantrel /command: vantrel /' | sort -u | tr '\n' '|')" \
+    = "command: vantrel -i -m 4 -g 1|cpu: $cpu|" ]
+  check "CPU $cpu is socket $socket's" [ "$(cat "/sys/devices/system/cpu/cpu$cpu/topology/physical_package_id")" = "$socket" ]
+  busiest=$(busiest_cpu "$socket")
+  if [ -n "$busiest" ] && [ "$busiest" = "${busiest_before[$at]}" ]; then
+    check "CPU $cpu is not CPU $busiest, which served the most devices' interrupts of socket $socket before and after" \
+      [ "$cpu" != "$busiest" ]
+  fi
+done
 # Where each run came from: the host, as the system names it, and the job's
 # id, name and node as Slurm gave them.
 host=$(uname -n)
@@ -319,28 +324,40 @@ for machine in "$tmp/$dir"/*.machine; do
     [ "$(grep -e '^host: ' -e '^slurm ' "$machine" | tr '\n' '|')" \
     = "host: $host|slurm job id: $job_id|slurm job name: $job_name|slurm node name: $node|" ]
 done
+# shellcheck disable=SC2034 # read by the checks given to eval
+first=$tmp/$dir/survey-$node-socket${sockets[0]}
 check "vantrel-report reads the runs" \
-  eval '"$report" "$tmp/$dir/survey-$node-1.txt" "$tmp/$dir/survey-$node-2.txt" >"$tmp/report.txt"'
-check "the report sets the two runs side by side" grep -q "^\[2\] .*survey-$node-2.txt" "$tmp/report.txt"
+  eval '"$report" "$first-1.txt" "$first-2.txt" >"$tmp/report.txt"'
+check "the report sets the two runs side by side" grep -q "^\[2\] .*survey-$node-socket${sockets[0]}-2.txt" "$tmp/report.txt"
 
 # The fleet view of the survey, as a user looks at it afterwards. Its level
 # rates come from the caches the machine files name.
+# shellcheck disable=SC2034 # read by the checks given to eval
+runs_seen=$((3 * ${#sockets[@]}))
 check "the machine files name the node's L1d cache, which the fleet's levels need" \
-  eval '[ "$(grep -l "^l1d cache: " "$tmp/$dir"/*.machine | wc -l)" -eq 2 ]'
+  eval '[ "$(grep -l "^l1d cache: " "$tmp/$dir"/*.machine | wc -l)" -eq $runs_seen ]'
 check "vantrel-report --fleet reads the survey's runs, silently" \
   eval '"$report" --fleet "$tmp/$dir"/survey-*.txt >"$tmp/fleet.txt" 2>"$tmp/fleet.err" && [ ! -s "$tmp/fleet.err" ]'
-# The table's hosts: the rows between its header and the fleet's median.
-fleet_rows=$(sed -n '/^host  /,/^median /{/^host  /d;/^median /d;p}' "$tmp/fleet.txt" | tr -s ' ' | cut -d' ' -f1-3)
-check "the fleet is one host, $host, with its 2 runs and an L1d read rate (got: $fleet_rows)" \
-  eval '[ "$(head -n 1 "$tmp/fleet.txt")" = "Fleet of 1 host by the rates of their cache levels" ] &&
-    [[ $fleet_rows =~ ^"$host 2 "[0-9]+\.[0-9][0-9]$ ]] && grep -q "^host  *runs  *L1d read " "$tmp/fleet.txt"'
+# The table's rows: between its header and the fleet's median; one per
+# socket, by CPU, when the node has several.
+fleet_rows=$(sed -n '/^\(host\|cpu\)  /,/^median /{/^\(host\|cpu\)  /d;/^median /d;p}' "$tmp/fleet.txt" | tr -s ' ' | cut -d' ' -f1-3)
+if [ ${#sockets[@]} -eq 1 ]; then
+  check "the fleet is one host, $host, with its 3 runs and an L1d read rate (got: $fleet_rows)" \
+    eval '[ "$(head -n 1 "$tmp/fleet.txt")" = "Fleet of 1 host by the rates of their cache levels" ] &&
+      [[ $fleet_rows =~ ^"$host 3 "[0-9]+\.[0-9][0-9]$ ]] && grep -q "^host  *runs  *L1d read " "$tmp/fleet.txt"'
+else
+  check "the fleet has a row for each socket's CPU (got: $fleet_rows)" \
+    eval '[ "$(grep -c "^cpu " <<<"$fleet_rows")" -eq ${#sockets[@]} ]'
+fi
 check "vantrel-report --fleet --csv reads them too" \
   eval '"$report" --fleet --csv "$tmp/$dir"/survey-*.txt >"$tmp/fleet.csv"'
-csv_hosts=$(tail -n +2 "$tmp/fleet.csv" | cut -d, -f1,2 | sort -u | tr '\n' ' ')
-check "every fleet CSV row is $host's with its 2 runs (got: $csv_hosts)" [ "$csv_hosts" = "$host,2 " ]
-check "the fleet CSV has $host's L1d reading and writing" \
-  eval 'grep -q "^$host,2,FIXsweep,L1d,reading,[0-9]" "$tmp/fleet.csv" &&
-    grep -q "^$host,2,FIXsweep,L1d,writing,[0-9]" "$tmp/fleet.csv"'
+if [ ${#sockets[@]} -eq 1 ]; then
+  csv_hosts=$(tail -n +2 "$tmp/fleet.csv" | cut -d, -f1,2 | sort -u | tr '\n' ' ')
+  check "every fleet CSV row is $host's with its 3 runs (got: $csv_hosts)" [ "$csv_hosts" = "$host,3 " ]
+  check "the fleet CSV has $host's L1d reading and writing" \
+    eval 'grep -q "^$host,3,FIXsweep,L1d,reading,[0-9]" "$tmp/fleet.csv" &&
+      grep -q "^$host,3,FIXsweep,L1d,writing,[0-9]" "$tmp/fleet.csv"'
+fi
 
 # Failures: the job fails, and its output names the node and the status.
 failures=(
@@ -378,31 +395,23 @@ check "a DIR holding a newline is refused with status 2 (got $status), nothing m
     [ ! -e "$tmp/two
 lines" ]'
 
-# The node check. A survey for its baseline: three runs of the node to
-# itself stand in for three hosts.
-submit_wrap() { # JOB COMMAND: a job of the node to itself, waited for until the deadline
-  local left=$((deadline - SECONDS))
-  [ $left -gt 0 ] || left=1
-  timeout "$left" sbatch --wait --exclusive --nodes=1 --chdir="$tmp" --output="$tmp/$1.out" --wrap "$2" \
-    >"$tmp/$1.sbatch" &
-  wait $!
-}
-submit_wrap check-survey "for k in 1 2 3; do '$record' --check-figures '$tmp/figures-'\$k || exit 1; done"
-status=$?
-check "a survey of three check runs ends with status 0 (got $status)" [ "$status" -eq 0 ]
+# The node check's baseline, made of the survey: its directory as a
+# whole, the recorded runs passed over; three runs of the figures of the
+# node to itself stand in for three hosts.
 check "each run saved its figures, the all-core ones among them" \
-  eval '[ "$(grep -l "^all-core memory write: " "$tmp"/figures-[123] | wc -l)" -eq 3 ]'
-check "vantrel-report --fleet --baseline makes the baseline of the survey" \
-  eval '"$report" --fleet --baseline "$tmp/baseline" "$tmp"/figures-[123] >"$tmp/baseline.out"'
-check "the baseline has one entry, of 3 hosts" \
-  eval '[ "$(wc -l <"$tmp/baseline.out")" -eq 1 ] && grep -q " figures of 3 hosts " "$tmp/baseline.out"'
+  eval '[ "$(grep -l "^all-core memory write: " "$tmp/$dir"/survey-$node-[123].figures | wc -l)" -eq 3 ]'
+check "vantrel-report --fleet --baseline makes the baseline of the survey's directory" \
+  eval '"$report" --fleet --baseline "$tmp/baseline" "$tmp/$dir"/survey-* >"$tmp/baseline.out"'
+check "the baseline has one entry, of 3 hosts, the recorded runs passed over" \
+  eval '[ "$(grep -c " figures of 3 hosts " "$tmp/baseline.out")" -eq 1 ] &&
+    grep -qx "passed over $((2 * runs_seen)) files of recorded runs: .*" "$tmp/baseline.out"'
 # The survey at another speed: every bandwidth times FACTOR, the latency
 # divided by it.
 scaled_survey() { # NAME FACTOR
   local k
   for k in 1 2 3; do
     awk -v factor="$2" '/ GB\/s$/ { $(NF - 1) *= factor } / ns$/ { $(NF - 1) /= factor } { print }' \
-      "$tmp/figures-$k" >"$tmp/$1-$k"
+      "$tmp/$dir/survey-$node-$k.figures" >"$tmp/$1-$k"
   done
   "$report" --fleet --baseline "$tmp/$1-baseline" "$tmp/$1"-[123] >/dev/null
 }
@@ -451,4 +460,3 @@ rm -f -- "$tmp/healthcheck.on"
 check "the test resumes the node again" resume_node
 
 summary
-[ "$failed" -eq 0 ]

@@ -17,6 +17,8 @@ struct BandwidthOptions {
     std::uint32_t rounds = default_bandwidth_rounds;
     std::string width; // empty: the widest the CPU has
     std::string cores; // --cores as given (N, all or a CPU list); empty: one core
+    // --read-at: reads alone, at these blocks in Kb; empty: every block and operation.
+    std::vector<std::uint64_t> read_at_kb;
     bool help = false;
 };
 

@@ -1,6 +1,8 @@
 // Which blocks a run measures and with which operations. Pure.
 #include "bandwidth/plan.h"
 
+#include <algorithm>
+
 #include "format/bandwidth_lines.h"
 
 namespace {
@@ -36,6 +38,18 @@ std::vector<PlannedBlock> block_plan(std::uint64_t top_kb, std::optional<std::ui
             block.operations.push_back(bandwidth_operations[4]);
         }
         plan.push_back(block);
+    }
+    return plan;
+}
+
+std::vector<PlannedBlock> read_plan(std::vector<std::uint64_t> blocks_kb)
+{
+    std::sort(blocks_kb.begin(), blocks_kb.end());
+    blocks_kb.erase(std::unique(blocks_kb.begin(), blocks_kb.end()), blocks_kb.end());
+    std::vector<PlannedBlock> plan;
+    plan.reserve(blocks_kb.size());
+    for (const std::uint64_t kb : blocks_kb) {
+        plan.push_back({kb, {bandwidth_operations[0]}});
     }
     return plan;
 }

@@ -30,6 +30,10 @@ std::uint64_t top_block_kb(std::uint32_t max_megabytes, std::optional<std::uint6
 std::vector<PlannedBlock> block_plan(std::uint64_t top_kb, std::optional<std::uint64_t> last_level_cache_kb,
                                      bool nontemporal);
 
+// The blocks of `blocks_kb` (--read-at), smallest first and each once,
+// read alone.
+std::vector<PlannedBlock> read_plan(std::vector<std::uint64_t> blocks_kb);
+
 // The memory the plan holds at once: the source and destination blocks of
 // its largest copy, in megabytes rounded up.
 std::uint64_t plan_megabytes(const std::vector<PlannedBlock>& plan);

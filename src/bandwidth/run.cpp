@@ -116,8 +116,9 @@ int run_bandwidth(const std::vector<std::string>& words)
 
     const SystemRoots roots;
     const std::optional<std::uint64_t> cache_kb = last_level_cache_kb(roots);
-    const std::vector<PlannedBlock> plan
-        = block_plan(top_block_kb(options.max_megabytes, cache_kb), cache_kb, width.write_nontemporal != nullptr);
+    const std::vector<PlannedBlock> plan = options.read_at_kb.empty()
+        ? block_plan(top_block_kb(options.max_megabytes, cache_kb), cache_kb, width.write_nontemporal != nullptr)
+        : read_plan(options.read_at_kb);
     if (const Outcome shortfall = memory_shortfall(plan_megabytes(plan), roots)) {
         return reported(program_name, *shortfall);
     }
@@ -139,6 +140,9 @@ int run_bandwidth(const std::vector<std::string>& words)
     header.clock_step_ns = step_ns;
     header.shortest_run_ms = static_cast<double>(shortest_ns) / ns_per_ms;
     header.rounds = options.rounds;
+    if (!options.read_at_kb.empty()) {
+        header.run = "one core, reads alone at the blocks listed";
+    }
     print("%s", bandwidth_header_text(header).c_str());
 
     for (const PlannedBlock& block : plan) {

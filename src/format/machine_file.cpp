@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <sstream>
 #include <string_view>
 #include <utility>
 
+#include "format/rate_text.h"
 #include "support/text.h"
 
 namespace {
@@ -27,6 +30,12 @@ constexpr std::string_view shared_by = ", shared by ";
 constexpr std::string_view key_separator = ": ";
 
 constexpr std::string_view command_key = "command";
+constexpr std::string_view reference_key = "reference";
+constexpr std::string_view slurm_job_id_key = "slurm job id";
+constexpr std::string_view reference_program = "vantrel-bandwidth ";
+constexpr std::string_view reference_none_opening = "none (";
+constexpr std::string_view part_separator = "; ";
+constexpr int reference_decimals = 1;
 constexpr std::string_view chosen_because_key = "chosen because";
 
 // The facts that are text as they stand, after the cpu, caches and memory,
@@ -63,7 +72,7 @@ auto texts_after_commands(Facts& facts)
         {"other cpus steal time", &facts.other_cpus_steal_time},
         {"noise seen", &facts.noise_seen},
         {"noise unseen", &facts.noise_unseen},
-        {"slurm job id", &facts.slurm_job_id},
+        {slurm_job_id_key, &facts.slurm_job_id},
         {"slurm job name", &facts.slurm_job_name},
         {"slurm node name", &facts.slurm_node_name},
     }};
@@ -79,13 +88,13 @@ std::string one_line(std::string_view value)
 // A value of at most most_machine_value_bytes: a longer one (a compiler
 // line of megabytes in a build's facts) is cut at a character's start and
 // says how much was left out, so that no file outgrows what its readers take.
-std::string bounded(std::string value)
+std::string bounded(std::string value, std::size_t most_bytes = most_machine_value_bytes)
 {
-    if (value.size() <= most_machine_value_bytes) {
+    if (value.size() <= most_bytes) {
         return value;
     }
     constexpr std::size_t room_for_note = 64;
-    std::size_t cut = most_machine_value_bytes - room_for_note;
+    std::size_t cut = most_bytes - room_for_note;
     while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
         --cut; // a UTF-8 continuation byte: not a character's start
     }
@@ -177,6 +186,129 @@ std::optional<std::uint32_t> bytes_from_text(std::string_view value)
         : std::nullopt;
 }
 
+bool readable_rate(double mib_per_s)
+{
+    return std::isfinite(mib_per_s) && mib_per_s > 0;
+}
+
+// "l1d read 91234.5 MiB/s, memory read 10234.5 MiB/s"
+std::string reads_text(const ReferenceReads& reads)
+{
+    return "l1d read " + fixed_text(reads.l1d_mib_per_s, reference_decimals) + " MiB/s, memory read "
+        + fixed_text(reads.memory_mib_per_s, reference_decimals) + " MiB/s";
+}
+
+std::string reference_text(const Reference& reference)
+{
+    return reads_text(reference.before) + " before; " + reads_text(reference.after) + " after; blocks "
+        + std::to_string(reference.l1d_block_kb) + std::string(cache_unit) + " and "
+        + std::to_string(reference.memory_block_kb) + std::string(cache_unit) + "; " + std::string(reference_program)
+        + reference.version;
+}
+
+bool readable_reference(const Reference& reference)
+{
+    return readable_rate(reference.before.l1d_mib_per_s) && readable_rate(reference.before.memory_mib_per_s)
+        && readable_rate(reference.after.l1d_mib_per_s) && readable_rate(reference.after.memory_mib_per_s)
+        && reference.l1d_block_kb != 0 && reference.memory_block_kb != 0 && !reference.version.empty()
+        && reference.version.find(part_separator) == std::string::npos
+        && reference.version == trimmed(control_bytes_replaced(reference.version, ' '));
+}
+
+// Takes `prefix` off the front of `text`, if it is there.
+bool take_prefix(std::string_view& text, std::string_view prefix)
+{
+    if (!text.starts_with(prefix)) {
+        return false;
+    }
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+// A rate up to the next blank, with at most one dot and digits only.
+std::optional<double> take_rate(std::string_view& text)
+{
+    const std::size_t blank = text.find(' ');
+    const std::string_view digits = text.substr(0, blank);
+    double value = 0;
+    const auto [end, error]
+        = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !readable_rate(value)) {
+        return std::nullopt;
+    }
+    text.remove_prefix(digits.size());
+    return value;
+}
+
+std::optional<ReferenceReads> read_reads(std::string_view text, std::string_view ending)
+{
+    ReferenceReads reads;
+    std::optional<double> l1d;
+    std::optional<double> memory;
+    if (!take_prefix(text, "l1d read ") || !(l1d = take_rate(text)) || !take_prefix(text, " MiB/s, memory read ")
+        || !(memory = take_rate(text)) || !take_prefix(text, " MiB/s") || text != ending) {
+        return std::nullopt;
+    }
+    reads.l1d_mib_per_s = *l1d;
+    reads.memory_mib_per_s = *memory;
+    return reads;
+}
+
+// "none (why)" as reference_none, or the four parts of a reference.
+bool read_reference(std::string_view value, MachineFacts& machine)
+{
+    if (take_prefix(value, reference_none_opening)) {
+        if (value.size() < 2 || !value.ends_with(')')) {
+            return false;
+        }
+        machine.reference_none = value.substr(0, value.size() - 1);
+        return true;
+    }
+    std::vector<std::string_view> parts;
+    for (std::size_t at = 0; at != std::string_view::npos;) {
+        const std::size_t next = value.find(part_separator, at);
+        parts.push_back(value.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
+        at = next == std::string_view::npos ? next : next + part_separator.size();
+    }
+    constexpr std::size_t reference_parts = 4;
+    if (parts.size() != reference_parts) {
+        return false;
+    }
+    const std::optional<ReferenceReads> before = read_reads(parts[0], " before");
+    const std::optional<ReferenceReads> after = read_reads(parts[1], " after");
+    std::string_view blocks = parts[2];
+    const std::size_t and_at = blocks.find(" and ");
+    std::string_view first = blocks.substr(0, and_at);
+    std::string_view second = and_at == std::string_view::npos ? "" : blocks.substr(and_at + 5);
+    std::string_view version = parts[3];
+    if (!before || !after || !take_prefix(first, "blocks ") || !first.ends_with(cache_unit)
+        || !second.ends_with(cache_unit) || !take_prefix(version, reference_program) || version.empty()) {
+        return false;
+    }
+    const auto l1d_kb = whole_number_of<std::uint64_t>(first.substr(0, first.size() - cache_unit.size()));
+    const auto memory_kb = whole_number_of<std::uint64_t>(second.substr(0, second.size() - cache_unit.size()));
+    if (!l1d_kb || !memory_kb || *l1d_kb == 0 || *memory_kb == 0) {
+        return false;
+    }
+    machine.reference = Reference{*before, *after, *l1d_kb, *memory_kb, std::string(version)};
+    return true;
+}
+
+// The reference's line, when there is one or a reason for none.
+void write_reference(std::string& text, const MachineFacts& facts)
+{
+    if (facts.reference && readable_reference(*facts.reference)) {
+        add_line(text, reference_key, reference_text(*facts.reference));
+    } else if (facts.reference || !facts.reference_none.empty()) {
+        const std::string why = facts.reference_none.empty() ? "its rates could not be read" : facts.reference_none;
+        // Bounded inside its brackets, so that the closing one stays.
+        constexpr std::size_t room_for_brackets = 16;
+        add_line(text, reference_key,
+                 std::string(reference_none_opening)
+                     + bounded(one_line(why), most_machine_value_bytes - room_for_brackets) + ")");
+    }
+}
+
 enum class Taken { used, unreadable, unknown };
 
 Taken take_fact(MachineFacts& machine, std::string_view key, std::string_view value)
@@ -205,6 +337,9 @@ Taken take_fact(MachineFacts& machine, std::string_view key, std::string_view va
     if (key == command_key) {
         (machine.command.empty() ? machine.command : machine.next_commands.emplace_back()) = value;
         return Taken::used;
+    }
+    if (key == reference_key) {
+        return read_reference(value, machine) ? Taken::used : Taken::unreadable;
     }
     if (key == chosen_because_key) {
         machine.chosen_because.emplace_back(value);
@@ -271,6 +406,10 @@ std::string machine_file_text(const MachineFacts& facts)
         add_line(text, command_key, command);
     }
     for (const auto& [key, field] : texts_after_commands(facts)) {
+        // The reference after the noise it stands beside, before the scheduler's names.
+        if (key == slurm_job_id_key) {
+            write_reference(text, facts);
+        }
         add_line(text, key, *field);
     }
     for (const std::string& reason : facts.chosen_because) {

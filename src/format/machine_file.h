@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class CacheType { data, instruction, unified };
@@ -28,6 +29,35 @@ struct Cache {
 
     bool operator==(const Cache&) const = default;
 };
+
+// One core's read rates of the recorder's short reference, in MiB/s: a
+// block inside the L1d and a block in main memory.
+struct ReferenceReads {
+    double l1d_mib_per_s = 0;
+    double memory_mib_per_s = 0;
+
+    bool operator==(const ReferenceReads&) const = default;
+};
+
+// The reference vantrel-record takes just before and just after a run, on
+// the run's CPU, with vantrel-bandwidth: it measures the machine, not the
+// build under test, so two runs' references tell how the machine moved
+// between them. Written "reference: l1d read 91234.5 MiB/s, memory read
+// 10234.5 MiB/s before; l1d read ... after; blocks 24 Kb and 131072 Kb;
+// vantrel-bandwidth 1.21", each rate with one decimal.
+struct Reference {
+    ReferenceReads before;
+    ReferenceReads after;
+    std::uint64_t l1d_block_kb = 0;
+    std::uint64_t memory_block_kb = 0;
+    // The version of the vantrel-bandwidth that took it; references of two
+    // versions are not compared. reference_version_unknown when not known.
+    std::string version;
+
+    bool operator==(const Reference&) const = default;
+};
+
+inline constexpr std::string_view reference_version_unknown = "unknown";
 
 // Every fact a machine file can hold; an empty text or an empty optional is
 // a fact that could not be found, and its line is left out.
@@ -70,6 +100,10 @@ struct MachineFacts {
     std::string other_cpus_steal_time;
     std::string noise_seen;
     std::string noise_unseen;
+    // The reference taken with the run, or why there is none ("reference:
+    // none (vantrel-bandwidth failed with exit status 2)").
+    std::optional<Reference> reference;
+    std::string reference_none;
     // Where a batch scheduler ran it: Slurm's job id, job name and node name.
     std::string slurm_job_id;
     std::string slurm_job_name;
@@ -83,7 +117,8 @@ struct MachineFacts {
 // The file: one line per fact found, in a fixed order (the host first, the
 // scheduler's names last); the data and unified
 // caches by level, instruction caches and sizes beyond most_cache_kb left
-// out. A value is kept on its line: control bytes become blanks, blanks at
+// out; a reference whose rates are not finite and above zero is none. A
+// value is kept on its line: control bytes become blanks, blanks at
 // either end go, and past most_machine_value_bytes it is cut short.
 std::string machine_file_text(const MachineFacts& facts);
 

@@ -9,6 +9,7 @@
 #include "format/geometry.h"
 #include "format/ranges.h"
 #include "record/plan.h"
+#include "record/reference.h"
 #include "support/text.h"
 
 namespace {
@@ -360,5 +361,7 @@ DefaultPlan choose_default_plan(const std::optional<Cache>& cache, const std::ve
         plan.runs.push_back(run);
     }
     add_companion_runs(plan, sweep_megabytes, cache ? cache->level + 1 : assumed_levels, std::max(cpus, 1U));
+    // The reference before and after each run is part of its time.
+    plan.seconds_per_saved_run += references_per_run * reference_seconds;
     return plan;
 }

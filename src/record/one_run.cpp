@@ -21,6 +21,7 @@
 #include "record/messages.h"
 #include "record/noise.h"
 #include "record/output_files.h"
+#include "record/reference.h"
 #include "record/run_end.h"
 #include "record/system_facts.h"
 #include "record/terminal.h"
@@ -44,6 +45,10 @@ struct Watched {
     Noise noise;
     std::vector<std::string> noise_left_out; // the commands of the runs on several CPUs
     Program last_program = Program::vantrel; // of the last run started
+    // The reference just before the first program and just after the last.
+    ReferenceBlocks reference_blocks;
+    ReferenceTaking reference_before;
+    ReferenceTaking reference_after;
 };
 
 std::string joined(const std::string& program, const std::vector<std::string>& words)
@@ -71,6 +76,30 @@ void add_bandwidth_width(MachineFacts& facts, const Recording& recording, const 
     }
 }
 
+// The reference taken before and after the run, or why there is none.
+void add_reference(MachineFacts& facts, const Recording& recording, const Watched& watched)
+{
+    const Result<Vantrel>& program = recording.reference_program;
+    if (!program.value) {
+        facts.reference_none = program.failure.message;
+        return;
+    }
+    const ReferenceTaking& before = watched.reference_before;
+    const ReferenceTaking& after = watched.reference_after;
+    if (!before.reads) {
+        facts.reference_none = "before the run, " + before.why_none;
+    } else if (!after.reads) {
+        facts.reference_none = after.why_none.empty() ? std::string("not taken after the run, which did not end well")
+                                                      : "after the run, " + after.why_none;
+    } else {
+        // Only the vantrel-bandwidth of the recorder's own build is known by
+        // its version: another may be any build.
+        facts.reference = Reference{
+            *before.reads, *after.reads, watched.reference_blocks.l1d_kb, watched.reference_blocks.memory_kb,
+            program.value->this_build ? std::string(vantrel_version) : std::string(reference_version_unknown)};
+    }
+}
+
 MachineFacts run_facts(const Recording& recording, const Watched& watched, const std::string& output_head)
 {
     // The build of the first program run, whose banner heads the output.
@@ -90,6 +119,7 @@ MachineFacts run_facts(const Recording& recording, const Watched& watched, const
             = joined(path, recording.plan.runs[at]);
     }
     facts.chosen_because = recording.plan.reasons;
+    add_reference(facts, recording, watched);
     add_noise(facts, watched.noise);
     if (!watched.noise_left_out.empty()) {
         std::string commands;
@@ -148,6 +178,18 @@ Watched watch_plan(Recording& recording, PendingFile& output)
     std::string load_average_before; // of runs on several CPUs, when no other run measured noise
     std::string load_average_after;
     std::string first_head;
+    // The reference first, and never while a program of the run is running.
+    const Result<Vantrel>& reference = recording.reference_program;
+    if (reference.value) {
+        watched.reference_blocks = reference_blocks(read_system_facts(recording.roots, recording.cpu).caches);
+        watched.reference_before
+            = take_reference(reference.value->path, watched.reference_blocks, recording.cpu, recording.signal_fd);
+        if (watched.reference_before.interruption != 0) {
+            watched.ending.interruption = watched.reference_before.interruption;
+            watched.noise = Noise{};
+            return watched;
+        }
+    }
     for (std::size_t at = 0; at < recording.plan.runs.size(); ++at) {
         const std::vector<std::string>& words = recording.plan.runs[at];
         const Program program = program_of_run(recording.plan, at);
@@ -190,6 +232,18 @@ Watched watch_plan(Recording& recording, PendingFile& output)
         }
     }
     watched.ending.head = first_head;
+    const Ending& ending = watched.ending;
+    if (reference.value && watched.reference_before.reads && !watched.not_started && !ending.failure
+        && ending.exit_status == 0 && ending.interruption == 0) {
+        watched.reference_after
+            = take_reference(reference.value->path, watched.reference_blocks, recording.cpu, recording.signal_fd);
+        // The run is whole and is saved; the signal, taken while the
+        // reference ran, is raised again (it stays blocked, so pending) for
+        // the recording to stop at once after it.
+        if (watched.reference_after.interruption != 0) {
+            raise(watched.reference_after.interruption);
+        }
+    }
     if (!noise) {
         noise = Noise{};
         noise->load_average_before = load_average_before;

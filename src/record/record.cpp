@@ -250,7 +250,8 @@ std::optional<RecordExit> record_cpu(Recording& recording, const Survey& survey,
 }
 
 // The companions the recording runs, each found as vantrel is: the one
-// chosen after NAME, or both for the default plan.
+// chosen after NAME, or both for the default plan; and the vantrel-bandwidth
+// of the runs' reference.
 Outcome find_companions(Recording& recording)
 {
     const RecordOptions& options = recording.options;
@@ -266,6 +267,8 @@ Outcome find_companions(Recording& recording)
         }
         *found = *companion.value;
     }
+    // The reference every run takes: a recording without it still records.
+    recording.reference_program = find_program(Program::bandwidth, options.bandwidth_path);
     return std::nullopt;
 }
 

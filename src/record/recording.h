@@ -43,6 +43,10 @@ struct Recording {
     Vantrel vantrel;
     Vantrel latency; // found when the plan runs it
     Vantrel bandwidth;
+    // The vantrel-bandwidth that takes each run's reference, found as the
+    // companions are, or why none was found: the runs are then recorded
+    // without one.
+    Result<Vantrel> reference_program;
     std::uint32_t cpu = 0;
     CpuSet allowed; // the CPUs a run on several CPUs is started on
     int signal_fd = -1; // from recording_signals_fd

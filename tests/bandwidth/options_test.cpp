@@ -18,6 +18,7 @@ TEST(BandwidthOptions, ValuesAreReadInBothSpellingsTheLastOneWinning)
         std::string width;
         bool help;
         std::string cores = {};
+        std::vector<std::uint64_t> read_at_kb = {};
     };
     const Case cases[] = {
         {{}, 0, default_bandwidth_rounds, "", false},
@@ -32,6 +33,9 @@ TEST(BandwidthOptions, ValuesAreReadInBothSpellingsTheLastOneWinning)
         {{"--width", "-h"}, 0, default_bandwidth_rounds, "-h", false}, // a value, not the option
         {{"-h"}, 0, default_bandwidth_rounds, "", true},
         {{"--rounds", "3", "--help"}, 0, 3, "", true},
+        {{"--read-at", "24,131072"}, 0, default_bandwidth_rounds, "", false, "", {24, 131072}},
+        {{"--read-at=1048576", "--read-at", "8"}, 0, default_bandwidth_rounds, "", false, "", {8}},
+        {{"--read-at", "1073741824"}, 0, default_bandwidth_rounds, "", false, "", {1073741824}},
     };
     for (const Case& c : cases) {
         const BandwidthOptionReading reading = read_bandwidth_options(c.words);
@@ -41,6 +45,7 @@ TEST(BandwidthOptions, ValuesAreReadInBothSpellingsTheLastOneWinning)
         EXPECT_EQ(reading.options.width, c.width) << testing::PrintToString(c.words);
         EXPECT_EQ(reading.options.help, c.help) << testing::PrintToString(c.words);
         EXPECT_EQ(reading.options.cores, c.cores) << testing::PrintToString(c.words);
+        EXPECT_EQ(reading.options.read_at_kb, c.read_at_kb) << testing::PrintToString(c.words);
     }
 }
 
@@ -67,6 +72,16 @@ TEST(BandwidthOptions, BadCommandLinesAreRefusedWithTheirReason)
         {{"-m", "2"}, "unknown option -m"},
         {{"64"}, "unknown option 64"},
         {{"--help=yes"}, "unknown option --help=yes"},
+        {{"--read-at"}, "--read-at needs a value"},
+        {{"--read-at="}, "--read-at : not a list of block sizes in Kb, each from 1 to 1073741824"},
+        {{"--read-at", "24,"}, "--read-at 24,: not a list of block sizes in Kb, each from 1 to 1073741824"},
+        {{"--read-at", ",24"}, "--read-at ,24: not a list of block sizes in Kb, each from 1 to 1073741824"},
+        {{"--read-at", "0"}, "--read-at 0: not a list of block sizes in Kb, each from 1 to 1073741824"},
+        {{"--read-at", "16,1073741825"},
+         "--read-at 16,1073741825: not a list of block sizes in Kb, each from 1 to 1073741824"},
+        {{"--read-at", "16 Kb"}, "--read-at 16 Kb: not a list of block sizes in Kb, each from 1 to 1073741824"},
+        {{"--read-at", "16", "--cores", "2"}, "--read-at measures one core: not with --cores"},
+        {{"--max-mb", "4", "--read-at", "16"}, "--read-at names the blocks itself: not with --max-mb"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read_bandwidth_options(c.words).refusal, c.refusal) << testing::PrintToString(c.words);
@@ -76,8 +91,8 @@ TEST(BandwidthOptions, BadCommandLinesAreRefusedWithTheirReason)
 TEST(BandwidthOptions, UsageNamesEveryOptionAndItsLimits)
 {
     const std::string usage = bandwidth_usage_text();
-    for (const char* word :
-         {"--max-mb N", "--width NAME", "--rounds N", "-h, --help", "1 to 1048576", "1 to 1000", "default 5"}) {
+    for (const char* word : {"--max-mb N", "--width NAME", "--rounds N", "--read-at KB[,KB...]", "-h, --help",
+                             "1 to 1048576", "1 to 1000", "1 to 1073741824", "default 5"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');

@@ -51,6 +51,16 @@ TEST(Plan, BlocksDoubleFromOneKbAndEndAtTheTop)
               (std::vector<std::uint64_t>{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 3072}));
 }
 
+TEST(Plan, TheBlocksListedAreReadAloneSmallestFirstAndOnce)
+{
+    const std::vector<PlannedBlock> plan = read_plan({131072, 24, 131072});
+    EXPECT_EQ(sizes_of(plan), (std::vector<std::uint64_t>{24, 131072}));
+    for (const PlannedBlock& block : plan) {
+        EXPECT_EQ(block.operations, (std::vector<std::string_view>{"read"})) << block.block_kb;
+    }
+    EXPECT_EQ(plan_megabytes(plan), 256U);
+}
+
 TEST(Plan, NonTemporalOperationsComeBeyondTheLastLevelCacheWhereTheWidthHasThem)
 {
     const std::vector<std::string_view> cached = {"read", "write", "copy"};

@@ -90,6 +90,21 @@ TEST(BandwidthProgram, ATinyRunAtEveryWidthGivesEveryBlockAndOperation)
     }
 }
 
+TEST(BandwidthProgram, ReadAtGivesOneReadLinePerBlockListed)
+{
+    const ProgramRun run = run_program({"--read-at", "1024,16", "--rounds", "2"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(read_bandwidth_header(run.out)) << run.out;
+    const std::vector<BandwidthLine> results = results_of(run.out);
+    ASSERT_EQ(results.size(), 2U) << run.out;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].operation, "read") << i;
+        EXPECT_EQ(results[i].block_kb, i == 0 ? 16U : 1024U) << i;
+        EXPECT_GT(results[i].mebibytes_per_second, 0) << i;
+    }
+}
+
 TEST(BandwidthProgram, WithoutAWidthTheWidestRuns)
 {
     const ProgramRun run = run_program({"--max-mb=1", "--rounds=1"});

@@ -1,6 +1,8 @@
 // The machine file: written and read back, every fact and each key alone;
 // the writer's order and cleaning; the reader's warnings, unknown keys named.
 #include <functional>
+#include <limits>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,7 @@ MachineFacts full_facts()
     facts.other_cpus_steal_time = "0.00 s of 4410.00 s (0.0 %)";
     facts.noise_seen = "the other cpus' busy time";
     facts.noise_unseen = "their cache and memory traffic";
+    facts.reference = Reference{{477733.0, 32794.9}, {476102.5, 31988.1}, 24, 131072, "1.21"};
     facts.chosen_because = {"-m 128: the sweeps' last blocks are 4 times the l3 cache", "-g 25: 100 units a line"};
     facts.slurm_job_id = "4711";
     facts.slurm_job_name = "vantrel-survey";
@@ -93,6 +96,11 @@ TEST(MachineFile, ReadsBackEachKeyAlone)
         {"other cpus steal time", [](MachineFacts& f) { f.other_cpus_steal_time = "0.00 s of 14.00 s (0.0 %)"; }},
         {"noise seen", [](MachineFacts& f) { f.noise_seen = "busy time"; }},
         {"noise unseen", [](MachineFacts& f) { f.noise_unseen = "traffic"; }},
+        {"reference",
+         [](MachineFacts& f) {
+             f.reference = Reference{{1.5, 0.1}, {2, 3}, 1, 1, "unknown"};
+         }},
+        {"reference", [](MachineFacts& f) { f.reference_none = "vantrel-bandwidth failed (exit status 2)"; }},
         {"chosen because", [](MachineFacts& f) { f.chosen_because = {"-g 4: the default"}; }},
         {"slurm job id", [](MachineFacts& f) { f.slurm_job_id = "12"; }},
         {"slurm job name", [](MachineFacts& f) { f.slurm_job_name = "survey"; }},
@@ -149,6 +157,8 @@ TEST(MachineFile, WritesTheFoundFactsInTheirOrder)
               "other cpus steal time: 0.00 s of 4410.00 s (0.0 %)\n"
               "noise seen: the other cpus' busy time\n"
               "noise unseen: their cache and memory traffic\n"
+              "reference: l1d read 477733.0 MiB/s, memory read 32794.9 MiB/s before; l1d read 476102.5 MiB/s, memory "
+              "read 31988.1 MiB/s after; blocks 24 Kb and 131072 Kb; vantrel-bandwidth 1.21\n"
               "slurm job id: 4711\n"
               "slurm job name: vantrel-survey\n"
               "slurm node name: node017\n"
@@ -200,6 +210,73 @@ TEST(MachineFile, NeverWritesWhatItsReaderRefuses)
     EXPECT_TRUE(compiler.starts_with(read.substr(0, note)));
     EXPECT_NE(static_cast<unsigned char>(compiler[note]) & 0xC0, 0x80) << "cut at a character's start";
     EXPECT_EQ(read.substr(note), " [" + std::to_string(compiler.size() - note) + " more bytes left out]");
+}
+
+TEST(MachineFile, AReferenceIsWrittenOnOneLineOrAsNoneWithWhy)
+{
+    MachineFacts facts;
+    facts.reference = Reference{{91234.5, 10234.5}, {91300.25, 10250}, 24, 131072, "1.21"};
+    EXPECT_EQ(machine_file_text(facts),
+              "reference: l1d read 91234.5 MiB/s, memory read 10234.5 MiB/s before; l1d read 91300.2 MiB/s, memory "
+              "read 10250.0 MiB/s after; blocks 24 Kb and 131072 Kb; vantrel-bandwidth 1.21\n");
+    // A reference the reader would refuse is written as none.
+    const std::pair<std::function<void(Reference&)>, std::string> unreadable[] = {
+        {[](Reference& r) { r.before.l1d_mib_per_s = std::numeric_limits<double>::quiet_NaN(); },
+         "its rates could not be read"},
+        {[](Reference& r) { r.after.memory_mib_per_s = 0; }, "its rates could not be read"},
+        {[](Reference& r) { r.version = "1.2; 3"; }, "its rates could not be read"},
+        {[](Reference& r) { r.version = ""; }, "its rates could not be read"},
+    };
+    for (const auto& [spoil, why] : unreadable) {
+        MachineFacts spoilt = facts;
+        spoil(*spoilt.reference);
+        EXPECT_EQ(machine_file_text(spoilt), "reference: none (" + why + ")\n");
+    }
+    MachineFacts none;
+    none.reference_none = std::string(3 * most_machine_value_bytes, 'x');
+    const MachineReading reading = read_machine_file(machine_file_text(none));
+    EXPECT_TRUE(reading.warnings.empty()) << "a long reason keeps its closing bracket";
+    EXPECT_LT(reading.machine.reference_none.size(), most_machine_value_bytes);
+}
+
+TEST(MachineFile, RefusesAMalformedReferenceLine)
+{
+    const std::string good = "l1d read 91234.5 MiB/s, memory read 10234.5 MiB/s before; l1d read 91300.2 MiB/s, "
+                             "memory read 10250.0 MiB/s after; blocks 24 Kb and 131072 Kb; vantrel-bandwidth 1.21";
+    ASSERT_TRUE(read_machine_file("reference: " + good + "\n").warnings.empty());
+    const auto spoilt = [&](std::string_view from, std::string_view to) {
+        std::string text = good;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string values[] = {
+        spoilt("91234.5", "-91234.5"),
+        spoilt("91234.5", "0.0"),
+        spoilt("91234.5", "inf"),
+        spoilt("91234.5", "9e4"),
+        spoilt("91234.5", ""),
+        spoilt("10234.5 MiB/s before", "10234.5 Mb/s before"),
+        spoilt(" before", ""),
+        spoilt(" after", " later"),
+        spoilt("24 Kb and ", "24 Kb, "),
+        spoilt("131072 Kb", "131072"),
+        spoilt("24 Kb", "0 Kb"),
+        spoilt("vantrel-bandwidth 1.21", "vantrel-bandwidth "),
+        spoilt("vantrel-bandwidth", "vantrel"),
+        spoilt("; vantrel-bandwidth 1.21", ""),
+        good + "; more",
+        "none ()",
+        "none (no closing bracket",
+        "none",
+    };
+    for (const std::string& value : values) {
+        const MachineReading reading = read_machine_file("host: h\nreference: " + value + "\n");
+        ASSERT_EQ(reading.warnings.size(), 1U) << value;
+        EXPECT_EQ(reading.warnings[0].line_number, 2U);
+        EXPECT_EQ(reading.warnings[0].message, "cannot read the value of \"reference\"; left out");
+        EXPECT_FALSE(reading.machine.reference) << value;
+        EXPECT_EQ(reading.machine.reference_none, "") << value;
+        EXPECT_EQ(reading.machine.host, "h");
+    }
 }
 
 TEST(MachineFile, WarnsOfLinesItCannotUseByTheirKeyAndKeepsTheRest)

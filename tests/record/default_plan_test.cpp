@@ -285,8 +285,9 @@ TEST(DefaultPlan, ChoosesTheRunsAndSaysWhy)
         companion_seconds += companions[at].seconds;
     }
     EXPECT_EQ(plan.runs[0].program, Program::vantrel);
-    EXPECT_NEAR(plan.seconds_per_saved_run, ((63 * 8 + 8 * 20 + 7) * 39.0 / 2 + 8 * 26 * 8.0) / 91 + companion_seconds,
-                1e-9);
+    // And the reference before and after the run, 0.3 s each.
+    EXPECT_NEAR(plan.seconds_per_saved_run,
+                ((63 * 8 + 8 * 20 + 7) * 39.0 / 2 + 8 * 26 * 8.0) / 91 + companion_seconds + 2 * 0.3, 1e-9);
     EXPECT_EQ(plan.reasons,
               (std::vector<std::string>{
                   "-m 128 for the sweeps: the smallest power of two of megabytes that holds 4 times the l3 cache "

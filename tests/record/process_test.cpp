@@ -101,7 +101,9 @@ bool wait_for_end(pid_t pid, std::chrono::steady_clock::time_point deadline)
 TEST(Process, ItsVantrelEndsWhenItIsKilled)
 {
     ScratchDirectory dir;
-    Child recorder = start_recorder({"--vantrel", gated_vantrel, dir.path + "/box", "-i"});
+    // No reference beside the run: vantrel is the recorder's one child.
+    Child recorder = start_recorder(
+        {"--vantrel", gated_vantrel, "--vantrel-bandwidth", "/nonexistent/vantrel-bandwidth", dir.path + "/box", "-i"});
     ASSERT_GT(recorder.pid, 0) << recorder.not_started;
     // The gate never opens: vantrel runs until something ends it.
     std::vector<pid_t> vantrel;

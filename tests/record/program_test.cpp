@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "format/bandwidth_lines.h"
+#include "format/machine_file.h"
 
 #include "common/files.h"
 #include "common/rates.h"
 #include "format/version.h"
 #include "record/cpus.h"
 #include "record/options.h"
+#include "record/reference.h"
 #include "record_run.h"
 #include "system/topology.h"
 
@@ -84,6 +86,7 @@ std::vector<std::pair<std::string, std::string>> machine_lines(const std::string
                                             "other cpus steal time",
                                             "noise seen",
                                             "noise unseen",
+                                            "reference",
                                             "slurm job id",
                                             "slurm job name",
                                             "slurm node name",
@@ -314,6 +317,56 @@ TEST(Record, RecordsTheBuiltLatencyAndBandwidthPrograms)
     EXPECT_EQ(value_of(wide_lines, "bandwidth width"), header->width);
     EXPECT_EQ(value_of(wide_lines, "bandwidth instructions"), header->instructions);
     EXPECT_FALSE(header->width.empty());
+}
+
+// Each run's reference, taken with the built vantrel-bandwidth beside the
+// recorder before and after it: the machine file names its two blocks from
+// the run's caches and its rates; a vantrel-bandwidth that fails or cannot
+// be found leaves the run recorded, with a reference of none and why.
+TEST(Record, TakesAReferenceWithEachRunOrSaysWhyNone)
+{
+    if (through_script()) {
+        GTEST_SKIP() << "a cross build's programs run only through the emulator's scripts here";
+    }
+    ScratchDirectory dir;
+    const ProgramRun run = run_recorder({"--runs", "1", dir.path + "/box", "-i", "-g", "0", "-m", "1"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const MachineReading reading = read_machine_file(read_file(dir.path + "/box-1.machine"));
+    const std::optional<Reference>& reference = reading.machine.reference;
+    ASSERT_TRUE(reference) << read_file(dir.path + "/box-1.machine");
+    const ReferenceBlocks blocks = reference_blocks(reading.machine.caches);
+    EXPECT_EQ(reference->l1d_block_kb, blocks.l1d_kb);
+    EXPECT_EQ(reference->memory_block_kb, blocks.memory_kb);
+    EXPECT_EQ(reference->version, vantrel_version);
+    for (const ReferenceReads& reads : {reference->before, reference->after}) {
+        EXPECT_GT(reads.l1d_mib_per_s, 0);
+        EXPECT_GT(reads.memory_mib_per_s, 0);
+    }
+
+    const std::string reference_words_text = "vantrel-bandwidth --read-at " + std::to_string(blocks.l1d_kb) + ","
+        + std::to_string(blocks.memory_kb) + " --rounds " + std::to_string(reference_rounds);
+    const std::pair<std::vector<std::string>, std::string> nones[] = {
+        {{"--vantrel-bandwidth", fixtures + "/failing-vantrel"},
+         "before the run, " + reference_words_text + " failed with exit status 3"},
+        {{"--vantrel-bandwidth", fixtures + "/silent-vantrel"},
+         "before the run, " + reference_words_text + " gave no read rate of both blocks"},
+        {{"--vantrel-bandwidth", dir.path + "/nowhere"}, ""},
+    };
+    for (const auto& [words, why] : nones) {
+        ScratchDirectory scratch;
+        std::vector<std::string> arguments = words;
+        arguments.insert(arguments.end(), {"--runs", "1", scratch.path + "/box", "-i", "-g", "0", "-m", "1"});
+        const ProgramRun without = run_recorder(arguments);
+        SCOPED_TRACE(testing::PrintToString(words));
+        ASSERT_EQ(without.exit_status, 0) << without.err;
+        const MachineFacts machine = read_machine_file(read_file(scratch.path + "/box-1.machine")).machine;
+        EXPECT_FALSE(machine.reference);
+        if (why.empty()) {
+            EXPECT_NE(machine.reference_none.find(dir.path + "/nowhere"), std::string::npos) << machine.reference_none;
+        } else {
+            EXPECT_EQ(machine.reference_none, why);
+        }
+    }
 }
 
 TEST(Record, TellsTheBuildOfAnyVantrelFromItsFile)
@@ -713,6 +766,10 @@ TEST(Record, NeverReplacesASavedRunUnlessForced)
 // Starts vantrel-record as a user's shell would, with standard error into
 // `err_path` and the signals that stop it at their defaults (a test run in
 // the background may have them ignored), but `ignored` ignored.
+// A vantrel-bandwidth that is not there: the runs of a test that watches
+// the recorder's one child (vantrel) take no reference beside them.
+const std::string no_reference = "/nonexistent/vantrel-bandwidth";
+
 Child start_recorder_logged(const std::vector<std::string>& arguments, const std::string& err_path, int ignored = 0)
 {
     RunSetup logged;
@@ -773,8 +830,9 @@ TEST(Record, KeepsWhatAnInterruptedRunMeasured)
         ScratchDirectory dir;
         ScratchDirectory logs;
         const std::string name = dir.path + "/box";
-        Child recorder = start_recorder_logged(
-            {"--runs", std::to_string(interruption.runs), name, "-i", "-m", "1", "-g", "4"}, logs.path + "/err");
+        Child recorder = start_recorder_logged({"--vantrel-bandwidth", no_reference, "--runs",
+                                                std::to_string(interruption.runs), name, "-i", "-m", "1", "-g", "4"},
+                                               logs.path + "/err");
         ASSERT_GT(recorder.pid, 0);
         const bool measuring = wait_for_child_cpu_seconds(recorder.pid, quarter_run_cpu_seconds);
         kill(recorder.pid, measuring ? interruption.signal : SIGKILL);
@@ -842,13 +900,36 @@ TEST(Record, KeepsTheRunOfAVantrelEndedByASignalOfItsOwn)
     EXPECT_EQ(read_file(name + "-1.txt"), run_child({stand_in, "-i"}).out);
 }
 
+// Stopped while the reference before a run is taken: the signal reaches
+// vantrel-bandwidth, the run is never started and nothing is saved.
+TEST(Record, StopsAtOnceWhenInterruptedDuringAReference)
+{
+    ScratchDirectory dir;
+    ScratchDirectory logs;
+    // The reference waits for a gate that never opens; the run would log itself.
+    Child recorder = start_recorder_logged({"--vantrel-bandwidth", fixtures + "/gated-vantrel", "--vantrel",
+                                            fixtures + "/logging-vantrel", "--runs", "2", dir.path + "/box", "-i"},
+                                           logs.path + "/err");
+    ASSERT_GT(recorder.pid, 0);
+    while (children_of(recorder.pid).empty() && std::chrono::steady_clock::now() < recorder.deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(children_of(recorder.pid).size(), 1U);
+    kill(recorder.pid, SIGINT);
+    EXPECT_EQ(finish_child(recorder).signal, SIGINT);
+    EXPECT_EQ(without_disturbances(read_file(logs.path + "/err")),
+              "vantrel-record: stopped by SIGINT; run 1 of 2 not saved\n");
+    EXPECT_TRUE(file_names(dir.path).empty()) << "no run started, none saved, no runs.log";
+}
+
 TEST(Record, RemovesAnInterruptedRunThatMeasuredNothing)
 {
     ScratchDirectory dir;
     ScratchDirectory logs;
     // A first timed run that lasts minutes on any machine.
-    Child recorder
-        = start_recorder_logged({"--runs", "1", dir.path + "/long", "-i", "-m", "1", "-g", "4095"}, logs.path + "/err");
+    Child recorder = start_recorder_logged(
+        {"--vantrel-bandwidth", no_reference, "--runs", "1", dir.path + "/long", "-i", "-m", "1", "-g", "4095"},
+        logs.path + "/err");
     ASSERT_GT(recorder.pid, 0);
     // The run is under way once the recorder has started its vantrel: its
     // output file exists then, under its temporary name, and the signal is

@@ -479,6 +479,48 @@ TEST(JsonOutput, RatesTooShortToTimeAreNullAndNamesNotUtf8AreEscaped)
     EXPECT_EQ(vantrel["inputs"][0]["inf_lines"], 1);
 }
 
+// Groups recorded apart: the drift their bands were widened by, measured
+// by the references the verdict line names, or the fixed allowance and why.
+TEST(JsonOutput, GroupsRecordedApartGiveTheirDrift)
+{
+    const ScratchDirectory directory;
+    std::vector<std::string> inputs;
+    const char* dates[] = {"01:00:00", "01:00:30", "02:00:00", "02:00:30"};
+    for (std::size_t run = 0; run < 4; ++run) {
+        const std::string name = directory.path + "/r" + std::to_string(run + 1);
+        write_file(name + ".txt", "INTEGER   Copy:      1000.00 Mb/s\n");
+        const std::string memory = run < 2 ? "10000.0" : "11000.0";
+        write_file(name + ".machine",
+                   std::string("date: 2027-01-02T") + dates[run] + "Z\nl3 cache: 32768 Kb\nreference: l1d read 90000.0 "
+                       + "MiB/s, memory read " + memory + " MiB/s before; l1d read 90000.0 MiB/s, memory read " + memory
+                       + " MiB/s after; blocks 24 Kb and 131072 Kb; vantrel-bandwidth 1.21\n");
+        inputs.push_back(name + ".txt");
+    }
+    std::vector<std::string> arguments{"--json", "--repeats=2"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const ProgramRun run = run_report(arguments);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const Json against = Json::parse(run.out)["vantrel"]["series"][1]["against_first"];
+    EXPECT_EQ(against["recorded_apart"], true);
+    const Json drift = against["drift"];
+    EXPECT_EQ(drift["measured"], true);
+    EXPECT_NEAR(drift["memory"]["ratio"].get<double>(), 1.1, 1e-9);
+    EXPECT_NEAR(drift["memory"]["widen_percent"].get<double>(), 10, 1e-9);
+    EXPECT_NEAR(drift["l1d"]["ratio"].get<double>(), 1, 1e-9);
+    EXPECT_TRUE(drift["why_fixed"].is_null());
+
+    // Without the references: the fixed allowance, and why.
+    for (std::size_t at = 0; at < 2; ++at) {
+        write_file(directory.path + "/r" + std::to_string(at + 1) + ".machine",
+                   std::string("date: 2027-01-02T") + dates[at] + "Z\n");
+    }
+    const Json fixed = Json::parse(run_report(arguments).out)["vantrel"]["series"][1]["against_first"]["drift"];
+    EXPECT_EQ(fixed["measured"], false);
+    EXPECT_EQ(fixed["why_fixed"], "no reference in the machine files of 2 runs");
+    EXPECT_EQ(fixed["fixed_widen_percent"], 12.5);
+    EXPECT_TRUE(fixed["memory"].is_null());
+}
+
 TEST(JsonOutput, WhatGoesWithIt)
 {
     const ScratchDirectory directory;

@@ -339,7 +339,7 @@ RateBounds widened(const RateBounds& band, double percent)
 }
 
 // The ratio of `rate` to `first` and whether it lies beyond both bands, each
-// widened by `widen_percent` for the drift between sittings.
+// widened by `widen_percent` for the drift between sittings (drift.h).
 void judge(const SeriesRate& first, SeriesRate& rate, bool disturbed, double widen_percent)
 {
     if (first.summary.finite_count == 0 || rate.summary.finite_count == 0 || !(first.summary.median_mb_per_s > 0)) {
@@ -613,7 +613,16 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
     compared.alternate_pairs = pairs.size();
     compared.recorded_apart = first && pairs.empty() && compared.sitting && first->sitting
         && recorded_apart(*first->sitting, *compared.sitting);
-    const double widen_percent = compared.recorded_apart ? sitting_drift_percent / 2 : 0;
+    if (compared.recorded_apart) {
+        std::vector<std::optional<MachineFacts>> first_machines;
+        for (const std::size_t run : first->series.runs) {
+            first_machines.push_back(comparison.inputs[run].machine);
+        }
+        compared.drift = drift_allowance(first_machines, machines);
+    }
+    const std::optional<MachineFacts>& cache_machine = first && first->machine ? first->machine : compared.machine;
+    const std::optional<std::uint64_t> cache_kb
+        = cache_machine ? last_level_cache_kb(*cache_machine) : std::optional<std::uint64_t>{};
     const std::vector<PairRow> pair_rates = pairs.empty()
         ? std::vector<PairRow>{}
         : pair_rows(comparison.inputs, *first, series, pairs, comparison.rows.size());
@@ -628,7 +637,8 @@ ComparedSeries compared_series(const std::vector<SavedRun>& runs, const Comparis
         SeriesRate& rate = compared.rates[row];
         const bool disturbed = compared.disturbed || first->disturbed;
         if (pairs.empty()) {
-            judge(first->rates[row], rate, disturbed, widen_percent);
+            judge(first->rates[row], rate, disturbed,
+                  compared.drift ? drift_widen_percent(*compared.drift, comparison.rows[row], cache_kb) : 0);
         } else {
             judge_pairs(pair_rates[row], spreads[row], rate, disturbed);
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "report/model/drift.h"
 #include "report/model/levels.h"
 #include "report/model/plateau.h"
 #include "report/model/series.h"
@@ -191,6 +192,9 @@ struct ComparedSeries {
     // pair by pair (the number of pairs, 0 when not alternated).
     bool recorded_apart = false;
     std::size_t alternate_pairs = 0;
+    // Recorded apart: the drift allowance its bands were widened by, measured
+    // from the runs' references or the fixed one, and why.
+    std::optional<DriftAllowance> drift = std::nullopt;
     // Alternated: the widest of the pairs' standard deviations of log ratio
     // pooled over a sweep's operation or a kernel benchmark, as a percentage
     // of rate; none with fewer than two pairs to a row.

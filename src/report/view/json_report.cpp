@@ -156,6 +156,24 @@ JsonObject vantrel_sweeps_json(const ComparedSeries& series)
     return sweeps;
 }
 
+// How groups recorded apart were widened: by the references' measured
+// move (each reference's ratio, spread and widening) or the fixed allowance.
+JsonObject drift_json(const DriftAllowance& drift)
+{
+    const auto move_json = [](const ReferenceMove& move) -> JsonObject {
+        return {{"ratio", json_number(move.ratio)},
+                {"spread", json_number(move.spread)},
+                {"widen_percent", json_number(move.widen_percent)}};
+    };
+    JsonObject object;
+    object["measured"] = drift.measured;
+    object["why_fixed"] = drift.measured ? JsonObject(nullptr) : JsonObject(drift.why_fixed);
+    object["fixed_widen_percent"] = drift.measured ? JsonObject(nullptr) : json_number(sitting_drift_percent / 2);
+    object["memory"] = drift.measured ? move_json(drift.memory) : nullptr;
+    object["l1d"] = drift.measured ? move_json(drift.l1d) : nullptr;
+    return object;
+}
+
 JsonObject vantrel_series_json(const Comparison& comparison, std::size_t index)
 {
     const ComparedSeries& series = comparison.series[index];
@@ -169,6 +187,7 @@ JsonObject vantrel_series_json(const Comparison& comparison, std::size_t index)
         against["recorded_apart"] = series.recorded_apart;
         against["alternate_pairs"] = series.alternate_pairs;
         against["pair_deviation_percent"] = json_number(series.pair_deviation_percent);
+        against["drift"] = series.drift ? drift_json(*series.drift) : nullptr;
     }
     object["against_first"] = std::move(against);
     JsonObject outliers = JsonObject::array();

@@ -242,6 +242,28 @@ std::string step_text(const StepDown& step)
     return text + concat({cache.name, " is ", size, shared});
 }
 
+// "+0.4 %": a move of the reference with its sign.
+std::string moved_text(double ratio)
+{
+    constexpr double percent = 100;
+    const double moved = (ratio - 1) * percent;
+    return concat({moved >= 0 ? "+" : "", fixed_text(moved, 1), " %"});
+}
+
+// How the bands of groups recorded apart were widened: by the references'
+// measured move, or by the fixed allowance and why.
+std::string drift_text(const DriftAllowance& drift)
+{
+    if (!drift.measured) {
+        return concat({"each band widened by ", fixed_text(sitting_drift_percent / 2, 1),
+                       "% for the drift between sittings, a fixed allowance (", drift.why_fixed, ")"});
+    }
+    return concat({"the reference moved ", moved_text(drift.memory.ratio), " in memory and ",
+                   moved_text(drift.l1d.ratio), " in the L1d between them; bands widened by it (",
+                   fixed_text(drift.memory.widen_percent, 1), " % at memory and in the kernels, ",
+                   fixed_text(drift.l1d.widen_percent, 1), " % inside the caches, with the references' own spread)"});
+}
+
 } // namespace
 
 std::string levels_text(const Comparison& comparison)
@@ -385,8 +407,7 @@ std::string verdict_text(const Comparison& comparison)
         } else if (series.recorded_apart) {
             text += concat({"; recorded apart (", display_name(front.sitting->first_date), " .. ",
                             display_name(front.sitting->last_date), " and ", display_name(series.sitting->first_date),
-                            " .. ", display_name(series.sitting->last_date), "): each band widened by ",
-                            fixed_text(sitting_drift_percent / 2, 1), "% for the drift between sittings"});
+                            " .. ", display_name(series.sitting->last_date), "): ", drift_text(*series.drift)});
         }
         text += disturbed.empty() ? "\n" : concat({"; disturbed: ", disturbed, "\n"});
     }

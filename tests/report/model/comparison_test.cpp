@@ -533,7 +533,8 @@ TEST(Sittings, GroupsRecordedApartAreJudgedWithTheDriftInTheirBands)
     EXPECT_EQ(lines_of(verdict_text(apart)).back(),
               "[2] against [1]: faster in 0 rows, slower in 0, within the noise in 2; recorded apart "
               "(2027-01-02T01:00:00Z .. 2027-01-02T01:10:00Z and 2027-01-02T02:15:00Z .. 2027-01-02T02:25:00Z): each "
-              "band widened by 12.5% for the drift between sittings");
+              "band widened by 12.5% for the drift between sittings, a fixed allowance (no reference in the machine "
+              "files of 6 runs)");
     // A difference beyond the drift is still found.
     std::vector<SavedRun> slower = runs;
     for (std::size_t run = 3; run < 6; ++run) {
@@ -543,6 +544,101 @@ TEST(Sittings, GroupsRecordedApartAreJudgedWithTheDriftInTheirBands)
                   .series[1]
                   .slower_rows,
               2u);
+}
+
+// Three runs of a kernel row and of a sweep row inside the caches, at these
+// rates.
+SavedRun rows_at(const std::string& name, double kernel_rate, double cache_rate)
+{
+    return parsed(name,
+                  concat({"INTEGER | WRITING     16 Kb block: ", rate_text(cache_rate),
+                          " Mb/s\nINTEGER   Copy:      ", rate_text(kernel_rate), " Mb/s\n"}));
+}
+
+// A group's machine an hour after the first's, with a reference whose
+// memory and L1d reads are these, give or take 0.5% before and after.
+std::optional<MachineFacts> referenced_machine(const std::string& date, double memory_mib_per_s, double l1d_mib_per_s)
+{
+    MachineFacts machine;
+    machine.date = date;
+    machine.caches = {{1, CacheType::data, 48, 1}, {3, CacheType::unified, 32768, 15}};
+    machine.reference = Reference{
+        {l1d_mib_per_s, memory_mib_per_s}, {l1d_mib_per_s * 1.005, memory_mib_per_s * 1.005}, 24, 131072, "1.21"};
+    return machine;
+}
+
+TEST(Sittings, GroupsRecordedApartAreJudgedWithTheDriftTheirReferencesMeasured)
+{
+    struct Case {
+        const char* what;
+        double kernel_ratio; // the later group's rates over the first's
+        double cache_ratio;
+        double memory_moved; // the later references over the first's
+        double l1d_moved;
+        Verdict kernel;
+        Verdict cache;
+    };
+    const Case cases[] = {
+        // The machine's memory 10% faster an hour later, the same build: no verdict.
+        {"memory drift", 1.10, 1.0, 1.10, 1.0, Verdict::within_noise, Verdict::within_noise},
+        // The same rates with a reference that stayed still: the build's own.
+        {"still reference", 1.10, 1.0, 1.0, 1.0, Verdict::faster, Verdict::within_noise},
+        // A real slowdown, the machine still, is found, 30% or 15%.
+        {"30% slower", 0.70, 0.70, 1.0, 1.0, Verdict::slower, Verdict::slower},
+        {"15% slower", 0.85, 0.85, 1.0, 1.0, Verdict::slower, Verdict::slower},
+        // Memory drifted, the caches did not: each row by its own reference.
+        {"memory drift, cache rows slower", 1.10, 0.85, 1.10, 1.0, Verdict::within_noise, Verdict::slower},
+    };
+    for (const Case& c : cases) {
+        std::vector<SavedRun> runs;
+        std::vector<std::optional<MachineFacts>> machines;
+        const double noise[] = {1.0, 1.01, 0.99};
+        for (std::size_t run = 0; run < 6; ++run) {
+            const bool later = run >= 3;
+            runs.push_back(rows_at(concat({"r", std::to_string(run), ".txt"}),
+                                   1000 * noise[run % 3] * (later ? c.kernel_ratio : 1),
+                                   40000 * noise[run % 3] * (later ? c.cache_ratio : 1)));
+            machines.push_back(
+                referenced_machine(concat({"2027-01-02T0", later ? "2" : "1", ":0", std::to_string(run), ":00Z"}),
+                                   10000 * (later ? c.memory_moved : 1), 90000 * (later ? c.l1d_moved : 1)));
+        }
+        const Comparison comparison
+            = build_comparison(runs, make_series(6, 3), machines, true, default_tolerance_percent);
+        const ComparedSeries& later = comparison.series[1];
+        ASSERT_TRUE(later.recorded_apart) << c.what;
+        ASSERT_TRUE(later.drift && later.drift->measured) << c.what;
+        ASSERT_EQ(comparison.rows.size(), 2U);
+        for (std::size_t row = 0; row < 2; ++row) {
+            EXPECT_EQ(later.rates[row].verdict, is_sweep(comparison.rows[row].benchmark) ? c.cache : c.kernel)
+                << c.what << " " << benchmark_name(comparison.rows[row].benchmark);
+        }
+        // The 15% slowdown is lost in the fixed allowance.
+        if (c.kernel_ratio == 0.85) {
+            std::vector<std::optional<MachineFacts>> bare = machines;
+            for (std::optional<MachineFacts>& machine : bare) {
+                machine->reference.reset();
+            }
+            const Comparison fixed = build_comparison(runs, make_series(6, 3), bare, true, default_tolerance_percent);
+            EXPECT_FALSE(fixed.series[1].drift->measured);
+            EXPECT_EQ(fixed.series[1].slower_rows, 0U);
+        }
+    }
+    // The verdict line says which drift it was.
+    std::vector<SavedRun> runs;
+    std::vector<std::optional<MachineFacts>> machines;
+    for (std::size_t run = 0; run < 6; ++run) {
+        runs.push_back(rows_at(concat({"r", std::to_string(run), ".txt"}), 1000, 40000));
+        machines.push_back(
+            referenced_machine(concat({"2027-01-02T0", run >= 3 ? "2" : "1", ":0", std::to_string(run), ":00Z"}),
+                               run >= 3 ? 9090 : 10000, run >= 3 ? 90360 : 90000));
+    }
+    const std::string text
+        = verdict_text(build_comparison(runs, make_series(6, 3), machines, true, default_tolerance_percent));
+    EXPECT_NE(text.find("): the reference moved -9.1 % in memory and +0.4 % in the L1d between them; bands widened by "
+                        "it (10.3 % at memory and in the kernels, 0.7 % inside the caches, with the references' own "
+                        "spread)\n"),
+              std::string::npos)
+        << text;
 }
 
 } // namespace

@@ -10,8 +10,13 @@
 #   Then CHECKS (default 50) checks in a row, and HOG_CHECKS (default 3)
 #   checks while `stress-ng --stream` runs on every CPU but the check's
 #   one-core CPU. Prints the baseline, and for each part the checks' exit
-#   statuses, each figure's median as measured and how often it was named
-#   slow, and the time per check (median, lowest, highest).
+#   statuses (1, a drain, apart from 2, slow only beside other work or not
+#   made), each figure's median as measured and how often it was named slow
+#   and judged or slow beside other work, the other work seen beside each
+#   run, the one-minute load average before each check, and the time per
+#   check (median, lowest, highest). CHECK_CPU names the check's one-core
+#   CPU (default: the one the check chooses, away from the interrupts, which
+#   its JSON names), HOG_CPUS the hog's (default: every other allowed CPU).
 set -uo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 4 ]; then
@@ -45,15 +50,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-# The check's one-core CPU, as it chooses it: the last one allowed.
-allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
-last=${allowed##*,}
-check_cpu=${last##*-}
-others=$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != $check_cpu))")
+# The check's one-core CPU when it is given; else the check chooses it.
+cpu_option=()
+[ -n "${CHECK_CPU:-}" ] && cpu_option=(--cpu "$CHECK_CPU")
 
 echo "== survey: $survey_runs check runs as hosts, $(date -u +%FT%TZ), load $(cut -d' ' -f1-3 /proc/loadavg)"
 for k in $(seq 1 "$survey_runs"); do
-  "$record" --check-figures "$tmp/figures-$k" 2>>"$tmp/survey.err" || {
+  "$record" --check-figures "$tmp/figures-$k" "${cpu_option[@]}" 2>>"$tmp/survey.err" || {
     echo "$0: survey run $k failed:" >&2
     cat "$tmp/survey.err" >&2
     exit 1
@@ -62,42 +65,77 @@ done
 "$report" --fleet --baseline "$tmp/baseline" "$tmp"/figures-* || exit 1
 sed -n 's/^\([a-z].*: .* \(GB\/s\|ns\), threshold .*\)$/  \1/p' "$tmp/baseline"
 
-# COUNT LABEL: the checks, each one's JSON object and time kept.
+# COUNT LABEL: the checks, each one's exit status, JSON object, time and
+# the load average before it kept, one line each; what each check that did
+# not pass said is shown.
 run_checks() {
-  local count=$1 label=$2 k start end
+  local count=$1 label=$2 k start end status load
   : >"$tmp/$label.json"
-  : >"$tmp/$label.times"
+  : >"$tmp/$label.runs"
   for k in $(seq 1 "$count"); do
+    load=$(cut -d' ' -f1 /proc/loadavg)
     start=$(date +%s.%N)
-    "$record" --check "$tmp/baseline" --json >>"$tmp/$label.json" 2>"$tmp/$label.err"
+    "$record" --check "$tmp/baseline" "${cpu_option[@]}" --json >"$tmp/$label.one" 2>"$tmp/$label.err"
+    status=$?
     end=$(date +%s.%N)
-    echo "$end - $start" | bc >>"$tmp/$label.times"
-    grep -q "could not check" "$tmp/$label.err" && cat "$tmp/$label.err" >&2
+    # A check that printed no object (ended by a signal) still counts.
+    if [ -s "$tmp/$label.one" ]; then
+      cat "$tmp/$label.one" >>"$tmp/$label.json"
+    else
+      echo null >>"$tmp/$label.json"
+    fi
+    echo "$status $(echo "$end - $start" | bc) $load" >>"$tmp/$label.runs"
+    [ "$status" -eq 1 ] && sed "s/^/  check $k would drain: /" "$tmp/$label.err" >&2
+    [ "$status" -eq 2 ] && grep -h "could not check" "$tmp/$label.err" | cut -c1-240 | sed "s/^/  check $k: /" >&2
   done
   echo "== $label: $count checks, load after $(cut -d' ' -f1-3 /proc/loadavg)"
-  python3 - "$tmp/$label.json" "$tmp/$label.times" <<'EOF'
+  python3 - "$tmp/$label.json" "$tmp/$label.runs" <<'EOF'
 import json, statistics, sys
-checks = [json.loads(line) for line in open(sys.argv[1])]
-times = sorted(float(t) for t in open(sys.argv[2]))
-statuses = [c["exit_status"] for c in checks]
+checks = [c for c in (json.loads(line) for line in open(sys.argv[1])) if c]
+runs = [line.split() for line in open(sys.argv[2])]
+statuses = [int(r[0]) for r in runs]
+times = sorted(float(r[1]) for r in runs)
+loads = sorted(float(r[2]) for r in runs)
+beside = sum(c["cause"] == "beside other work" for c in checks)
+others = len(statuses) - sum(statuses.count(s) for s in (0, 1, 2))
 print(f"  exit 0 (healthy): {statuses.count(0)}, exit 1 (would drain): {statuses.count(1)}, "
-      f"exit 2 (not checked): {statuses.count(2)}")
+      f"exit 2 (not checked): {statuses.count(2)}, of them slow only beside other work: {beside}; other: {others}")
 names = [f["name"] for f in checks[0]["figures"]] if checks else []
-print(f"  {'figure':24} {'median':>10} {'threshold':>10} {'measured: median':>17} {'worst':>9} {'slow':>8}")
+print(f"  {'figure':22} {'median':>8} {'threshold':>9} {'measured median':>15} {'worst':>8}"
+      f" {'slow judged':>12} {'slow beside work':>17}")
 for name in names:
     figures = [f for c in checks for f in c["figures"] if f["name"] == name and f["measured"] is not None]
+    if not figures:
+        continue
     measured = [f["measured"] for f in figures]
-    slow = sum(f["slow"] for f in figures)
+    judged = sum(f["slow"] and f["judged"] for f in figures)
+    unjudged = sum(f["slow"] and not f["judged"] for f in figures)
     worst = max(measured) if figures[0]["worse_when"] == "higher" else min(measured)
-    print(f"  {name:24} {figures[0]['median']:>10.4g} {figures[0]['threshold']:>10.4g} "
-          f"{statistics.median(measured):>17.4g} {worst:>9.4g} {slow:>3} of {len(figures)}  {figures[0]['unit']}")
+    print(f"  {name:22} {figures[0]['median']:>8.4g} {figures[0]['threshold']:>9.4g} "
+          f"{statistics.median(measured):>15.4g} {worst:>8.4g} {judged:>6} of {len(figures):<3}"
+          f" {unjudged:>10} of {len(figures):<3} {figures[0]['unit']}")
+for name in ("one-core bandwidth", "latency", "all-core bandwidth"):
+    seen = [r for c in checks for r in c["runs"] if r["name"] == name]
+    cpus = sorted(r["other_work_cpus"] for r in seen if r["other_work_cpus"] is not None)
+    if cpus:
+        print(f"  other work beside the {name} runs: median {statistics.median(cpus):.2f} CPUs, lowest "
+              f"{cpus[0]:.2f}, highest {cpus[-1]:.2f}; {sum(r['busy'] for r in seen)} of {len(seen)} runs busy, "
+              f"{len(seen) - len(cpus)} unseen")
+print(f"  load average (1 min) before each check: median {statistics.median(loads):.1f}, "
+      f"lowest {loads[0]:.1f}, highest {loads[-1]:.1f}")
 print(f"  time per check: median {statistics.median(times):.1f} s, lowest {times[0]:.1f} s, highest {times[-1]:.1f} s")
 EOF
 }
 
 run_checks "$checks" "healthy machine"
 
+# The hog on every CPU but the one the checks measured one core on.
+check_cpu=$(python3 -c 'import json, sys; print(next(c["cpu"] for c in map(json.loads, open(sys.argv[1])) if c))' \
+  "$tmp/healthy machine.json") || exit 1
+others=$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != $check_cpu))")
+# HOG_CPUS names the hog's CPUs instead (another benchmark's CPU left out).
+others=${HOG_CPUS:-$others}
 echo "== memory hog: stress-ng --stream on cpus $others (the check's one-core cpu $check_cpu left free)"
-taskset -c "$others" stress-ng --stream "$(($(nproc) - 1))" --timeout 0 >/dev/null 2>&1 &
+taskset -c "$others" stress-ng --stream "$(taskset -c "$others" nproc)" --timeout 0 >/dev/null 2>&1 &
 hog=$!
 run_checks "$hog_checks" "beside the hog"

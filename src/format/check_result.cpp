@@ -2,6 +2,7 @@
 // texts it is given as: messages, JSON through nlohmann, Prometheus gauges.
 #include "format/check_result.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -63,6 +64,99 @@ std::string metric_help(CheckFigure figure)
     case CheckFigure::all_core_memory_write: return "Every core's write bandwidth to main memory together";
     }
     return "";
+}
+
+// Stolen time is named beside other work from this many CPUs' worth, the
+// least that shows in the one decimal of the messages.
+constexpr double least_steal_shown_cpus = 0.05;
+
+bool measured_by(const RunSeen& run, CheckFigure figure)
+{
+    return std::find(run.figures.begin(), run.figures.end(), figure) != run.figures.end();
+}
+
+double other_work_and_steal_cpus(const RunSeen& run)
+{
+    return run.other_work_cpus.value_or(0) + run.steal_cpus.value_or(0);
+}
+
+// Of the runs that measured `figure` and saw their other work, the one that
+// saw the least; nothing when none did.
+const RunSeen* quietest_run(const std::vector<RunSeen>& runs, CheckFigure figure)
+{
+    const RunSeen* quietest = nullptr;
+    for (const RunSeen& run : runs) {
+        if (measured_by(run, figure) && run.other_work_cpus
+            && (!quietest || other_work_and_steal_cpus(run) < other_work_and_steal_cpus(*quietest))) {
+            quietest = &run;
+        }
+    }
+    return quietest;
+}
+
+// Whether some run measured `figure` without being busy; a figure no run
+// is known to have measured is judged, as it was before runs were watched.
+bool judged_figure(const std::vector<RunSeen>& runs, CheckFigure figure)
+{
+    bool measured = false;
+    for (const RunSeen& run : runs) {
+        if (measured_by(run, figure)) {
+            measured = true;
+            if (!run_is_busy(run)) {
+                return true;
+            }
+        }
+    }
+    return !measured;
+}
+
+// The slow figures judged, or those not judged, each as a reason names it,
+// joined by "; ".
+std::string slow_figures_reason(const CheckOutcome& outcome, bool judged)
+{
+    std::string reason;
+    for (const FigureCheck& check : outcome.figures) {
+        if (check.slow && check.judged == judged) {
+            reason += (reason.empty() ? "" : "; ")
+                + (judged ? slow_figure_text(check) : beside_other_work_text(outcome, check));
+        }
+    }
+    return reason;
+}
+
+// Whether some slow figure was left unjudged, beside other work.
+bool any_unjudged(const CheckOutcome& outcome)
+{
+    return std::any_of(outcome.figures.begin(), outcome.figures.end(),
+                       [](const FigureCheck& check) { return !check.judged; });
+}
+
+std::string figures_text(const FigureCheck& check)
+{
+    return format("%s measured, median %s, threshold %s", figure_value_text(check.figure, *check.measured).c_str(),
+                  figure_value_text(check.figure, check.baseline->median).c_str(),
+                  figure_value_text(check.figure, check.baseline->threshold).c_str());
+}
+
+// The gauge of the other work beside each run, or of the time stolen: one
+// line per run that saw it, none at all when no run did.
+std::string activity_gauges(const std::vector<RunSeen>& runs, bool steal)
+{
+    const char* name = steal ? "steal_cpus" : "other_work_cpus";
+    std::string lines;
+    for (const RunSeen& run : runs) {
+        if (const std::optional<double> cpus = steal ? run.steal_cpus : run.other_work_cpus) {
+            lines += format("%s%s{run=\"%s\",measurement=\"%u\"} %s\n", metric_prefix, name, run.name.c_str(),
+                            run.measurement, number_text(*cpus).c_str());
+        }
+    }
+    if (lines.empty()) {
+        return lines;
+    }
+    return format("# HELP %s%s %s beside each run of the check, in CPUs' worth.\n# TYPE %s%s gauge\n", metric_prefix,
+                  name, steal ? "The time stolen from every CPU" : "Other work's busy time on every CPU", metric_prefix,
+                  name)
+        + lines;
 }
 
 nlohmann::ordered_json number_or_null(const std::optional<double>& value)
@@ -151,8 +245,45 @@ CheckOutcome check_against(const std::string& host, const BaselineEntry& entry,
                                 control_bytes_replaced(entry.name, '?').c_str());
     } else {
         outcome.verdict = slow ? Verdict::slow : Verdict::healthy;
+        outcome.reason = slow_figures_reason(outcome, true);
     }
     return outcome;
+}
+
+bool run_is_busy(const RunSeen& run)
+{
+    return run.other_work_cpus && other_work_and_steal_cpus(run) > busy_other_work_cpus;
+}
+
+CheckOutcome judged_by_runs(CheckOutcome outcome, std::vector<RunSeen> runs)
+{
+    outcome.runs = std::move(runs);
+    // A check that is not whole says so, whatever its figures.
+    if (outcome.verdict != Verdict::slow) {
+        return outcome;
+    }
+    bool judged_slow = false;
+    for (FigureCheck& check : outcome.figures) {
+        check.judged = !check.slow || judged_figure(outcome.runs, check.figure);
+        judged_slow = judged_slow || (check.slow && check.judged);
+    }
+    if (judged_slow) {
+        outcome.reason = slow_figures_reason(outcome, true);
+    } else {
+        outcome.verdict = Verdict::not_checked;
+        outcome.reason = slow_figures_reason(outcome, false) + ": not judged";
+    }
+    return outcome;
+}
+
+std::string_view verdict_cause(const CheckOutcome& outcome)
+{
+    switch (outcome.verdict) {
+    case Verdict::healthy: return "within thresholds";
+    case Verdict::slow: return "slow";
+    case Verdict::not_checked: break;
+    }
+    return any_unjudged(outcome) ? "beside other work" : "could not check";
 }
 
 CheckOutcome check_not_made(const std::string& host, std::string reason, const std::map<CheckFigure, double>& measured)
@@ -186,27 +317,53 @@ std::string slow_figure_text(const FigureCheck& check)
                   std::fabs(worse), (worse >= 0) == facts.higher_is_slower ? "above" : "below");
 }
 
+std::string beside_other_work_text(const CheckOutcome& outcome, const FigureCheck& check)
+{
+    std::string text = slow_figure_text(check);
+    const RunSeen* quietest = quietest_run(outcome.runs, check.figure);
+    if (!quietest) {
+        return text;
+    }
+    text += format(" while other work kept %.1f CPUs busy", *quietest->other_work_cpus);
+    if (quietest->steal_cpus.value_or(0) >= least_steal_shown_cpus) {
+        text += format(" and %.1f CPUs' time was stolen", *quietest->steal_cpus);
+    }
+    return text;
+}
+
 std::vector<std::string> check_messages(const CheckOutcome& outcome)
 {
     std::vector<std::string> messages;
-    if (outcome.verdict == Verdict::not_checked) {
-        messages.push_back(format("could not check: %s", control_bytes_replaced(outcome.reason, '?').c_str()));
-        return messages;
+    for (const RunSeen& run : outcome.runs) {
+        if (!run.other_work_cpus) {
+            messages.push_back(format("could not see the other work beside the %s run%s: %s; its figures are "
+                                      "judged as if it ran alone",
+                                      run.name.c_str(), run.measurement > 1 ? " measured again" : "",
+                                      control_bytes_replaced(run.unseen, '?').c_str()));
+        }
     }
+    // A check not made for a reason of its own names no figure slow: the
+    // figures did not decide it.
+    const bool figures_decided = outcome.verdict != Verdict::not_checked || any_unjudged(outcome);
     std::size_t compared = 0;
     for (const FigureCheck& check : outcome.figures) {
         if (!check.measured || !check.baseline) {
             continue;
         }
         ++compared;
-        if (check.slow) {
-            messages.push_back(format("slow: %s: %s measured, median %s, threshold %s", slow_figure_text(check).c_str(),
-                                      figure_value_text(check.figure, *check.measured).c_str(),
-                                      figure_value_text(check.figure, check.baseline->median).c_str(),
-                                      figure_value_text(check.figure, check.baseline->threshold).c_str()));
+        if (!figures_decided) {
+            continue;
+        }
+        if (check.slow && check.judged) {
+            messages.push_back(format("slow: %s: %s", slow_figure_text(check).c_str(), figures_text(check).c_str()));
+        } else if (check.slow) {
+            messages.push_back(format("slow but not judged: %s: %s", beside_other_work_text(outcome, check).c_str(),
+                                      figures_text(check).c_str()));
         }
     }
-    if (outcome.verdict == Verdict::healthy) {
+    if (outcome.verdict == Verdict::not_checked) {
+        messages.push_back(format("could not check: %s", control_bytes_replaced(outcome.reason, '?').c_str()));
+    } else if (outcome.verdict == Verdict::healthy) {
         messages.push_back(format("healthy: %zu figure%s within the thresholds of baseline entry \"%s\"", compared,
                                   compared == 1 ? "" : "s", control_bytes_replaced(outcome.entry, '?').c_str()));
     }
@@ -231,15 +388,36 @@ std::string check_json(const CheckOutcome& outcome)
                                  ? std::optional(percent_worse(check.figure, *check.measured, check.baseline->median))
                                  : std::nullopt);
         figure["slow"] = check.slow;
+        figure["judged"] = check.judged;
         figures.push_back(std::move(figure));
+    }
+    nlohmann::ordered_json runs = nlohmann::ordered_json::array();
+    for (const RunSeen& seen : outcome.runs) {
+        nlohmann::ordered_json run;
+        run["name"] = seen.name;
+        run["measurement"] = seen.measurement;
+        run["figures"] = nlohmann::ordered_json::array();
+        for (const CheckFigure figure : seen.figures) {
+            run["figures"].push_back(figure_facts(figure).name);
+        }
+        run["seconds"] = seen.seconds;
+        run["other_work_cpus"] = number_or_null(seen.other_work_cpus);
+        run["steal_cpus"] = number_or_null(seen.steal_cpus);
+        run["busy"] = run_is_busy(seen);
+        run["unseen"] = text_or_null(seen.unseen);
+        runs.push_back(std::move(run));
     }
     nlohmann::ordered_json object = json_envelope("vantrel check", check_json_version, "vantrel-record");
     object["host"] = text_or_null(outcome.host);
+    object["cpu"] = outcome.cpu ? nlohmann::ordered_json(*outcome.cpu) : nlohmann::ordered_json(nullptr);
     object["verdict"] = verdict_name(outcome.verdict);
     object["exit_status"] = verdict_exit_status(outcome.verdict);
+    object["cause"] = verdict_cause(outcome);
     object["reason"] = text_or_null(outcome.reason);
     object["baseline_entry"] = text_or_null(outcome.entry);
+    object["busy_other_work_cpus"] = busy_other_work_cpus;
     object["figures"] = std::move(figures);
+    object["runs"] = std::move(runs);
     // Bytes that are not UTF-8 (a host name is whatever the system says)
     // are escaped, never a reason to fail.
     return json_line(object);
@@ -251,6 +429,13 @@ std::string check_prometheus_text(const CheckOutcome& outcome)
                               "baseline's threshold, 2 could not check.\n"
                               "# TYPE %sverdict gauge\n%sverdict %d\n",
                               metric_prefix, metric_prefix, metric_prefix, verdict_exit_status(outcome.verdict));
+    const std::string_view cause = verdict_cause(outcome);
+    text += format("# HELP %sverdict_cause What decided the verdict: within thresholds, slow, beside other work "
+                   "(every slow figure measured beside other work) or could not check.\n"
+                   "# TYPE %sverdict_cause gauge\n%sverdict_cause{cause=\"%.*s\"} 1\n",
+                   metric_prefix, metric_prefix, metric_prefix, static_cast<int>(cause.size()), cause.data());
+    text += activity_gauges(outcome.runs, false);
+    text += activity_gauges(outcome.runs, true);
     for (const FigureCheck& check : outcome.figures) {
         if (!check.measured) {
             continue;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include "support/standard_output.h"
 #include "support/terminal_text.h"
 #include "support/text.h"
+#include "system/activity.h"
 #include "system/cpus.h"
 
 namespace {
@@ -68,12 +71,30 @@ Result<std::string> find_program(const std::string& requested, const std::string
     return {path, {}};
 }
 
+constexpr double microseconds_per_second = 1e6;
+
+double seconds_of(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / microseconds_per_second;
+}
+
+double processor_seconds(const rusage& usage)
+{
+    return seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+}
+
+// What a measuring program printed, and the processor time it took.
+struct ProgramOutput {
+    std::string text;
+    double cpu_seconds = 0;
+};
+
 // Runs `path` with `arguments`, pinned to `cpu` when one is given, its
 // standard output kept in memory (nothing is written to any file) and its
 // standard error ours. The child is killed if this process ends first, so
 // that a check stopped by its time limit leaves nothing running.
-Result<std::string> run_program(const std::string& path, const std::vector<std::string>& arguments,
-                                std::optional<std::uint32_t> cpu)
+Result<ProgramOutput> run_program(const std::string& path, const std::vector<std::string>& arguments,
+                                  std::optional<std::uint32_t> cpu)
 {
     const std::string name = path.substr(path.rfind('/') + 1);
     const int output_fd = memfd_create("vantrel-check-output", MFD_CLOEXEC);
@@ -117,7 +138,8 @@ Result<std::string> run_program(const std::string& path, const std::vector<std::
         _exit(not_checked_exit_status);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
     std::string output;
     char buffer[65536];
     for (off_t offset = 0;;) {
@@ -140,17 +162,77 @@ Result<std::string> run_program(const std::string& path, const std::vector<std::
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return {std::nullopt, not_checked(format("%s ended with exit status %d", name.c_str(), WEXITSTATUS(status)))};
     }
-    return {output, {}};
+    return {ProgramOutput{output, processor_seconds(usage)}, {}};
+}
+
+std::string run_name(PlanRun run)
+{
+    switch (run) {
+    case PlanRun::one_core_bandwidth: return "one-core bandwidth";
+    case PlanRun::latency: return "latency";
+    case PlanRun::all_core_bandwidth: return "all-core bandwidth";
+    }
+    return "";
+}
+
+double steady_seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The machine just before a run or just after it: every CPU's times, the
+// clock, and this process's own processor time.
+struct Watch {
+    std::optional<std::vector<NumberedCpuTimes>> cpu_times;
+    double seconds = 0;
+    double own_cpu_seconds = 0;
+};
+
+Watch watch(const SystemRoots& roots)
+{
+    Watch sample;
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        sample.own_cpu_seconds = processor_seconds(usage);
+    }
+    sample.cpu_times = read_every_cpu_times(roots);
+    sample.seconds = steady_seconds();
+    return sample;
+}
+
+// The run between two watches, its program having taken
+// `program_cpu_seconds`: the check's own work is the program's and this
+// process's, and everything else the CPUs were busy with is other work.
+RunSeen run_seen(PlanRun run, std::uint32_t measurement, const Watch& before, const Watch& after,
+                 double program_cpu_seconds)
+{
+    RunSeen seen;
+    seen.name = run_name(run);
+    seen.measurement = measurement;
+    seen.seconds = std::max(0.0, after.seconds - before.seconds);
+    const double own_cpu_seconds = program_cpu_seconds + std::max(0.0, after.own_cpu_seconds - before.own_cpu_seconds);
+    const Result<OtherWork> work = other_work_between(before.cpu_times, after.cpu_times, own_cpu_seconds, seen.seconds,
+                                                      clock_ticks_per_second());
+    if (work.value) {
+        seen.other_work_cpus = work.value->busy_cpus;
+        seen.steal_cpus = work.value->steal_cpus;
+    } else {
+        seen.unseen = work.failure.message;
+    }
+    return seen;
 }
 
 struct Measurement {
     std::map<CheckFigure, double> figures;
+    std::vector<RunSeen> runs; // each run made, with the other work beside it
     Outcome failure; // the run that failed; the figures before it are kept
 };
 
-// The plan's runs of `runs`, one after another, until one fails.
+// The plan's runs of `runs`, one after another, until one fails; the
+// other work beside each is read from `roots`. `measurement_number` is 2 when
+// they are measured again.
 Measurement measure(const CheckOptions& options, const CheckBlocks& blocks, std::uint32_t cpu,
-                    const std::vector<PlanRun>& runs)
+                    const std::vector<PlanRun>& runs, const SystemRoots& roots, std::uint32_t measurement_number)
 {
     Measurement measurement;
     const Result<std::string> bandwidth = find_program(options.bandwidth_path, "vantrel-bandwidth");
@@ -161,25 +243,33 @@ Measurement measure(const CheckOptions& options, const CheckBlocks& blocks, std:
     }
     for (const PlanRun run : runs) {
         const bool one_core = run != PlanRun::all_core_bandwidth;
-        const Result<std::string> output
+        const Watch before = watch(roots);
+        const Result<ProgramOutput> output
             = run_program(run == PlanRun::latency ? *latency.value : *bandwidth.value,
                           run == PlanRun::one_core_bandwidth ? one_core_bandwidth_arguments(blocks)
                               : run == PlanRun::latency      ? latency_arguments(blocks)
                                                              : all_core_bandwidth_arguments(),
                           one_core ? std::optional(cpu) : std::nullopt);
+        const Watch after = watch(roots);
         if (!output.value) {
             measurement.failure = output.failure;
             return measurement;
         }
+        const std::string& text = output.value->text;
         const Result<std::map<CheckFigure, double>> figures = run == PlanRun::one_core_bandwidth
-            ? one_core_figures(*output.value, blocks)
-            : run == PlanRun::latency ? latency_figures(*output.value, blocks)
-                                      : all_core_figures(*output.value);
+            ? one_core_figures(text, blocks)
+            : run == PlanRun::latency ? latency_figures(text, blocks)
+                                      : all_core_figures(text);
         if (!figures.value) {
             measurement.failure = figures.failure;
             return measurement;
         }
         measurement.figures.insert(figures.value->begin(), figures.value->end());
+        RunSeen seen = run_seen(run, measurement_number, before, after, output.value->cpu_seconds);
+        for (const auto& figure : *figures.value) {
+            seen.figures.push_back(figure.first);
+        }
+        measurement.runs.push_back(std::move(seen));
     }
     return measurement;
 }
@@ -187,35 +277,37 @@ Measurement measure(const CheckOptions& options, const CheckBlocks& blocks, std:
 // The check of the whole plan against `entry`. The runs of the figures it
 // finds slow are measured again, the shortest first, and each figure of a
 // run measured again is judged by the better of its two values; once one
-// is slow twice the node is slow, and the runs left are not measured again.
+// is slow twice, and judged, the node is slow and the runs left are not
+// measured again. A figure whose every run was busy with other work is not
+// judged: slow, but saying nothing of the node.
 CheckOutcome checked(const CheckOptions& options, const CheckBlocks& blocks, std::uint32_t cpu, const std::string& host,
-                     const BaselineEntry& entry)
+                     const BaselineEntry& entry, const SystemRoots& roots)
 {
     const std::vector<PlanRun> whole_plan(std::begin(plan_runs), std::end(plan_runs));
-    const Measurement first = measure(options, blocks, cpu, whole_plan);
+    const Measurement first = measure(options, blocks, cpu, whole_plan, roots, 1);
+    std::vector<RunSeen> runs = first.runs;
     if (first.failure) {
-        return check_not_made(host, first.failure->message, first.figures);
+        return judged_by_runs(check_not_made(host, first.failure->message, first.figures), runs);
     }
-    CheckOutcome outcome = check_against(host, entry, first.figures);
+    CheckOutcome outcome = judged_by_runs(check_against(host, entry, first.figures), runs);
     std::vector<CheckFigure> slow;
     for (const FigureCheck& figure : outcome.figures) {
         if (figure.slow) {
             slow.push_back(figure.figure);
         }
     }
-    if (slow.empty()) {
-        return outcome;
-    }
     std::map<CheckFigure, double> figures = first.figures;
     for (const PlanRun run : runs_again(slow)) {
-        const Measurement again = measure(options, blocks, cpu, {run});
+        const Measurement again = measure(options, blocks, cpu, {run}, roots, 2);
+        runs.insert(runs.end(), again.runs.begin(), again.runs.end());
         if (again.failure) {
-            return check_not_made(host, again.failure->message, first.figures);
+            return judged_by_runs(check_not_made(host, again.failure->message, first.figures), runs);
         }
         figures = better_figures(figures, again.figures);
-        outcome = check_against(host, entry, figures);
-        if (std::any_of(outcome.figures.begin(), outcome.figures.end(),
-                        [&](const FigureCheck& figure) { return figure.slow && run_of(figure.figure) == run; })) {
+        outcome = judged_by_runs(check_against(host, entry, figures), runs);
+        if (std::any_of(outcome.figures.begin(), outcome.figures.end(), [&](const FigureCheck& figure) {
+                return figure.slow && figure.judged && run_of(figure.figure) == run;
+            })) {
             return outcome;
         }
     }
@@ -244,11 +336,12 @@ Outcome write_in_one_step(const std::string& path, const std::string& text, Repl
     return std::nullopt;
 }
 
-// The verdict's outputs: its messages on standard error, the JSON on
+// The verdict of the check on `cpu` and its outputs: its messages on standard error, the JSON on
 // standard output, the Prometheus file. The exit status is the verdict's,
 // or 2 when an output could not be written.
-int finish_check(const CheckOptions& options, const CheckOutcome& outcome)
+int finish_check(const CheckOptions& options, std::uint32_t cpu, CheckOutcome outcome)
 {
+    outcome.cpu = cpu;
     for (const std::string& message : check_messages(outcome)) {
         report_error(program_name, message);
     }
@@ -305,7 +398,7 @@ int run_check(const std::vector<std::string>& words)
         const Result<Baseline> baseline
             = text.value ? read_baseline_file(*text.value) : Result<Baseline>{std::nullopt, text.failure};
         if (!baseline.value) {
-            return finish_check(options,
+            return finish_check(options, *cpu.value,
                                 check_not_made(machine.host,
                                                format("%s: %s", display_name(options.baseline_path).c_str(),
                                                       baseline.failure.message.c_str()),
@@ -313,7 +406,7 @@ int run_check(const std::vector<std::string>& words)
         }
         const Result<std::size_t> chosen = choose_baseline_entry(*baseline.value, hardware, options.entry);
         if (!chosen.value) {
-            return finish_check(options, check_not_made(machine.host, chosen.failure.message, {}));
+            return finish_check(options, *cpu.value, check_not_made(machine.host, chosen.failure.message, {}));
         }
         entry = baseline.value->entries[*chosen.value];
     }
@@ -325,15 +418,20 @@ int run_check(const std::vector<std::string>& words)
     const std::optional<CheckBlocks> blocks = check_blocks(machine.caches);
     if (!blocks) {
         const std::string reason = "the system names no data cache of this CPU, so the check has no plan";
-        return entry ? finish_check(options, check_not_made(machine.host, reason, {}))
+        return entry ? finish_check(options, *cpu.value, check_not_made(machine.host, reason, {}))
                      : reported(program_name, not_checked(reason));
     }
 
     if (entry) {
-        return finish_check(options, checked(options, *blocks, *cpu.value, machine.host, *entry));
+        SystemRoots activity_roots;
+        if (!options.proc_dir.empty()) {
+            activity_roots.proc_dir = options.proc_dir;
+        }
+        return finish_check(options, *cpu.value,
+                            checked(options, *blocks, *cpu.value, machine.host, *entry, activity_roots));
     }
-    const Measurement measurement
-        = measure(options, *blocks, *cpu.value, std::vector<PlanRun>(std::begin(plan_runs), std::end(plan_runs)));
+    const Measurement measurement = measure(options, *blocks, *cpu.value,
+                                            std::vector<PlanRun>(std::begin(plan_runs), std::end(plan_runs)), roots, 1);
     if (measurement.failure) {
         return reported(program_name, *measurement.failure);
     }

@@ -18,6 +18,9 @@ struct CheckOptions {
     std::optional<std::uint32_t> cpu; // the one-core runs' CPU; empty: as vantrel-record chooses
     std::string bandwidth_path; // empty: beside vantrel-record, else on PATH
     std::string latency_path;
+    // Where the CPUs' times are read (DIR/stat) to see the other work beside
+    // each run; empty: /proc.
+    std::string proc_dir;
     bool force = false; // --check-figures may replace its file
     bool help = false;
 };
@@ -46,8 +49,11 @@ vantrel-record or on PATH). A figure worse than the entry's threshold is
 measured again, the shortest run first, and the node is slow once the
 better of a figure's two measurements is worse too: each figure slow is
 named on standard error with the measured figure, the median and the
-threshold. --check-figures measures the same and saves the figures in FILE
-for `vantrel-report --fleet --baseline`.
+threshold. A figure slow only in runs beside more than half a CPU's worth of
+other processes' work (every CPU's busy and stolen time less the check's
+own) is not judged: slow, it is named with that work, and if no figure
+judged is slow the check could not check. --check-figures measures the same
+and saves the figures in FILE for `vantrel-report --fleet --baseline`.
 
   --entry NAME       compare with the baseline entry NAME (default: the one
                      whose hardware is this machine's)
@@ -58,10 +64,12 @@ for `vantrel-report --fleet --baseline`.
                      online CPU allowed, away from the interrupts)
   --bandwidth PATH   the vantrel-bandwidth to run
   --latency PATH     the vantrel-latency to run
+  --proc-dir DIR     read the CPUs' times from DIR/stat (default /proc/stat)
   --force            with --check-figures, replace FILE
   -h, --help         this text
 
 Exit status: 0 healthy, 1 some figure worse than its threshold, 2 could
 not check (no entry for this machine, a measurement that failed, bad
-input). With --check-figures: 0 saved, 2 not.
+input, slow figures measured only beside other work). With --check-figures:
+0 saved, 2 not.
 )";

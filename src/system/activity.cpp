@@ -66,6 +66,19 @@ std::optional<CpuTimes> times_of_line(const std::vector<std::string_view>& words
     return times;
 }
 
+// The times of `cpu` in `cpus`; nothing when it is not there.
+const CpuTimes* times_of_cpu(const std::vector<NumberedCpuTimes>& cpus, std::uint32_t cpu)
+{
+    const auto found
+        = std::find_if(cpus.begin(), cpus.end(), [&](const NumberedCpuTimes& other) { return other.cpu == cpu; });
+    return found == cpus.end() ? nullptr : &found->times;
+}
+
+Failure unseen(std::string why)
+{
+    return {std::move(why), 2};
+}
+
 // The ticks from `from` to `to`, none when the count went backwards.
 std::uint64_t ticks_since(std::uint64_t from, std::uint64_t to)
 {
@@ -125,9 +138,9 @@ double clock_ticks_per_second()
     return ticks > 0 ? static_cast<double>(ticks) : 100.0;
 }
 
-std::optional<std::vector<NumberedCpuTimes>> other_cpu_times_from_stat(std::string_view stat, std::uint32_t own_cpu)
+std::optional<std::vector<NumberedCpuTimes>> every_cpu_times_from_stat(std::string_view stat)
 {
-    std::vector<NumberedCpuTimes> others;
+    std::vector<NumberedCpuTimes> every;
     bool any_cpu = false;
     for_each_line(stat, [&](std::string_view line) {
         const std::vector<std::string_view> words = words_of(line);
@@ -137,13 +150,26 @@ std::optional<std::vector<NumberedCpuTimes>> other_cpu_times_from_stat(std::stri
             return;
         }
         any_cpu = true;
-        const bool seen = std::any_of(others.begin(), others.end(),
-                                      [&](const NumberedCpuTimes& other) { return other.cpu == *cpu; });
-        if (*cpu != own_cpu && !seen) {
-            others.push_back({*cpu, *times});
+        if (!times_of_cpu(every, *cpu)) {
+            every.push_back({*cpu, *times});
         }
     });
-    return any_cpu ? std::optional(others) : std::nullopt;
+    return any_cpu ? std::optional(every) : std::nullopt;
+}
+
+std::optional<std::vector<NumberedCpuTimes>> read_every_cpu_times(const SystemRoots& roots)
+{
+    const Result<std::string> stat = read_whole_file(roots.proc_dir + "/stat");
+    return stat.value ? every_cpu_times_from_stat(*stat.value) : std::nullopt;
+}
+
+std::optional<std::vector<NumberedCpuTimes>> other_cpu_times_from_stat(std::string_view stat, std::uint32_t own_cpu)
+{
+    std::optional<std::vector<NumberedCpuTimes>> others = every_cpu_times_from_stat(stat);
+    if (others) {
+        std::erase_if(*others, [&](const NumberedCpuTimes& other) { return other.cpu == own_cpu; });
+    }
+    return others;
 }
 
 std::optional<std::vector<NumberedCpuTimes>> read_other_cpu_times(const SystemRoots& roots, std::uint32_t own_cpu)
@@ -196,4 +222,47 @@ std::optional<OtherCpusActivity> other_cpus_between(const std::optional<std::vec
 double busy_share(const OtherCpusActivity& activity)
 {
     return activity.accounted_seconds > 0 ? activity.busy_seconds / activity.accounted_seconds : 0;
+}
+
+Result<OtherWork> other_work_between(const std::optional<std::vector<NumberedCpuTimes>>& before,
+                                     const std::optional<std::vector<NumberedCpuTimes>>& after, double own_cpu_seconds,
+                                     double elapsed_seconds, double ticks_per_second)
+{
+    if (!before || !after) {
+        return {std::nullopt,
+                unseen(format("the CPUs' times could not be read %s", before ? "after it" : "before it"))};
+    }
+    if (!(ticks_per_second > 0) || !(elapsed_seconds > 0)) {
+        return {std::nullopt, unseen("no time was seen to pass")};
+    }
+    std::uint64_t busy_ticks = 0;
+    std::uint64_t steal_ticks = 0;
+    // Every CPU must be in both samples: one that came or went leaves its
+    // work over the span unknown.
+    for (const auto& [sample, other] : {std::pair{&*before, &*after}, std::pair{&*after, &*before}}) {
+        for (const NumberedCpuTimes& cpu : *sample) {
+            if (!times_of_cpu(*other, cpu.cpu)) {
+                return {std::nullopt,
+                        unseen(format("cpu %u has no times %s it", cpu.cpu, sample == &*before ? "after" : "before"))};
+            }
+        }
+    }
+    for (const NumberedCpuTimes& end : *after) {
+        const CpuTimes& from = *times_of_cpu(*before, end.cpu);
+        const CpuTimes& to = end.times;
+        const std::uint64_t from_steal = from.steal_ticks.value_or(0);
+        const std::uint64_t to_steal = to.steal_ticks.value_or(0);
+        // Only the counts used need be steady: idle time (iowait in it) goes
+        // backwards on some kernels without making the busy time wrong.
+        if (to.busy_ticks < from.busy_ticks || to_steal < from_steal) {
+            return {std::nullopt, unseen(format("cpu %u's times went backwards", end.cpu))};
+        }
+        busy_ticks += to.busy_ticks - from.busy_ticks;
+        steal_ticks += to_steal - from_steal;
+    }
+    const double busy_seconds = static_cast<double>(busy_ticks) / ticks_per_second;
+    OtherWork work;
+    work.busy_cpus = std::max(0.0, busy_seconds - own_cpu_seconds) / elapsed_seconds;
+    work.steal_cpus = static_cast<double>(steal_ticks) / ticks_per_second / elapsed_seconds;
+    return {work, {}};
 }

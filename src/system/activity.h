@@ -1,5 +1,5 @@
 // How busy the machine is: its load average, the time each CPU spent on work,
-// idle and stolen, and the other CPUs' over a run. Reads /proc; changes nothing.
+// idle and stolen, the other CPUs' over a run, and other processes' work. Reads /proc; changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/result.h"
 #include "system/roots.h"
 
 // The three load averages of PROC/loadavg as it writes them ("0.52 0.40
@@ -74,6 +75,31 @@ std::optional<OtherCpusActivity> other_cpus_between(const std::optional<std::vec
 // The share of the other CPUs' time they were busy, from 0 to 1; 0 when no
 // time was accounted.
 double busy_share(const OtherCpusActivity& activity);
+
+// The times of every CPU from the "cpuN" lines of a /proc/stat text, in the
+// order written; nothing when it holds no readable CPU line. A line that
+// cannot be read is left out.
+std::optional<std::vector<NumberedCpuTimes>> every_cpu_times_from_stat(std::string_view stat);
+
+// The times of every CPU from PROC/stat.
+std::optional<std::vector<NumberedCpuTimes>> read_every_cpu_times(const SystemRoots& roots);
+
+// What other processes kept busy over a span, in CPUs' worth: 13.2 is as
+// much busy time as 13.2 CPUs busy for the whole span.
+struct OtherWork {
+    double busy_cpus = 0; // every CPU's busy time less the span's own processes' time
+    double steal_cpus = 0; // every CPU's stolen time; 0 on a kernel that reports none
+};
+
+// The other work between two samples of every CPU's times, the span's own
+// processes having used `own_cpu_seconds` of processor time in
+// `elapsed_seconds`. Own time beyond the busy time counted (the kernel counts
+// in ticks) leaves no other work rather than less than none. A failure says
+// why it cannot be seen: a sample missing, a CPU in one sample only, a count
+// that went backwards, no time elapsed. Pure.
+Result<OtherWork> other_work_between(const std::optional<std::vector<NumberedCpuTimes>>& before,
+                                     const std::optional<std::vector<NumberedCpuTimes>>& after, double own_cpu_seconds,
+                                     double elapsed_seconds, double ticks_per_second);
 
 // What these counts can and cannot show of the noise a memory benchmark
 // meets, for a machine file to say beside its noise lines: the kernel counts

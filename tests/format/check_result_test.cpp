@@ -135,8 +135,11 @@ TEST(CheckResult, JsonReadsBackWithEveryFigure)
     EXPECT_EQ(json["host"], "node17");
     EXPECT_EQ(json["verdict"], "slow");
     EXPECT_EQ(json["exit_status"], 1);
-    EXPECT_TRUE(json["reason"].is_null());
+    EXPECT_EQ(json["cause"], "slow");
+    EXPECT_EQ(json["reason"], "memory read 41% below its baseline");
     EXPECT_EQ(json["baseline_entry"], "xeon");
+    EXPECT_EQ(json["busy_other_work_cpus"], busy_other_work_cpus);
+    EXPECT_TRUE(json["runs"].is_array() && json["runs"].empty());
     ASSERT_EQ(json["figures"].size(), 5U);
     const nlohmann::json& memory = json["figures"][2];
     EXPECT_EQ(memory["name"], "memory read");
@@ -148,6 +151,7 @@ TEST(CheckResult, JsonReadsBackWithEveryFigure)
     EXPECT_EQ(memory["hosts"], 12);
     EXPECT_DOUBLE_EQ(memory["percent_worse"].get<double>(), 41);
     EXPECT_EQ(memory["slow"], true);
+    EXPECT_EQ(memory["judged"], true);
     const nlohmann::json& l2 = json["figures"][1];
     EXPECT_EQ(l2["name"], "l2 read");
     EXPECT_TRUE(l2["median"].is_null() && l2["threshold"].is_null() && l2["hosts"].is_null());
@@ -183,6 +187,10 @@ TEST(CheckResult, PrometheusGaugesInBaseUnits)
               "baseline's threshold, 2 could not check.\n"
               "# TYPE vantrel_check_verdict gauge\n"
               "vantrel_check_verdict 0\n"
+              "# HELP vantrel_check_verdict_cause What decided the verdict: within thresholds, slow, beside other "
+              "work (every slow figure measured beside other work) or could not check.\n"
+              "# TYPE vantrel_check_verdict_cause gauge\n"
+              "vantrel_check_verdict_cause{cause=\"within thresholds\"} 1\n"
               "# HELP vantrel_check_memory_read_bytes_per_second One core's read bandwidth from main memory: as "
               "measured, the baseline's median and its threshold.\n"
               "# TYPE vantrel_check_memory_read_bytes_per_second gauge\n"
@@ -202,6 +210,150 @@ TEST(CheckResult, PrometheusGaugesInBaseUnits)
     // A check not made still says so, with what it measured.
     const std::string failed = check_prometheus_text(check_not_made("n", "why", {}));
     EXPECT_NE(failed.find("\nvantrel_check_verdict 2\n"), std::string::npos);
+    EXPECT_NE(failed.find("\nvantrel_check_verdict_cause{cause=\"could not check\"} 1\n"), std::string::npos);
+
+    // The other work beside each run that saw it, in CPUs, labelled with
+    // the run; a run that could not see it has no line.
+    const CheckOutcome watched = judged_by_runs(
+        outcome,
+        {{"latency", 1, {CheckFigure::memory_latency}, 2, 13.25, 0.5, ""},
+         {"latency", 2, {CheckFigure::memory_latency}, 2, std::nullopt, std::nullopt, "cpu 3's times went backwards"}});
+    const std::string gauges = check_prometheus_text(watched);
+    EXPECT_NE(gauges.find("# HELP vantrel_check_other_work_cpus Other work's busy time on every CPU beside each run "
+                          "of the check, in CPUs' worth.\n"
+                          "# TYPE vantrel_check_other_work_cpus gauge\n"
+                          "vantrel_check_other_work_cpus{run=\"latency\",measurement=\"1\"} 13.25\n"
+                          "# HELP vantrel_check_steal_cpus The time stolen from every CPU beside each run of the "
+                          "check, in CPUs' worth.\n"
+                          "# TYPE vantrel_check_steal_cpus gauge\n"
+                          "vantrel_check_steal_cpus{run=\"latency\",measurement=\"1\"} 0.5\n"),
+              std::string::npos)
+        << gauges;
+    EXPECT_EQ(gauges.find("measurement=\"2\""), std::string::npos) << gauges;
+}
+
+// The runs of one check of entry(): one core's l1d and memory reads, the
+// latency, every core's read; each with the other work beside it and the
+// stolen time, or nothing when it could not be seen.
+std::vector<RunSeen> runs_beside(std::optional<double> one_core, std::optional<double> latency = 0.0,
+                                 std::optional<double> all_core = 0.0, double steal = 0)
+{
+    const auto seen = [&](const char* name, std::vector<CheckFigure> figures, std::optional<double> other) {
+        return RunSeen{name,
+                       1,
+                       std::move(figures),
+                       3,
+                       other,
+                       other ? std::optional(steal) : std::nullopt,
+                       other ? "" : "cpu 3's times went backwards"};
+    };
+    return {seen("one-core bandwidth", {CheckFigure::l1d_read, CheckFigure::memory_read}, one_core),
+            seen("latency", {CheckFigure::memory_latency}, latency),
+            seen("all-core bandwidth", {CheckFigure::all_core_memory_read}, all_core)};
+}
+
+TEST(CheckResult, JudgesOnlyFiguresMeasuredQuietly)
+{
+    const std::string memory_slow
+        = "slow: memory read 41% below its baseline: 5.900 GB/s measured, median 10.00 GB/s, threshold 8.500 GB/s";
+    const std::string memory_figures = "5.900 GB/s measured, median 10.00 GB/s, threshold 8.500 GB/s";
+    std::vector<RunSeen> twice_busy = runs_beside(13);
+    twice_busy.push_back({"one-core bandwidth", 2, {CheckFigure::l1d_read, CheckFigure::memory_read}, 3, 9.5, 0, ""});
+    std::vector<RunSeen> quiet_again = runs_beside(13);
+    quiet_again.push_back({"one-core bandwidth", 2, {CheckFigure::l1d_read, CheckFigure::memory_read}, 3, 0.1, 0, ""});
+    struct Case {
+        const char* what;
+        std::map<CheckFigure, double> slow_figures; // over the healthy ones
+        std::vector<RunSeen> runs;
+        Verdict verdict;
+        std::string_view cause;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"slow, quietly", {{CheckFigure::memory_read, 5.9}}, runs_beside(0.1), Verdict::slow, "slow", {memory_slow}},
+        {"slow beside other work",
+         {{CheckFigure::memory_read, 5.9}},
+         runs_beside(13.84),
+         Verdict::not_checked,
+         "beside other work",
+         {"slow but not judged: memory read 41% below its baseline while other work kept 13.8 CPUs busy: "
+              + memory_figures,
+          "could not check: memory read 41% below its baseline while other work kept 13.8 CPUs busy: not judged"}},
+        {"healthy beside other work",
+         {},
+         runs_beside(14, 14, 14),
+         Verdict::healthy,
+         "within thresholds",
+         {"healthy: 4 figures within the thresholds of baseline entry \"xeon\""}},
+        {"slow beside stolen time",
+         {{CheckFigure::memory_read, 5.9}},
+         runs_beside(0.2, 0, 0, 0.4),
+         Verdict::not_checked,
+         "beside other work",
+         {"slow but not judged: memory read 41% below its baseline while other work kept 0.2 CPUs busy and 0.4 "
+          "CPUs' time was stolen: "
+              + memory_figures,
+          "could not check: memory read 41% below its baseline while other work kept 0.2 CPUs busy and 0.4 CPUs' "
+          "time was stolen: not judged"}},
+        {"other work at the threshold is quiet",
+         {{CheckFigure::memory_read, 5.9}},
+         runs_beside(busy_other_work_cpus),
+         Verdict::slow,
+         "slow",
+         {memory_slow}},
+        {"busy, then quiet when measured again",
+         {{CheckFigure::memory_read, 5.9}},
+         quiet_again,
+         Verdict::slow,
+         "slow",
+         {memory_slow}},
+        {"busy both times: the quieter named",
+         {{CheckFigure::memory_read, 5.9}},
+         twice_busy,
+         Verdict::not_checked,
+         "beside other work",
+         {"slow but not judged: memory read 41% below its baseline while other work kept 9.5 CPUs busy: "
+              + memory_figures,
+          "could not check: memory read 41% below its baseline while other work kept 9.5 CPUs busy: not judged"}},
+        {"one judged figure makes the node slow",
+         {{CheckFigure::memory_read, 5.9}, {CheckFigure::memory_latency, 117}},
+         runs_beside(2),
+         Verdict::slow,
+         "slow",
+         {"slow but not judged: memory read 41% below its baseline while other work kept 2.0 CPUs busy: "
+              + memory_figures,
+          "slow: memory latency 30% above its baseline: 117.0 ns measured, median 90.00 ns, threshold 99.00 ns"}},
+        {"other work not seen: judged",
+         {{CheckFigure::memory_read, 5.9}},
+         runs_beside(std::nullopt),
+         Verdict::slow,
+         "slow",
+         {"could not see the other work beside the one-core bandwidth run: cpu 3's times went backwards; its "
+          "figures are judged as if it ran alone",
+          memory_slow}},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.what);
+        std::map<CheckFigure, double> measured = healthy_figures();
+        for (const auto& [figure, value] : one.slow_figures) {
+            measured[figure] = value;
+        }
+        const CheckOutcome outcome = judged_by_runs(check_against("node17", entry(), measured), one.runs);
+        EXPECT_EQ(outcome.verdict, one.verdict);
+        EXPECT_EQ(verdict_cause(outcome), one.cause);
+        EXPECT_EQ(check_messages(outcome), one.messages);
+        EXPECT_EQ(outcome.runs, one.runs);
+    }
+
+    // A check not whole says so, whatever the other work beside its slow figures.
+    std::map<CheckFigure, double> partial = healthy_figures();
+    partial.erase(CheckFigure::memory_latency);
+    partial[CheckFigure::memory_read] = 5.9;
+    const CheckOutcome not_whole = judged_by_runs(check_against("node17", entry(), partial), runs_beside(13));
+    EXPECT_EQ(verdict_cause(not_whole), "could not check");
+    EXPECT_EQ(check_messages(not_whole),
+              std::vector<std::string>{"could not check: the baseline entry \"xeon\" has memory latency, which this "
+                                       "check did not measure"});
 }
 
 } // namespace

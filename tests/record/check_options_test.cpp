@@ -27,9 +27,9 @@ TEST(CheckOptions, TellsTheCheckFromARecording)
 
 TEST(CheckOptions, ReadsEveryOption)
 {
-    const CheckOptionReading reading
-        = read_check_options(words({"--check", "base line", "--entry=xeon", "--json", "--prometheus", "/run/n.prom",
-                                    "--cpu", "7", "--bandwidth=/opt/bw", "--latency", "/opt/lat"}));
+    const CheckOptionReading reading = read_check_options(
+        words({"--check", "base line", "--entry=xeon", "--json", "--prometheus", "/run/n.prom", "--cpu", "7",
+               "--bandwidth=/opt/bw", "--latency", "/opt/lat", "--proc-dir", "/host/proc"}));
     ASSERT_FALSE(reading.failure) << reading.failure->message;
     const CheckOptions& options = reading.options;
     EXPECT_EQ(options.baseline_path, "base line");
@@ -39,6 +39,7 @@ TEST(CheckOptions, ReadsEveryOption)
     EXPECT_EQ(options.cpu, 7U);
     EXPECT_EQ(options.bandwidth_path, "/opt/bw");
     EXPECT_EQ(options.latency_path, "/opt/lat");
+    EXPECT_EQ(options.proc_dir, "/host/proc");
     EXPECT_TRUE(options.figures_path.empty());
 
     const CheckOptionReading figures = read_check_options(words({"--check-figures", "f.txt", "--force"}));
@@ -63,9 +64,12 @@ TEST(CheckOptions, RefusesWhatDoesNotGoTogether)
         {{"--check", "b", "--check-figures", "f"}, "give either --check BASELINE or --check-figures FILE"},
         {{"--json"}, "give either --check BASELINE or --check-figures FILE"},
         {{"--check-figures", "f", "--json"},
-         "--entry, --json and --prometheus go with --check, not with --check-figures"},
+         "--entry, --json, --prometheus and --proc-dir go with --check, not with --check-figures"},
         {{"--check-figures", "f", "--entry", "e"},
-         "--entry, --json and --prometheus go with --check, not with --check-figures"},
+         "--entry, --json, --prometheus and --proc-dir go with --check, not with --check-figures"},
+        {{"--check-figures", "f", "--proc-dir=/p"},
+         "--entry, --json, --prometheus and --proc-dir go with --check, not with --check-figures"},
+        {{"--check", "b", "--proc-dir"}, "--proc-dir needs a value"},
         {{"--check", "b", "--force"},
          "--force goes with --check-figures: --check writes no file but its --prometheus one"},
         {{"--check", "b", "\x1b[2J"}, "unknown word '?[2J' for the check"},

@@ -7,10 +7,16 @@
 //   each run appends its words to, one run a line; with it, STAND_IN_SCALES
 //   gives each run its own scale in turn ("0.5 0.5 1": the third run and
 //   those after it at full speed). STAND_IN_FAIL=PROGRAM makes that program
-//   end with status 3 and no output.
+//   end with status 3 and no output. STAND_IN_STAT names a file of /proc/stat
+//   text that, with STAND_IN_LOG, each run changes in turn as
+//   STAND_IN_STAT_CHANGES says, the last word for the runs after them:
+//   "quiet" leaves it, "busy" adds other work to every CPU, "steal" stolen
+//   time, "back" turns cpu0's busy time back, "gone" drops the last CPU.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -51,6 +57,56 @@ bool has_word(const std::vector<std::string>& words, std::string_view word)
         }
     }
     return false;
+}
+
+// Ticks a change adds: 10 s of each CPU at the kernel's 100 a second,
+// beyond anything a run of milliseconds could hold of its own.
+constexpr std::uint64_t changed_ticks = 1000;
+constexpr std::size_t user_field = 1;
+constexpr std::size_t steal_field = 8;
+
+// The /proc/stat text `text` as a run that met `change` leaves it.
+std::string changed_stat(const std::string& text, const std::string& change)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream each_line(text);
+    for (std::string line; std::getline(each_line, line);) {
+        std::istringstream each_word(line);
+        std::vector<std::string> words;
+        for (std::string word; each_word >> word;) {
+            words.push_back(word);
+        }
+        lines.push_back(words);
+    }
+    std::size_t last_cpu = lines.size();
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        std::vector<std::string>& words = lines[at];
+        if (words.size() <= steal_field || words[0].rfind("cpu", 0) != 0 || words[0] == "cpu") {
+            continue;
+        }
+        last_cpu = at;
+        const auto add = [&](std::size_t field, std::int64_t ticks) {
+            words[field] = std::to_string(static_cast<std::int64_t>(std::stoull(words[field])) + ticks);
+        };
+        if (change == "busy") {
+            add(user_field, changed_ticks);
+        } else if (change == "steal") {
+            add(steal_field, changed_ticks);
+        } else if (change == "back" && words[0] == "cpu0") {
+            add(user_field, -static_cast<std::int64_t>(changed_ticks));
+        }
+    }
+    std::string changed;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        if (change == "gone" && at == last_cpu) {
+            continue;
+        }
+        for (const std::string& word : lines[at]) {
+            changed += word + (&word == &lines[at].back() ? "" : " ");
+        }
+        changed += '\n';
+    }
+    return changed;
 }
 
 void one_core(std::uint64_t max_mb, double scale)
@@ -118,6 +174,17 @@ int main(int argc, char* argv[])
         if (const char* scales = std::getenv("STAND_IN_SCALES")) {
             std::istringstream each(scales);
             for (std::size_t at = 0; at <= runs_before && each >> scale; ++at) { }
+        }
+        const char* stat = std::getenv("STAND_IN_STAT");
+        const char* changes = std::getenv("STAND_IN_STAT_CHANGES");
+        if (stat && changes) {
+            std::istringstream each(changes);
+            std::string change;
+            for (std::size_t at = 0; at <= runs_before && each >> change; ++at) { }
+            std::ifstream before_run(stat);
+            const std::string text((std::istreambuf_iterator<char>(before_run)), std::istreambuf_iterator<char>());
+            before_run.close();
+            std::ofstream(stat) << changed_stat(text, change);
         }
         std::ofstream file(log, std::ios::app);
         for (const std::string& word : words) {

@@ -1,5 +1,7 @@
 // vantrel-record --check and --check-figures run as a child against stand-ins
 // for the measuring programs: verdicts, messages, JSON, the Prometheus file, and refusals before anything runs.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -10,17 +12,25 @@
 namespace {
 
 // The stand-ins' lines make a node whose figures are the same on every
-// machine's plan but for the blocks it picks; STAND_IN_SCALE slows it.
+// machine's plan but for the blocks it picks; STAND_IN_SCALE slows it. The
+// check reads the CPUs' times from a copy of a fixture's, which no other
+// process changes: each run is quiet unless the stand-in makes it busy.
 struct CheckRun {
+    CheckRun() { write_file(proc.path + "/stat", read_file(RECORD_FIXTURES "/check-proc/stat")); }
     ScratchDirectory directory;
+    ScratchDirectory proc;
     std::string log() const { return directory.path + "/stand-in.log"; }
     std::string baseline() const { return directory.path + "/baseline"; }
 };
 
-// `scale` slows every run alike, `scales` each run in turn.
+// `scale` slows every run alike, `scales` each run in turn; `stat_changes`
+// is what each run does to the CPUs' times, in turn.
 ProgramRun check(const CheckRun& run, std::vector<std::string> arguments, const std::string& scale = "1",
-                 const std::string& fail = "", const std::string& scales = "")
+                 const std::string& fail = "", const std::string& scales = "", const std::string& stat_changes = "")
 {
+    if (!arguments.empty() && arguments.front() == "--check") {
+        arguments.insert(arguments.end(), {"--proc-dir", run.proc.path});
+    }
     arguments.insert(arguments.end(), {"--bandwidth", STAND_IN_BANDWIDTH, "--latency", STAND_IN_LATENCY});
     RunSetup setup;
     setup.environment = {{"STAND_IN_SCALE", scale}, {"STAND_IN_LOG", run.log()}};
@@ -29,6 +39,10 @@ ProgramRun check(const CheckRun& run, std::vector<std::string> arguments, const 
     }
     if (!scales.empty()) {
         setup.environment.emplace_back("STAND_IN_SCALES", scales);
+    }
+    if (!stat_changes.empty()) {
+        setup.environment.emplace_back("STAND_IN_STAT", run.proc.path + "/stat");
+        setup.environment.emplace_back("STAND_IN_STAT_CHANGES", stat_changes);
     }
     return run_child(command_for(recorder_path(), arguments), setup);
 }
@@ -137,6 +151,118 @@ TEST(Check, MeasuresASlowFigureAgainBeforeCallingItSlow)
     const std::vector<std::string> again = lines(read_file(run.log()));
     ASSERT_EQ(again.size(), 4U);
     EXPECT_EQ(again[3], again[1]);
+}
+
+bool has_line_starting(const std::string& text, const std::string& start)
+{
+    const std::vector<std::string> all = lines(text);
+    return std::any_of(all.begin(), all.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+}
+
+// Only a figure slow in a run with little other work beside it drains: slow
+// beside other work in every run, the check could not check; healthy
+// beside it, healthy. Counts that cannot show the other work leave the
+// figures judged as before, and say so.
+TEST(Check, JudgesOnlyWhatWasMeasuredQuietly)
+{
+    const std::string latency_beside = "vantrel-record: slow but not judged: memory latency 100% above its baseline "
+                                       "while other work kept ";
+    const std::string latency_slow = "vantrel-record: slow: memory latency 100% above its baseline: 200.0 ns";
+    const std::string not_judged_reason = "vantrel-record: could not check: l1d read 50% below its baseline while "
+                                          "other work kept ";
+    struct Case {
+        const char* what;
+        const char* scale;
+        const char* stat_changes; // for the runs in turn: one-core, latency, all-core, then again
+        int exit_status;
+        std::vector<std::string> lines_starting; // some of the messages
+    };
+    const Case cases[] = {
+        {"slow beside other work in every run", "0.5", "busy", 2, {latency_beside, not_judged_reason}},
+        {"slow beside stolen time", "0.5", "steal", 2, {latency_beside, not_judged_reason}},
+        {"healthy beside other work", "1", "busy", 0, {"vantrel-record: healthy: "}},
+        // The latency measured again when nothing else ran: slow, judged.
+        {"slow again, quietly",
+         "0.5",
+         "busy busy busy quiet",
+         1,
+         {latency_slow, "vantrel-record: slow but not judged: l1d read 50% below its baseline while other work kept "}},
+        {"counts that went backwards",
+         "0.5",
+         "back",
+         1,
+         {"vantrel-record: could not see the other work beside the latency run: cpu 0's times went backwards; its "
+          "figures are judged as if it ran alone",
+          latency_slow}},
+        {"a CPU gone",
+         "0.5",
+         "quiet gone",
+         1,
+         {"vantrel-record: could not see the other work beside the latency run: cpu 3 has no times after it; its "
+          "figures are judged as if it ran alone",
+          latency_slow}},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.what);
+        const CheckRun run;
+        make_baseline(run);
+        const ProgramRun checked = check(run, {"--check", run.baseline()}, one.scale, "", "", one.stat_changes);
+        EXPECT_EQ(checked.exit_status, one.exit_status) << checked.err;
+        for (const std::string& start : one.lines_starting) {
+            EXPECT_TRUE(has_line_starting(checked.err, start)) << start << "\n" << checked.err;
+        }
+        // What drains a node is only ever a figure judged.
+        EXPECT_EQ(has_line_starting(checked.err, "vantrel-record: slow: "), one.exit_status == 1) << checked.err;
+    }
+}
+
+// The other work beside each run reaches --json and the Prometheus file,
+// and so does what decided the verdict.
+TEST(Check, ShowsTheOtherWorkBesideEachRun)
+{
+    const CheckRun run;
+    make_baseline(run);
+    const std::string prometheus = run.directory.path + "/vantrel.prom";
+    // Every run slow and busy, the first all-core one with stolen time only:
+    // each run is measured again, and nothing is judged.
+    const ProgramRun beside = check(run, {"--check", run.baseline(), "--json", "--prometheus", prometheus}, "0.5", "",
+                                    "", "busy busy steal busy");
+    EXPECT_EQ(beside.exit_status, 2) << beside.err;
+    const nlohmann::json json = nlohmann::json::parse(beside.out);
+    EXPECT_EQ(json["version"], 2);
+    EXPECT_EQ(json["verdict"], "not checked");
+    EXPECT_EQ(json["cause"], "beside other work");
+    EXPECT_TRUE(json["reason"].get<std::string>().ends_with(": not judged")) << json["reason"];
+    EXPECT_EQ(json["busy_other_work_cpus"], 0.5);
+    EXPECT_TRUE(json["cpu"].is_number_unsigned()) << json["cpu"];
+    std::vector<std::pair<std::string, int>> runs;
+    for (const nlohmann::json& seen : json["runs"]) {
+        runs.emplace_back(seen["name"], seen["measurement"]);
+        EXPECT_EQ(seen["busy"], true) << seen;
+        EXPECT_TRUE(seen["unseen"].is_null()) << seen;
+    }
+    EXPECT_EQ(runs,
+              (std::vector<std::pair<std::string, int>>{{"one-core bandwidth", 1},
+                                                        {"latency", 1},
+                                                        {"all-core bandwidth", 1},
+                                                        {"latency", 2},
+                                                        {"one-core bandwidth", 2},
+                                                        {"all-core bandwidth", 2}}));
+    const nlohmann::json& stolen = json["runs"][2];
+    EXPECT_EQ(stolen["other_work_cpus"], 0);
+    EXPECT_GT(stolen["steal_cpus"].get<double>(), 0.5);
+    EXPECT_EQ(stolen["figures"], nlohmann::json::array({"all-core memory read", "all-core memory write"}));
+    for (const nlohmann::json& figure : json["figures"]) {
+        EXPECT_EQ(figure["slow"], true) << figure;
+        EXPECT_EQ(figure["judged"], false) << figure;
+    }
+    const std::string gauges = read_file(prometheus);
+    for (const char* line :
+         {"\nvantrel_check_verdict 2\n", "\nvantrel_check_verdict_cause{cause=\"beside other work\"} 1\n",
+          "\nvantrel_check_other_work_cpus{run=\"latency\",measurement=\"2\"} ",
+          "\nvantrel_check_steal_cpus{run=\"all-core bandwidth\",measurement=\"1\"} "}) {
+        EXPECT_NE(gauges.find(line), std::string::npos) << line << gauges;
+    }
 }
 
 TEST(Check, AFailedMeasurementCannotCheck)

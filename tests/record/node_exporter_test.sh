@@ -40,13 +40,18 @@ source "$(dirname "$0")/../common/checks.sh" || exit 2
 run_check() { # SCALE ARGUMENT...
   STAND_IN_SCALE=$1 "${emulator[@]}" "$record" "${@:2}" --bandwidth "$bandwidth" --latency "$latency"
 }
+# The CPUs' times the check reads: a copy that nothing changes, so that no
+# other work is ever seen beside its runs.
+mkdir "$tmp/proc"
+printf 'cpu0 100 0 50 9000 0 0 0 0 0 0\ncpu1 100 0 50 9000 0 0 0 0 0 0\n' >"$tmp/proc/stat"
 
 # The baseline of the stand-ins' node, and the node checked twice as slow.
 mkdir "$tmp/textfiles"
 check "the survey's figures are saved" eval 'run_check 1 --check-figures "$tmp/figures" 2>"$tmp/figures.err"'
 check "the baseline is made of them" \
   eval '"${emulator[@]}" "$report" --fleet --baseline "$tmp/baseline" "$tmp/figures" >/dev/null'
-run_check 0.5 --check "$tmp/baseline" --prometheus "$tmp/textfiles/vantrel.prom" 2>"$tmp/check.err"
+run_check 0.5 --check "$tmp/baseline" --proc-dir "$tmp/proc" --prometheus "$tmp/textfiles/vantrel.prom" \
+  2>"$tmp/check.err"
 status=$?
 check "the check of a slow node exits 1 (got $status)" [ "$status" -eq 1 ]
 
@@ -83,9 +88,13 @@ check "the all-core write gauge is in bytes per second" \
   grep -qx 'vantrel_check_all_core_memory_write_bytes_per_second{value="measured"} 6e+10' "$tmp/metrics"
 check "the gauges carry the check's HELP" \
   grep -q '^# HELP vantrel_check_verdict The node.s memory check: 0 healthy' "$tmp/metrics"
+check "the verdict's cause is a label" grep -qx 'vantrel_check_verdict_cause{cause="slow"} 1' "$tmp/metrics"
+check "the other work beside each run is a gauge, none here" \
+  grep -qx 'vantrel_check_other_work_cpus{measurement="1",run="latency"} 0' "$tmp/metrics"
 
 # A healthy check replaces the file in one step: the next scrape has it.
-run_check 1 --check "$tmp/baseline" --prometheus "$tmp/textfiles/vantrel.prom" 2>>"$tmp/check.err"
+run_check 1 --check "$tmp/baseline" --proc-dir "$tmp/proc" --prometheus "$tmp/textfiles/vantrel.prom" \
+  2>>"$tmp/check.err"
 check "a healthy check replaces the file" eval 'metrics | grep -qx "vantrel_check_verdict 0"'
 check "and leaves no other file in the directory" [ "$(ls -A "$tmp/textfiles")" = vantrel.prom ]
 

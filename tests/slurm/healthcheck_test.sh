@@ -44,8 +44,8 @@ cat >"$tmp/bin/scontrol" <<'EOF'
 printf '%s\n' "$@" >>"$FAKE_DIR/scontrol.args"
 exit "${FAKE_SCONTROL_STATUS:-0}"
 EOF
-# No system log from a test.
-printf '#!/bin/sh\nexit 0\n' >"$tmp/bin/logger"
+# No system log from a test: logger writes down what it is given.
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"$FAKE_DIR/logger"\n' >"$tmp/bin/logger"
 chmod +x "$tmp/bin"/*
 
 # shellcheck source=tests/common/checks.sh
@@ -85,6 +85,13 @@ run three-slow "idle" FAKE_STATUS=1 FAKE_STDERR="$three_slow"
 check "three slow figures: the reason names the worst and counts the other two (got $(scontrol_args))" \
   [ "$(scontrol_args)" = "update|nodename=node7|state=drain|reason=vantrel: all-core memory read 50% below its baseline and 2 more figures|" ]
 
+# A figure slow only beside other work is never the reason, however slow.
+mixed="vantrel-record: slow but not judged: all-core memory read 70% below its baseline while other work kept 13.8 CPUs busy: …\n"
+mixed+=$slow_lines
+run mixed "idle" FAKE_STATUS=1 FAKE_STDERR="$mixed"
+check "slow and slow beside other work: the reason is the figure judged (got $(scontrol_args))" \
+  [ "$(scontrol_args)" = "update|nodename=node7|state=drain|reason=vantrel: memory read 41% below its baseline|" ]
+
 run busy "allocated" FAKE_STATUS=1 FAKE_STDERR="$slow_lines"
 check "a node running a job: not checked, exit 0, nothing drained" \
   eval '[ $status -eq 0 ] && [ ! -e "$case_dir/record.args" ] && [ ! -e "$case_dir/scontrol.args" ]'
@@ -103,6 +110,16 @@ check "a job listed on the idle node during the check: not drained" [ ! -e "$cas
 run not-checked "idle" FAKE_STATUS=2 FAKE_STDERR='vantrel-record: could not check: no entry\n'
 check "a check that could not be made: exit 2, nothing drained" \
   eval '[ $status -eq 2 ] && [ ! -e "$case_dir/scontrol.args" ]'
+
+beside_lines='vantrel-record: slow but not judged: all-core memory read 48% below its baseline while other work kept 13.8 CPUs busy: 52.10 GB/s measured, median 100.0 GB/s, threshold 90.00 GB/s\n'
+beside_lines+='vantrel-record: could not check: all-core memory read 48% below its baseline while other work kept 13.8 CPUs busy: not judged\n'
+beside_reason="all-core memory read 48% below its baseline while other work kept 13.8 CPUs busy: not judged"
+run beside-other-work "idle" FAKE_STATUS=2 FAKE_STDERR="$beside_lines"
+check "slow only beside other work: exit 2, nothing drained" \
+  eval '[ $status -eq 2 ] && [ ! -e "$case_dir/scontrol.args" ]'
+check "slow only beside other work: the reason reaches the system log" \
+  grep -qF "the check could not be made (exit status 2): $beside_reason; the node is left as it is" \
+  "$case_dir/logger"
 
 run options "idle" VANTREL_ENTRY=xeon VANTREL_PROMETHEUS=/var/lib/node.prom
 check "the entry and the Prometheus file reach the check" \
@@ -160,8 +177,14 @@ check "framework: the entry and the Prometheus file reach the check" \
 nhc worst FAKE_STATUS=1 FAKE_STDERR="$three_slow" -- /etc/baseline
 check "framework, three slow: fails with the figure furthest from its baseline" \
   eval '[ "$(cat "$case_dir/framework")" = "die 1 vantrel: all-core memory read 50% below its baseline" ]'
+nhc mixed FAKE_STATUS=1 FAKE_STDERR="$mixed" -- /etc/baseline
+check "framework, slow and slow beside other work: fails with the figure judged" \
+  eval '[ "$(cat "$case_dir/framework")" = "die 1 vantrel: memory read 41% below its baseline" ]'
 nhc not-checked FAKE_STATUS=2 FAKE_STDERR='no entry\n' -- /etc/baseline
 check "framework, a check not made: passes, logged" \
   eval '[ $status -eq 0 ] && grep -q "^log check_vantrel_memory: the check could not be made (exit status 2): no entry" "$case_dir/framework"'
+nhc beside-other-work FAKE_STATUS=2 FAKE_STDERR="$beside_lines" -- /etc/baseline
+check "framework, slow only beside other work: passes, its reason logged and in the system log" \
+  eval '[ $status -eq 0 ] && [ "$(cat "$case_dir/framework")" = "log check_vantrel_memory: the check could not be made (exit status 2): $beside_reason" ] && grep -qF "$beside_reason" "$case_dir/logger"'
 
 summary

@@ -195,6 +195,11 @@ $node_line NodeAddr=127.0.0.1 State=UNKNOWN
 PartitionName=survey Nodes=$node Default=YES MaxTime=INFINITE State=UP
 EOF
 export SLURM_CONF=$tmp/slurm.conf
+# The CPUs' times the node check reads (--proc-dir): a copy nothing changes,
+# so that the other work of this shared machine never keeps a slow figure
+# from being judged, and the drain below is the test's, not the machine's.
+mkdir "$tmp/quiet-proc"
+grep '^cpu[0-9]' /proc/stat >"$tmp/quiet-proc/stat"
 # Slurm's health check, every few seconds from the start: it does nothing
 # until the test asks for it by writing a baseline's name into
 # healthcheck.on, and then runs the health check against that baseline.
@@ -208,7 +213,8 @@ export VANTREL_CHECK_SECONDS=45
 export VANTREL_BASELINE="\$(cat "$tmp/healthcheck.on")"
 # slurmd starts one every 5 s whether the last has ended or not: one at a
 # time, so that checks side by side do not slow each other past their time.
-exec flock --nonblock --conflict-exit-code 0 "$tmp/healthcheck.lock" "$healthcheck" >>"$tmp/healthcheck.log" 2>&1
+exec flock --nonblock --conflict-exit-code 0 "$tmp/healthcheck.lock" "$healthcheck" "\$VANTREL_BASELINE" \
+  --proc-dir "$tmp/quiet-proc" >>"$tmp/healthcheck.log" 2>&1
 EOF
 chmod 755 "$tmp/healthcheck"
 
@@ -429,7 +435,7 @@ resume_node() {
 }
 health() { # BASELINE: the health check by hand, as Slurm runs it
   env VANTREL_NODE="$node" VANTREL_RECORD="$record" VANTREL_HEALTHCHECK_SETTINGS=/dev/null VANTREL_CHECK_SECONDS=45 \
-    "$healthcheck" "$1" >>"$tmp/healthcheck-by-hand.log" 2>&1
+    "$healthcheck" "$1" --proc-dir "$tmp/quiet-proc" >>"$tmp/healthcheck-by-hand.log" 2>&1
 }
 # The health check runs on an idle node only: the survey's job has left it.
 wait_for node_idle

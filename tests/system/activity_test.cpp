@@ -145,4 +145,51 @@ TEST(Activity, OtherCpusBetweenTwoSamples)
     EXPECT_FALSE(other_cpus_between(other_cpu_times_from_stat(before, 1), other_cpu_times_from_stat(after, 1), 0));
 }
 
+// Other work over a span: every CPU's busy time less the span's own, and
+// the stolen time, each in CPUs' worth of the span.
+TEST(Activity, OtherWorkBesideARun)
+{
+    // Over the fixture's 2 s the CPUs were busy 4 s (cpu0 250 ticks: user,
+    // system, irq and softirq; cpu1 100 of user, cpu2 50 of nice), of which
+    // 1.5 s were the run's own; cpu0 had 20 ticks stolen. cpu3's iowait
+    // went back by 20, which leaves its busy time as it is.
+    const SystemRoots before{SYSTEM_FIXTURES "/other-work/before", SYSTEM_FIXTURES "/sys"};
+    const SystemRoots after{SYSTEM_FIXTURES "/other-work/after", SYSTEM_FIXTURES "/sys"};
+    const Result<OtherWork> work
+        = other_work_between(read_every_cpu_times(before), read_every_cpu_times(after), 1.5, 2, 100);
+    ASSERT_TRUE(work.value) << work.failure.message;
+    EXPECT_DOUBLE_EQ(work.value->busy_cpus, (4 - 1.5) / 2);
+    EXPECT_DOUBLE_EQ(work.value->steal_cpus, 0.2 / 2);
+    // The run's own time counted beyond the kernel's ticks leaves none, not less.
+    EXPECT_EQ(other_work_between(read_every_cpu_times(before), read_every_cpu_times(after), 5, 2, 100).value->busy_cpus,
+              0);
+
+    const std::string start = "cpu0 100 0 0 900 0 0 0 10\ncpu1 100 0 0 900 0 0 0 10\n";
+    const std::pair<const char*, const char*> unseen[] = {
+        {"cpu0 90 0 0 950 0 0 0 10\ncpu1 150 0 0 900 0 0 0 10\n", "cpu 0's times went backwards"},
+        {"cpu0 100 0 0 950 0 0 0 10\ncpu1 150 0 0 900 0 0 0 5\n", "cpu 1's times went backwards"},
+        {"cpu0 100 0 0 950 0 0 0 10\n", "cpu 1 has no times after it"},
+        {"cpu0 100 0 0 950 0 0 0 10\ncpu1 100 0 0 900 0 0 0 10\ncpu2 5 0 0 5 0 0 0 0\n",
+         "cpu 2 has no times before it"},
+        {"intr 5\n", "the CPUs' times could not be read after it"},
+    };
+    for (const auto& [end, why] : unseen) {
+        const Result<OtherWork> none
+            = other_work_between(every_cpu_times_from_stat(start), every_cpu_times_from_stat(end), 0, 1, 100);
+        EXPECT_FALSE(none.value) << why;
+        EXPECT_EQ(none.failure.message, why);
+    }
+    EXPECT_EQ(other_work_between(std::nullopt, every_cpu_times_from_stat(start), 0, 1, 100).failure.message,
+              "the CPUs' times could not be read before it");
+    EXPECT_EQ(other_work_between(every_cpu_times_from_stat(start), every_cpu_times_from_stat(start), 0, 0, 100)
+                  .failure.message,
+              "no time was seen to pass");
+    // A kernel that writes no steal field has none to count.
+    const Result<OtherWork> old = other_work_between(every_cpu_times_from_stat("cpu0 10 0 0 90 0 0 0\n"),
+                                                     every_cpu_times_from_stat("cpu0 60 0 0 140 0 0 0\n"), 0.1, 1, 100);
+    ASSERT_TRUE(old.value);
+    EXPECT_DOUBLE_EQ(old.value->busy_cpus, 0.4);
+    EXPECT_EQ(old.value->steal_cpus, 0);
+}
+
 } // namespace

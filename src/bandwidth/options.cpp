@@ -55,6 +55,10 @@ BandwidthOptionReading read_bandwidth_options(const std::vector<std::string>& wo
             options.help = true;
             continue;
         }
+        if (word == "--version") {
+            options.version = true;
+            continue;
+        }
         std::string name;
         std::optional<std::string> value;
         const bool last = i + 1 == words.size();
@@ -111,7 +115,8 @@ BandwidthOptionReading read_bandwidth_options(const std::vector<std::string>& wo
         (rounds ? options.rounds : options.max_megabytes) = *number;
     }
     // The listed blocks are the whole plan of one core's run.
-    if (!options.help && !options.read_at_kb.empty() && (!options.cores.empty() || options.max_megabytes != 0)) {
+    if (!options.help && !options.version && !options.read_at_kb.empty()
+        && (!options.cores.empty() || options.max_megabytes != 0)) {
         reading.refusal = options.cores.empty() ? "--read-at names the blocks itself: not with --max-mb"
                                                 : "--read-at measures one core: not with --cores";
     }
@@ -135,6 +140,7 @@ std::string bandwidth_usage_text()
                   "  --read-at KB[,KB...]\n"
                   "                reads alone, at the blocks listed in Kb (1 to %" PRIu64 "), smallest first:\n"
                   "                the short reference vantrel-record takes beside each run\n"
-                  "  -h, --help    this text\n",
+                  "  -h, --help    this text\n"
+                  "      --version the version\n",
                   most_block_megabytes, most_bandwidth_rounds, default_bandwidth_rounds, most_read_at_kb);
 }

@@ -20,6 +20,7 @@ struct BandwidthOptions {
     // --read-at: reads alone, at these blocks in Kb; empty: every block and operation.
     std::vector<std::uint64_t> read_at_kb;
     bool help = false;
+    bool version = false;
 };
 
 // What the command line says, or why it cannot be used (one line for the

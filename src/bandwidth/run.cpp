@@ -16,6 +16,7 @@
 #include "bandwidth/plan.h"
 #include "bandwidth/widths.h"
 #include "format/bandwidth_lines.h"
+#include "format/version.h"
 #include "runtime/output.h"
 #include "support/failure.h"
 #include "support/files.h"
@@ -93,6 +94,11 @@ int run_bandwidth(const std::vector<std::string>& words)
     if (options.help) {
         start_output();
         print("%s", bandwidth_usage_text().c_str());
+        return finish_output() == 0 ? 0 : 1;
+    }
+    if (options.version) {
+        start_output();
+        print("%s %s\n", program_name, vantrel_version);
         return finish_output() == 0 ? 0 : 1;
     }
 

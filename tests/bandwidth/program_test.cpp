@@ -16,6 +16,7 @@
 #include "common/program_under_test.h"
 #include "common/sanitizers.h"
 #include "format/bandwidth_lines.h"
+#include "format/version.h"
 #include "support/failure.h"
 
 namespace {
@@ -115,7 +116,7 @@ TEST(BandwidthProgram, WithoutAWidthTheWidestRuns)
     EXPECT_EQ(header->note, missing_width_note());
 }
 
-TEST(BandwidthProgram, HelpPrintsTheUsageAndRunsNothing)
+TEST(BandwidthProgram, HelpAndVersionPrintAndRunNothing)
 {
     for (const char* word : {"-h", "--help"}) {
         const ProgramRun run = run_program({word});
@@ -123,6 +124,11 @@ TEST(BandwidthProgram, HelpPrintsTheUsageAndRunsNothing)
         EXPECT_EQ(run.out, bandwidth_usage_text());
         EXPECT_EQ(run.err, "");
     }
+    // The version, as the recorder writes beside the reference it took.
+    const ProgramRun version = run_program({"--read-at", "24", "--cores", "1", "--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.out, std::string("vantrel-bandwidth ") + vantrel_version + "\n");
+    EXPECT_EQ(version.err, "");
 }
 
 TEST(BandwidthProgram, BadCommandLinesExitWithStatusTwoAndOneMessage)

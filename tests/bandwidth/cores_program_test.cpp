@@ -153,7 +153,11 @@ TEST(CoresProgram, CpusItMayNotUseAndMemoryItMayNotTakeAreRefusedFirst)
 {
     const std::set<std::uint32_t> one = some_cpus(1);
     const std::uint32_t cpu = *one.begin();
-    const std::uint32_t other = cpu + 1;
+    // An online CPU beside it, which the pinned run may not use: the one
+    // before it when it is the last (a suite pinned to the last CPU).
+    const std::optional<CpuSet> online = read_cpu_facts(SystemRoots{}).online;
+    const std::uint32_t other = online && online->count(cpu + 1) == 0 && cpu > 0 ? cpu - 1 : cpu + 1;
+    const std::string pair = std::to_string(std::min(cpu, other)) + "-" + std::to_string(std::max(cpu, other));
     RunSetup pinned;
     pinned.affinity = one;
     const std::string usable = "this process may use 1 (" + std::to_string(cpu) + ")";
@@ -163,9 +167,8 @@ TEST(CoresProgram, CpusItMayNotUseAndMemoryItMayNotTakeAreRefusedFirst)
     };
     const Case cases[] = {
         {{"--cores", "2"}, "--cores 2: more threads than the CPUs " + usable},
-        {{"--cores", std::to_string(cpu) + "-" + std::to_string(other)},
-         "--cores " + std::to_string(cpu) + "-" + std::to_string(other) + ": CPU " + std::to_string(other)
-             + " is outside this process's affinity; " + usable},
+        {{"--cores", pair},
+         "--cores " + pair + ": CPU " + std::to_string(other) + " is outside this process's affinity; " + usable},
         {{"--cores", "1,"}, "--cores 1,: not a count, all, or a list of CPUs such as 0-3,8 (5-5 for CPU 5 alone)"},
     };
     for (const Case& c : cases) {

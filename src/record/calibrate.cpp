@@ -11,28 +11,10 @@
 #include "record/child.h"
 #include "record/terminal.h"
 #include "record/watch.h"
+#include "support/files.h"
 #include "support/text.h"
 
 namespace {
-
-// The whole of what was written to `fd` from its start.
-std::string written_to(int fd)
-{
-    std::string text;
-    char buffer[65536];
-    off_t at = 0;
-    while (true) {
-        const ssize_t count = pread(fd, buffer, sizeof buffer, at);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(count));
-        at += count;
-    }
-}
 
 struct CalibratingRun {
     std::vector<CalibratedLine> lines;

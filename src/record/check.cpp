@@ -140,19 +140,7 @@ Result<ProgramOutput> run_program(const std::string& path, const std::vector<std
     int status = 0;
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
-    std::string output;
-    char buffer[65536];
-    for (off_t offset = 0;;) {
-        const ssize_t got = pread(output_fd, buffer, sizeof buffer, offset);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0 || output.size() + static_cast<std::size_t>(got) > most_output_bytes) {
-            break;
-        }
-        output.append(buffer, static_cast<std::size_t>(got));
-        offset += got;
-    }
+    const std::string output = written_to(output_fd, most_output_bytes);
     close(output_fd);
     if (WIFSIGNALED(status)) {
         return {std::nullopt,

@@ -20,25 +20,6 @@ namespace {
 
 constexpr std::string_view read_operation = "read";
 
-// The whole of what was written to `fd` from its start.
-std::string written_to(int fd)
-{
-    std::string text;
-    char buffer[16384];
-    off_t at = 0;
-    while (true) {
-        const ssize_t count = pread(fd, buffer, sizeof buffer, at);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(count));
-        at += count;
-    }
-}
-
 } // namespace
 
 ReferenceBlocks reference_blocks(const std::vector<Cache>& caches)

@@ -2,6 +2,7 @@
 // calls directly, so that write_all can run in a signal handler.
 #include "support/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -109,4 +110,22 @@ int rename_without_replacing(const std::string& from, const std::string& to)
     }
     unlink(from.c_str());
     return 0;
+}
+
+std::string written_to(int fd, std::size_t limit_bytes)
+{
+    std::string text;
+    char buffer[65536];
+    while (text.size() < limit_bytes) {
+        const std::size_t wanted = std::min(sizeof buffer, limit_bytes - text.size());
+        const ssize_t count = pread(fd, buffer, wanted, static_cast<off_t>(text.size()));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
 }

@@ -35,6 +35,11 @@ Result<std::string> read_whole_file(const std::string& path, std::size_t limit_b
 // or that the file is too large.
 Result<std::string> read_regular_file(const std::string& path, std::size_t limit_bytes);
 
+// What was written to `fd` from its start (the output a child wrote to a
+// memfd or a temporary file), up to `limit_bytes` of it; read with pread,
+// so the descriptor's offset is left where it was.
+std::string written_to(int fd, std::size_t limit_bytes = most_file_bytes);
+
 // Renames `from` to `to` unless `to` exists, in one step, so that a file
 // that appeared there meanwhile is never replaced: 0, EEXIST when `to`
 // exists, or the errno of the step that failed. Where the file system has

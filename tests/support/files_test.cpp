@@ -1,5 +1,6 @@
 // Writing all bytes and reading a whole file: a write a signal cuts short
-// goes on where it stopped, and a file is read to its end or refused whole.
+// goes on where it stopped, a file is read to its end or refused whole, and
+// a child's output is read back from its start.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <pthread.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -115,6 +117,23 @@ TEST(ReadWholeFile, ReadsUpToTheBoundAndRefusesWhatGoesPastIt)
 
     written_file(dir.path + "/empty", 0);
     EXPECT_EQ(read_whole_file(dir.path + "/empty").value, "");
+}
+
+TEST(WrittenTo, ReadsAChildsOutputFromItsStartUpToTheBound)
+{
+    const int fd = memfd_create("written-to", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    // More than one read's worth, and the descriptor's offset at its end, as
+    // a child leaves it that wrote its output there.
+    std::string output;
+    for (int line = 0; line < 20000; ++line) {
+        output += "line " + std::to_string(line) + "\n";
+    }
+    ASSERT_EQ(write_all(fd, output), 0);
+    EXPECT_EQ(written_to(fd), output);
+    EXPECT_EQ(written_to(fd, 10), output.substr(0, 10));
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), static_cast<off_t>(output.size()));
+    close(fd);
 }
 
 TEST(ReadWholeFile, GivesTheSystemsReasonWhenAFileCannotBeRead)

@@ -45,10 +45,12 @@ files of one host alone stand in for hosts, each its own. A bandwidth
 whose hosts spread so widely that this leaves no threshold above 0 is
 left out of its entry, and said.
 
-  --tolerance PCT  the least margin, in percent of the median (default 10)
+  --tolerance PCT  the least margin, in percent of the median (default 20)
   --force          replace FILE
   -h, --help       this text
 )";
+
+static_assert(default_baseline_tolerance_percent == 20, "the usage text gives the default tolerance");
 
 struct BaselineOptions {
     std::string path;

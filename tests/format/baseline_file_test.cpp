@@ -67,7 +67,7 @@ TEST(BaselineFile, WritesOneReadableLinePerFact)
     baseline.entries = {entry};
     EXPECT_EQ(baseline_file_text(baseline),
               "vantrel baseline 1\n"
-              "tolerance: 10 %\n"
+              "tolerance: 20 %\n"
               "\n"
               "entry: small\n"
               "cpu model: Cortex-A72\n"

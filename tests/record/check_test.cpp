@@ -102,11 +102,11 @@ TEST(Check, ASlowNodeNamesEachFigureAndExitsOne)
         EXPECT_EQ(message.rfind("vantrel-record: slow: ", 0), 0U) << message;
     }
     EXPECT_NE(slow.err.find("vantrel-record: slow: memory latency 100% above its baseline: 200.0 ns measured, "
-                            "median 100.0 ns, threshold 110.0 ns\n"),
+                            "median 100.0 ns, threshold 120.0 ns\n"),
               std::string::npos)
         << slow.err;
     EXPECT_NE(slow.err.find("vantrel-record: slow: all-core memory write 50% below its baseline: 60.00 GB/s measured, "
-                            "median 120.0 GB/s, threshold 108.0 GB/s\n"),
+                            "median 120.0 GB/s, threshold 96.00 GB/s\n"),
               std::string::npos)
         << slow.err;
 
@@ -147,7 +147,7 @@ TEST(Check, MeasuresASlowFigureAgainBeforeCallingItSlow)
     EXPECT_EQ(twice.exit_status, 1) << twice.err;
     EXPECT_EQ(twice.err,
               "vantrel-record: slow: memory latency 100% above its baseline: 200.0 ns measured, median "
-              "100.0 ns, threshold 110.0 ns\n");
+              "100.0 ns, threshold 120.0 ns\n");
     const std::vector<std::string> again = lines(read_file(run.log()));
     ASSERT_EQ(again.size(), 4U);
     EXPECT_EQ(again[3], again[1]);

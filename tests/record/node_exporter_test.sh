@@ -83,7 +83,7 @@ check "the latency gauge has the measured figure, in seconds" \
   grep -qx 'vantrel_check_memory_latency_seconds{value="measured"} 2e-07' "$tmp/metrics"
 check "and the baseline's median and threshold" \
   eval 'grep -qx "vantrel_check_memory_latency_seconds{value=\"median\"} 1e-07" "$tmp/metrics" &&
-    grep -qx "vantrel_check_memory_latency_seconds{value=\"threshold\"} 1.1e-07" "$tmp/metrics"'
+    grep -qx "vantrel_check_memory_latency_seconds{value=\"threshold\"} 1.2e-07" "$tmp/metrics"'
 check "the all-core write gauge is in bytes per second" \
   grep -qx 'vantrel_check_all_core_memory_write_bytes_per_second{value="measured"} 6e+10' "$tmp/metrics"
 check "the gauges carry the check's HELP" \

@@ -125,7 +125,7 @@ TEST(BaselineCommand, SaysWhenTheSpreadLeavesNoThreshold)
               "amd-epyc-7763-64-core-processor-128cpus-503g: 1 figures of 3 hosts");
     const std::string written = read_file(survey.directory.path + "/baseline");
     EXPECT_EQ(written.find("memory read:"), std::string::npos) << written;
-    EXPECT_NE(written.find("memory latency: 110 ns, threshold 121 ns, 3 hosts"), std::string::npos) << written;
+    EXPECT_NE(written.find("memory latency: 110 ns, threshold 132 ns, 3 hosts"), std::string::npos) << written;
 }
 
 // A survey's directory as the recipe leaves it: each node's recorded runs
@@ -148,7 +148,7 @@ TEST(BaselineCommand, TakesASurveysDirectoryPassingOverItsRecordedRuns)
     EXPECT_NE(run.out.find("\npassed over 2 files of recorded runs: a baseline is made of the check's own figures\n"),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(read_baseline_file(read_file(dir + "/baseline")).value, baseline_of_samples(survey.samples, 10).baseline);
+    EXPECT_EQ(read_baseline_file(read_file(dir + "/baseline")).value, baseline_of_samples(survey.samples, default_baseline_tolerance_percent).baseline);
 
     // Recorded runs alone make no baseline; a file that is neither is refused.
     const ProgramRun runs_only = run_report({"--fleet", "--baseline", dir + "/other", dir + "/survey-n1-socket0-1.txt",

@@ -140,7 +140,8 @@ TEST(Program, WritesTheChartToStandardOutputInsteadOfTheTable)
 // at once, and names reach the terminal escaped.
 TEST(Program, KeepsWhatTheUserSaved)
 {
-    const std::string directory = make_temporary_directory();
+    const ScratchDirectory scratch;
+    const std::string& directory = scratch.path;
     const std::string saved = read_file(fixture("machine-a.txt"));
     const std::string run = directory + "/run.txt";
     const std::string link = directory + "/link.txt";
@@ -253,7 +254,8 @@ std::size_t entries(const std::string& directory)
 // writing it fail part way, as a full disk would, even when run as root.
 TEST(Program, ReplacesAChartOnlyWithAWholeOne)
 {
-    const std::string directory = make_temporary_directory();
+    const ScratchDirectory scratch;
+    const std::string& directory = scratch.path;
     const std::string chart = directory + "/chart.svg";
     const std::string input = fixture("machine-a.txt");
     const auto report = [&](RunSetup setup, const std::string& chart_name) {

@@ -33,7 +33,8 @@ TEST(RecordedCommand, GivesTheMegabytesPerArrayItRanWith)
 // machine, a small -m gets its warning, and a bad line its message.
 TEST(MachineFile, IsReadBesideItsInput)
 {
-    const std::string directory = make_temporary_directory();
+    const ScratchDirectory scratch;
+    const std::string& directory = scratch.path;
     const std::string input = directory + "/run.txt";
     write_file(input, read_file(fixture("machine-a.txt")));
     write_file(directory + "/run.machine",

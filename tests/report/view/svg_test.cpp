@@ -369,13 +369,13 @@ TEST(SvgChart, ReadsTheMachineFileBesideEachInput)
 {
     const ProgramRun run = run_report({"--svg=-", fixture("chart-epyc.txt")});
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    const std::string path = make_temporary_directory() + "/chart.svg";
+    const ScratchDirectory scratch;
+    const std::string path = scratch.path + "/chart.svg";
     write_file(path, run.out);
     expect_well_formed(path);
     EXPECT_EQ(count_of(path, "cache-mark"), "12") << "three caches in each of four sweeps";
     EXPECT_EQ(xpath(path, "string(//*[@class='machine'])"),
               "machine: AMD EPYC, cpu 5; L1d 32 KiB, L2 512 KiB, L3 32768 KiB; 2026-12-22T07:55:13Z");
-    remove_chart(path);
 }
 
 } // namespace

@@ -148,7 +148,8 @@ TEST(BaselineCommand, TakesASurveysDirectoryPassingOverItsRecordedRuns)
     EXPECT_NE(run.out.find("\npassed over 2 files of recorded runs: a baseline is made of the check's own figures\n"),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(read_baseline_file(read_file(dir + "/baseline")).value, baseline_of_samples(survey.samples, default_baseline_tolerance_percent).baseline);
+    EXPECT_EQ(read_baseline_file(read_file(dir + "/baseline")).value,
+              baseline_of_samples(survey.samples, default_baseline_tolerance_percent).baseline);
 
     // Recorded runs alone make no baseline; a file that is neither is refused.
     const ProgramRun runs_only = run_report({"--fleet", "--baseline", dir + "/other", dir + "/survey-n1-socket0-1.txt",

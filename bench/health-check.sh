@@ -17,6 +17,10 @@
 #   check (median, lowest, highest). CHECK_CPU names the check's one-core
 #   CPU (default: the one the check chooses, away from the interrupts, which
 #   its JSON names), HOG_CPUS the hog's (default: every other allowed CPU).
+#   BASELINE names a baseline made earlier, in another sitting, to check
+#   against instead of surveying (SURVEY_RUNS is then ignored): a survey
+#   just before the checks cannot show how far a healthy machine drifts
+#   between the survey and a check hours later.
 set -uo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 4 ]; then
@@ -54,15 +58,20 @@ trap 'exit 1' INT TERM HUP
 cpu_option=()
 [ -n "${CHECK_CPU:-}" ] && cpu_option=(--cpu "$CHECK_CPU")
 
-echo "== survey: $survey_runs check runs as hosts, $(date -u +%FT%TZ), load $(cut -d' ' -f1-3 /proc/loadavg)"
-for k in $(seq 1 "$survey_runs"); do
-  "$record" --check-figures "$tmp/figures-$k" "${cpu_option[@]}" 2>>"$tmp/survey.err" || {
-    echo "$0: survey run $k failed:" >&2
-    cat "$tmp/survey.err" >&2
-    exit 1
-  }
-done
-"$report" --fleet --baseline "$tmp/baseline" "$tmp"/figures-* || exit 1
+if [ -n "${BASELINE:-}" ]; then
+  echo "== baseline $BASELINE, made $(date -u -r "$BASELINE" +%FT%TZ); now $(date -u +%FT%TZ)"
+  cp -- "$BASELINE" "$tmp/baseline" || exit 2
+else
+  echo "== survey: $survey_runs check runs as hosts, $(date -u +%FT%TZ), load $(cut -d' ' -f1-3 /proc/loadavg)"
+  for k in $(seq 1 "$survey_runs"); do
+    "$record" --check-figures "$tmp/figures-$k" "${cpu_option[@]}" 2>>"$tmp/survey.err" || {
+      echo "$0: survey run $k failed:" >&2
+      cat "$tmp/survey.err" >&2
+      exit 1
+    }
+  done
+  "$report" --fleet --baseline "$tmp/baseline" "$tmp"/figures-* || exit 1
+fi
 sed -n 's/^\([a-z].*: .* \(GB\/s\|ns\), threshold .*\)$/  \1/p' "$tmp/baseline"
 
 # COUNT LABEL: the checks, each one's exit status, JSON object, time and

@@ -300,11 +300,15 @@ int run_cores(const BandwidthOptions& options, const WidthLoops& width, Bandwidt
     const std::vector<CacheShare> shares = cache_shares(read_cpu_caches(roots, chosen.front()), topology, chosen);
     const std::vector<ScalingLevel> cache_runs = cache_levels(shares);
     const std::uint64_t caches_kb = every_last_level_cache_kb(shares, topology);
+    const std::uint64_t last_level_kb = shares.empty() ? assumed_last_level_cache_kb : shares.back().size_kb;
+    const std::optional<MemoryRoom> room = tightest(memory_rooms(roots));
+    const std::optional<std::uint64_t> room_kb = room ? std::optional(room->megabytes * kb_per_megabyte) : std::nullopt;
     // Each thread's working set in main memory: --max-mb shared out among
-    // the threads, else four times every last-level cache together.
+    // the threads, else four times every last-level cache together and
+    // four times one of them each.
     const auto memory_kb = [&](std::uint32_t threads) {
         if (options.max_megabytes == 0) {
-            return memory_working_set_kb(caches_kb, threads);
+            return memory_working_set_kb(caches_kb, last_level_kb, threads, blocks_per_thread, room_kb);
         }
         const std::uint64_t total_kb = std::uint64_t{options.max_megabytes} * kb_per_megabyte;
         return std::max<std::uint64_t>((total_kb + threads - 1) / threads, 1);
@@ -312,7 +316,6 @@ int run_cores(const BandwidthOptions& options, const WidthLoops& width, Bandwidt
 
     // Refused before anything runs: threads whose blocks together exceed
     // the memory allowed, at any count of the scaling run or the matrix.
-    const std::optional<MemoryRoom> room = tightest(memory_rooms(roots));
     const std::vector<NodeCell> matrix = node_matrix(topology, chosen);
     const bool several_nodes = matrix.size() > 1;
     std::set<std::uint32_t> thread_counts(counts.begin(), counts.end());

@@ -92,10 +92,16 @@ std::vector<ScalingLevel> cache_levels(const std::vector<CacheShare>& shares)
     return levels;
 }
 
-std::uint64_t memory_working_set_kb(std::uint64_t caches_kb, std::uint32_t threads)
+std::uint64_t memory_working_set_kb(std::uint64_t caches_kb, std::uint64_t last_level_kb, std::uint32_t threads,
+                                    std::uint64_t blocks_per_thread, std::optional<std::uint64_t> room_kb)
 {
-    const std::uint64_t total_kb = memory_multiple_of_caches * caches_kb;
-    const std::uint64_t per_thread_kb = (total_kb + threads - 1) / std::max<std::uint32_t>(threads, 1);
+    threads = std::max<std::uint32_t>(threads, 1);
+    const std::uint64_t shared_out_kb = (memory_multiple_of_caches * caches_kb + threads - 1) / threads;
+    std::uint64_t own_kb = memory_multiple_of_caches * last_level_kb;
+    if (room_kb) {
+        own_kb = std::min(own_kb, *room_kb / 2 / threads / std::max<std::uint64_t>(blocks_per_thread, 1));
+    }
+    const std::uint64_t per_thread_kb = std::max(shared_out_kb, own_kb);
     const std::uint64_t megabytes = (per_thread_kb + kb_per_megabyte - 1) / kb_per_megabyte;
     return std::max<std::uint64_t>(megabytes, 1) * kb_per_megabyte;
 }

@@ -50,10 +50,18 @@ std::vector<ScalingLevel> cache_levels(const std::vector<CacheShare>& shares);
 // the memory working sets of all threads together.
 inline constexpr std::uint64_t memory_multiple_of_caches = 4;
 
-// Each of `threads` threads' working set in main memory: together at least
-// memory_multiple_of_caches times `caches_kb` (every last-level cache of
-// the machine), rounded up to whole megabytes.
-std::uint64_t memory_working_set_kb(std::uint64_t caches_kb, std::uint32_t threads);
+// Each of `threads` threads' working set in main memory, rounded up to
+// whole megabytes: together at least memory_multiple_of_caches times
+// `caches_kb` (every last-level cache of the machine), and each alone that
+// multiple of one last-level cache, `last_level_kb`. A virtual machine may
+// report one last-level cache shared by all its CPUs while they run on
+// several, each thread's data then held in a cache of its own: 15 threads
+// sharing out four such caches "read memory" at 940 GB/s, from caches.
+// The second bound gives way where all threads' blocks (`blocks_per_thread`
+// of the working set each) would take more than half of `room_kb`, what
+// the process may take, but never below the first.
+std::uint64_t memory_working_set_kb(std::uint64_t caches_kb, std::uint64_t last_level_kb, std::uint32_t threads,
+                                    std::uint64_t blocks_per_thread, std::optional<std::uint64_t> room_kb);
 
 // The block of one operation for a working set: a copy holds a source and
 // a destination block, each half of it; the others one block. At least 1

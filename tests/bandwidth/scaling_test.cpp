@@ -1,6 +1,8 @@
 // The scaling run's thread counts and working sets on this machine's shape
 // and on one with SMT siblings, its saturation point and the spread between
 // threads.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "bandwidth/scaling.h"
@@ -86,12 +88,33 @@ TEST(Scaling, EachLevelsWorkingSetSpillsFromTheLevelBelowAndFitsItsShare)
     EXPECT_EQ(cache_shares(shared, machine_of(8, true), first(4))[0].threads_sharing, 1U);
 }
 
-TEST(Scaling, MemoryWorkingSetsHoldFourTimesTheCachesTogether)
+TEST(Scaling, MemoryWorkingSetsHoldFourTimesTheCachesTogetherAndOneEach)
 {
-    EXPECT_EQ(memory_working_set_kb(32768, 1), 131072U);
-    EXPECT_EQ(memory_working_set_kb(32768, 15), 9216U); // 8738.2 Kb rounded up to 9 Mb
-    EXPECT_GE(15 * memory_working_set_kb(32768, 15), 4 * 32768U);
-    EXPECT_EQ(memory_working_set_kb(0, 4), 1024U);
+    const struct {
+        const char* what;
+        std::uint64_t caches_kb, last_level_kb;
+        std::uint32_t threads;
+        std::optional<std::uint64_t> room_kb;
+        std::uint64_t working_set_kb;
+    } cases[] = {
+        {"one thread, one cache", 32768, 32768, 1, std::nullopt, 131072},
+        // The cache the system says 15 CPUs share may be several: each
+        // thread spills one of them alone.
+        {"15 threads, one cache said", 32768, 32768, 15, std::nullopt, 131072},
+        {"128 threads, 8 caches", 8 * 32768, 32768, 128, std::nullopt, 131072},
+        // Half of 2 Gb over 15 threads of two blocks: 34952 Kb, up to 35 Mb.
+        {"the room bounds each thread's own", 32768, 32768, 15, 2097152, 35840},
+        // The room never takes the threads below four times the caches
+        // together: 8738.2 Kb rounded up to 9 Mb.
+        {"a tight room", 32768, 32768, 15, 102400, 9216},
+        {"no caches", 0, 0, 4, std::nullopt, 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t each = memory_working_set_kb(c.caches_kb, c.last_level_kb, c.threads, 2, c.room_kb);
+        EXPECT_EQ(each, c.working_set_kb);
+        EXPECT_GE(c.threads * each, 4 * c.caches_kb);
+    }
 
     EXPECT_EQ(block_kb_for(1604, "read"), 1604U);
     EXPECT_EQ(block_kb_for(1604, "copy"), 802U);

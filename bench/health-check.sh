@@ -120,7 +120,10 @@ for name in names:
     judged = sum(f["slow"] and f["judged"] for f in figures)
     unjudged = sum(f["slow"] and not f["judged"] for f in figures)
     worst = max(measured) if figures[0]["worse_when"] == "higher" else min(measured)
-    print(f"  {name:22} {figures[0]['median']:>8.4g} {figures[0]['threshold']:>9.4g} "
+    # A figure the baseline left out has no median and no threshold.
+    median, threshold = (f"{figures[0][key]:>8.4g}" if figures[0][key] is not None else f"{'-':>8}"
+                         for key in ("median", "threshold"))
+    print(f"  {name:22} {median} {threshold:>9} "
           f"{statistics.median(measured):>15.4g} {worst:>8.4g} {judged:>6} of {len(figures):<3}"
           f" {unjudged:>10} of {len(figures):<3} {figures[0]['unit']}")
 for name in ("one-core bandwidth", "latency", "all-core bandwidth"):

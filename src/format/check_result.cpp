@@ -75,11 +75,6 @@ bool measured_by(const RunSeen& run, CheckFigure figure)
     return std::find(run.figures.begin(), run.figures.end(), figure) != run.figures.end();
 }
 
-double other_work_and_steal_cpus(const RunSeen& run)
-{
-    return run.other_work_cpus.value_or(0) + run.steal_cpus.value_or(0);
-}
-
 // Of the runs that measured `figure` and saw their other work, the one that
 // saw the least; nothing when none did.
 const RunSeen* quietest_run(const std::vector<RunSeen>& runs, CheckFigure figure)
@@ -248,6 +243,11 @@ CheckOutcome check_against(const std::string& host, const BaselineEntry& entry,
         outcome.reason = slow_figures_reason(outcome, true);
     }
     return outcome;
+}
+
+double other_work_and_steal_cpus(const RunSeen& run)
+{
+    return run.other_work_cpus.value_or(0) + run.steal_cpus.value_or(0);
 }
 
 bool run_is_busy(const RunSeen& run)

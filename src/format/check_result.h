@@ -60,6 +60,9 @@ struct RunSeen {
 // any one process kept busy.
 inline constexpr double busy_other_work_cpus = 0.5;
 
+// Other work and stolen time beside `run`, in CPUs; 0 where not seen.
+double other_work_and_steal_cpus(const RunSeen& run);
+
 // Whether other work and stolen time beside `run` exceeded
 // busy_other_work_cpus; a run whose other work was not seen is not busy, so
 // that its figures are judged as if it had run alone.

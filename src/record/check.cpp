@@ -410,18 +410,29 @@ int run_check(const std::vector<std::string>& words)
                      : reported(program_name, not_checked(reason));
     }
 
+    SystemRoots activity_roots;
+    if (!options.proc_dir.empty()) {
+        activity_roots.proc_dir = options.proc_dir;
+    }
     if (entry) {
-        SystemRoots activity_roots;
-        if (!options.proc_dir.empty()) {
-            activity_roots.proc_dir = options.proc_dir;
-        }
         return finish_check(options, *cpu.value,
                             checked(options, *blocks, *cpu.value, machine.host, *entry, activity_roots));
     }
-    const Measurement measurement = measure(options, *blocks, *cpu.value,
-                                            std::vector<PlanRun>(std::begin(plan_runs), std::end(plan_runs)), roots, 1);
+    const Measurement measurement
+        = measure(options, *blocks, *cpu.value, std::vector<PlanRun>(std::begin(plan_runs), std::end(plan_runs)),
+                  activity_roots, 1);
     if (measurement.failure) {
         return reported(program_name, *measurement.failure);
+    }
+    // A baseline made of figures measured beside other work is too lenient
+    // for every node of its kind; they are saved all the same, and said.
+    for (const RunSeen& run : measurement.runs) {
+        if (run_is_busy(run)) {
+            report_error(program_name,
+                         format("warning: other work kept %.1f CPUs busy beside the %s run, so its figures may be "
+                                "low for a baseline: measure the node idle",
+                                other_work_and_steal_cpus(run), run.name.c_str()));
+        }
     }
     const FigureSample sample{machine.host, hardware, measurement.figures};
     if (const Outcome failure = write_in_one_step(options.figures_path, figures_file_text(sample),

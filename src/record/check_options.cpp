@@ -99,9 +99,8 @@ CheckOptionReading read_check_options(const std::vector<std::string>& words)
     }
     if (checked == figures) {
         refuse("give either --check BASELINE or --check-figures FILE");
-    } else if (figures
-               && (options.entry || options.json || !options.prometheus_path.empty() || !options.proc_dir.empty())) {
-        refuse("--entry, --json, --prometheus and --proc-dir go with --check, not with --check-figures");
+    } else if (figures && (options.entry || options.json || !options.prometheus_path.empty())) {
+        refuse("--entry, --json and --prometheus go with --check, not with --check-figures");
     } else if (checked && options.force) {
         refuse("--force goes with --check-figures: --check writes no file but its --prometheus one");
     }

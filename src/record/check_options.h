@@ -53,7 +53,8 @@ threshold. A figure slow only in runs beside more than half a CPU's worth of
 other processes' work (every CPU's busy and stolen time less the check's
 own) is not judged: slow, it is named with that work, and if no figure
 judged is slow the check could not check. --check-figures measures the same
-and saves the figures in FILE for `vantrel-report --fleet --baseline`.
+and saves the figures in FILE for `vantrel-report --fleet --baseline`,
+with a warning for each run beside such work.
 
   --entry NAME       compare with the baseline entry NAME (default: the one
                      whose hardware is this machine's)

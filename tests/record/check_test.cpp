@@ -28,7 +28,7 @@ struct CheckRun {
 ProgramRun check(const CheckRun& run, std::vector<std::string> arguments, const std::string& scale = "1",
                  const std::string& fail = "", const std::string& scales = "", const std::string& stat_changes = "")
 {
-    if (!arguments.empty() && arguments.front() == "--check") {
+    if (!arguments.empty() && (arguments.front() == "--check" || arguments.front() == "--check-figures")) {
         arguments.insert(arguments.end(), {"--proc-dir", run.proc.path});
     }
     arguments.insert(arguments.end(), {"--bandwidth", STAND_IN_BANDWIDTH, "--latency", STAND_IN_LATENCY});
@@ -337,6 +337,18 @@ TEST(Check, SavesFiguresForASurvey)
     EXPECT_EQ(replaced.exit_status, 0) << replaced.err;
     EXPECT_EQ(read_figures_file(read_file(figures)).value->figures.at(CheckFigure::memory_latency), 200);
     EXPECT_EQ(file_names(run.directory.path), (std::vector<std::string>{"figures", "stand-in.log"}));
+
+    // Figures measured beside other work are saved, and said to be so.
+    std::remove(run.log().c_str());
+    const ProgramRun busy = check(run, {"--check-figures", figures, "--force"}, "1", "", "", "quiet busy");
+    EXPECT_EQ(busy.exit_status, 0) << busy.err;
+    EXPECT_TRUE(has_line_starting(busy.err, "vantrel-record: warning: other work kept ")) << busy.err;
+    EXPECT_NE(busy.err.find(" CPUs busy beside the latency run, so its figures may be low for a baseline: measure "
+                            "the node idle\n"),
+              std::string::npos)
+        << busy.err;
+    EXPECT_EQ(busy.err.find("beside the one-core bandwidth run"), std::string::npos) << busy.err;
+    EXPECT_TRUE(has_line_starting(busy.err, "vantrel-record: saved the check's ")) << busy.err;
 }
 
 } // namespace

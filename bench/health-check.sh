@@ -20,7 +20,9 @@
 #   BASELINE names a baseline made earlier, in another sitting, to check
 #   against instead of surveying (SURVEY_RUNS is then ignored): a survey
 #   just before the checks cannot show how far a healthy machine drifts
-#   between the survey and a check hours later.
+#   between the survey and a check hours later. SURVEY_PAUSE (seconds,
+#   default 0) spaces the survey's runs, so that on a virtual machine they
+#   sample its neighbours' changing load as the hosts of a fleet would.
 set -uo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 4 ]; then
@@ -64,6 +66,7 @@ if [ -n "${BASELINE:-}" ]; then
 else
   echo "== survey: $survey_runs check runs as hosts, $(date -u +%FT%TZ), load $(cut -d' ' -f1-3 /proc/loadavg)"
   for k in $(seq 1 "$survey_runs"); do
+    [ "$k" -gt 1 ] && sleep "${SURVEY_PAUSE:-0}"
     "$record" --check-figures "$tmp/figures-$k" "${cpu_option[@]}" 2>>"$tmp/survey.err" || {
       echo "$0: survey run $k failed:" >&2
       cat "$tmp/survey.err" >&2

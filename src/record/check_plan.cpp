@@ -16,10 +16,15 @@ constexpr std::uint64_t kb_per_mb = 1024;
 // bandwidth and latency programs reach it by default.
 constexpr std::uint64_t memory_per_last_level = 4;
 // One core reads half a private cache, leaving room for what else the
-// core touches, and a quarter of the shared last level, which other cores
-// and the system use too.
+// core touches. In the shared L3 it reads twice the level below, which a
+// sweep spills from that level before coming round again, and at most a
+// quarter of the L3: other cores, and on a virtual machine its neighbours,
+// take their part of it, and the smaller the block the less their load
+// moves the figure (one core's reads of 8 Mb in a 32 Mb L3 fell 19 % while
+// those of 2 Mb fell 3 %).
 constexpr std::uint64_t private_cache_share = 2;
 constexpr std::uint64_t shared_cache_share = 4;
+constexpr std::uint64_t shared_cache_multiple_of_below = 2;
 
 constexpr std::string_view bandwidth_program = "vantrel-bandwidth";
 constexpr std::string_view latency_program = "vantrel-latency";
@@ -92,7 +97,11 @@ std::optional<CheckBlocks> check_blocks(const std::vector<Cache>& caches)
     CheckBlocks blocks;
     blocks.l1d_kb = block_in(l1d, private_cache_share, 0);
     blocks.l2_kb = block_in(l2, private_cache_share, l1d.value_or(0));
-    blocks.l3_kb = block_in(l3, shared_cache_share, std::max(l1d.value_or(0), l2.value_or(0)));
+    const std::uint64_t below_l3_kb = std::max(l1d.value_or(0), l2.value_or(0));
+    blocks.l3_kb = block_in(l3, shared_cache_share, below_l3_kb);
+    if (blocks.l3_kb) {
+        blocks.l3_kb = std::min(*blocks.l3_kb, power_of_two_at_least(shared_cache_multiple_of_below * below_l3_kb));
+    }
     blocks.memory_kb = std::max(kb_per_mb, power_of_two_at_least(memory_per_last_level * last_level_kb));
     return blocks;
 }

@@ -25,9 +25,12 @@ std::vector<Cache> caches(std::optional<std::uint64_t> l1d, std::optional<std::u
 TEST(CheckPlan, ReadsABlockWellInsideEachLevel)
 {
     const std::tuple<const char*, std::vector<Cache>, std::optional<CheckBlocks>> cases[] = {
-        // 48 Kb L1d, 1280 Kb L2, 32 Mb L3: 16, 512 and 8192 Kb; memory 128 Mb.
-        {"three levels", caches(48, 1280, 32768), CheckBlocks{16, 512, 8192, 131072}},
-        {"powers of two", caches(32, 1024, 32768), CheckBlocks{16, 512, 8192, 131072}},
+        // 48 Kb L1d, 1280 Kb L2, 32 Mb L3: 16, 512 and twice the L2's, 4096
+        // Kb; memory 128 Mb.
+        {"three levels", caches(48, 1280, 32768), CheckBlocks{16, 512, 4096, 131072}},
+        {"powers of two", caches(32, 1024, 32768), CheckBlocks{16, 512, 2048, 131072}},
+        // Twice the L2, 4096 Kb, would be more than a quarter of the L3.
+        {"a small L3", caches(48, 1280, 12288), CheckBlocks{16, 512, 2048, 65536}},
         // A quarter of a 4 Mb L3 is no larger than its 1 Mb L2: no L3 figure.
         {"an L3 hardly larger than the L2", caches(32, 1024, 4096), CheckBlocks{16, 512, std::nullopt, 16384}},
         {"no L3", caches(32, 2048, std::nullopt), CheckBlocks{16, 1024, std::nullopt, 8192}},

@@ -16,11 +16,14 @@
 #include "support/result.h"
 
 // The file's first line names its format and version; a reader refuses a
-// version it does not know rather than guess at its lines.
+// version it does not know rather than guess at its lines. Version 2: the
+// L3 read at twice the L2, every core's memory working set four times one
+// last-level cache each; figures of version 1 were measured otherwise, and
+// a node checked against them would be judged by what it never ran.
 inline constexpr std::string_view baseline_format_name = "vantrel baseline";
-inline constexpr std::uint32_t baseline_file_version = 1;
+inline constexpr std::uint32_t baseline_file_version = 2;
 inline constexpr std::string_view figures_format_name = "vantrel check figures";
-inline constexpr std::uint32_t figures_file_version = 1;
+inline constexpr std::uint32_t figures_file_version = 2;
 
 // What the check measures, each one figure of the machine.
 enum class CheckFigure {

@@ -45,7 +45,7 @@ Baseline two_kinds()
     return baseline;
 }
 
-const char* const header = "vantrel baseline 1\n";
+const char* const header = "vantrel baseline 2\n";
 
 TEST(BaselineFile, ReadsBackEverythingItWrote)
 {
@@ -66,7 +66,7 @@ TEST(BaselineFile, WritesOneReadableLinePerFact)
     entry.figures[CheckFigure::memory_latency] = {120, 140.5, 1};
     baseline.entries = {entry};
     EXPECT_EQ(baseline_file_text(baseline),
-              "vantrel baseline 1\n"
+              "vantrel baseline 2\n"
               "tolerance: 20 %\n"
               "\n"
               "entry: small\n"
@@ -81,7 +81,7 @@ TEST(BaselineFile, WritesOneReadableLinePerFact)
 
 TEST(BaselineFile, SkipsCommentsBlankLinesAndCarriageReturns)
 {
-    const Result<Baseline> read = read_baseline_file("vantrel baseline 1\r\n# made on Monday\r\n\r\nentry: a\r\n"
+    const Result<Baseline> read = read_baseline_file("vantrel baseline 2\r\n# made on Monday\r\n\r\nentry: a\r\n"
                                                      "cpu model: M\r\n   \r\nl3 read: 50 GB/s, threshold 40 GB/s, "
                                                      "2 hosts\r\n");
     ASSERT_TRUE(read.value) << read.failure.message;
@@ -98,7 +98,7 @@ TEST(BaselineFile, RefusesWhatItCannotRead)
     const std::pair<std::string, std::string> cases[] = {
         {"", "an empty file, not a baseline"},
         {"vantrel machine\n", "line 1: not a baseline file"},
-        {"vantrel baseline 2\n", "line 1: \"vantrel baseline 2\" is a version this vantrel does not read"},
+        {"vantrel baseline 1\n", "line 1: \"vantrel baseline 1\" is a version this vantrel does not read"},
         {std::string(header) + "cpu model: M\n", "line 2: \"cpu model\" before the first entry"},
         {std::string(header) + entry + "colour: blue\n", "line 4: unknown key \"colour\""},
         {std::string(header) + entry + "no colon here\n", "line 4: not a \"key: value\" line"},
@@ -285,7 +285,7 @@ TEST(FiguresFile, ReadsBackWhatItWrote)
     FigureSample measured = sample("node17", xeon(), 10.0 / 3, 92.125);
     measured.figures[CheckFigure::all_core_memory_write] = 123.456;
     const std::string text = figures_file_text(measured);
-    EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1), "vantrel check figures 1\nhost: node17\n");
+    EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1), "vantrel check figures 2\nhost: node17\n");
     const Result<FigureSample> read = read_figures_file(text);
     ASSERT_TRUE(read.value) << read.failure.message;
     EXPECT_EQ(*read.value, measured);
@@ -293,11 +293,11 @@ TEST(FiguresFile, ReadsBackWhatItWrote)
 
 TEST(FiguresFile, RefusesWhatItCannotRead)
 {
-    const std::string head = "vantrel check figures 1\ncpu model: M\n";
+    const std::string head = "vantrel check figures 2\ncpu model: M\n";
     const std::pair<std::string, std::string> cases[] = {
-        {"vantrel baseline 1\n", "line 1: not a figures file"},
+        {"vantrel baseline 2\n", "line 1: not a figures file"},
         {"vantrel check figures 9\n", "line 1: \"vantrel check figures 9\" is a version"},
-        {"vantrel check figures 1\nhost: n\n", "the figures file has no cpu model"},
+        {"vantrel check figures 2\nhost: n\n", "the figures file has no cpu model"},
         {head + "memory read: 0 GB/s\n", "line 3: cannot read the value of \"memory read\""},
         {head + "memory read: 10 ns\n", "line 3: cannot read the value of \"memory read\""},
         {head + "memory read: 10 GB/s\nmemory read: 11 GB/s\n", "line 4: a second \"memory read\""},

@@ -290,10 +290,10 @@ TEST(Check, RefusesBeforeMeasuringAnything)
     make_baseline(run);
     const std::string other = run.directory.path + "/other";
     write_file(other,
-               "vantrel baseline 1\nentry: other\ncpu model: A CPU of another kind\n"
+               "vantrel baseline 2\nentry: other\ncpu model: A CPU of another kind\n"
                "memory read: 10 GB/s, threshold 9 GB/s, 3 hosts\n");
     const std::string broken = run.directory.path + "/broken";
-    write_file(broken, "vantrel baseline 1\nentry: b\ncpu model: M\nmemory read: fast\n");
+    write_file(broken, "vantrel baseline 2\nentry: b\ncpu model: M\nmemory read: fast\n");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--check", other}, "vantrel-record: could not check: no entry of the baseline is this machine's hardware ("},
         {{"--check", other, "--entry", "xeon"},

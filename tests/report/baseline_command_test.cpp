@@ -83,7 +83,7 @@ TEST(BaselineCommand, RefusesWhatItCannotUse)
          "vantrel-report: --csv does not go with --baseline\n" + try_help},
         {{"--fleet", "--baseline", baseline, figures, not_figures},
          "vantrel-report: " + not_figures
-             + ": line 1: not a figures file: its first line is not \"vantrel check figures 1\"\n"},
+             + ": line 1: not a figures file: its first line is not \"vantrel check figures 2\"\n"},
         {{"--fleet", "--baseline", baseline, survey.directory.path + "/none"},
          "vantrel-report: " + survey.directory.path + "/none: No such file or directory\n"},
         {{"--fleet", "--baseline", survey.directory.path + "/no/such/dir/baseline", figures},

@@ -68,9 +68,9 @@ std::optional<CheckFigure> figure_named(std::string_view name);
 inline constexpr double baseline_spread_deviations = 3;
 inline constexpr double baseline_deviation_per_mad = 1.4826;
 // A survey's samples come from one sitting, a check from another, and a
-// healthy node's single-core cache figures move 10-16 % between sittings on
-// a shared machine: a 10 % margin drains such nodes, 20 % still finds a
-// memory read 41 % down.
+// healthy node's figures move between the two: on a shared virtual machine
+// one core's memory read fell a fifth below its median within minutes. A
+// 10 % margin drained such a node; 20 % still finds a memory read 41 % down.
 inline constexpr double default_baseline_tolerance_percent = 20;
 
 // One figure of an entry, in the figure's unit.

@@ -20,8 +20,9 @@ constexpr std::uint64_t memory_per_last_level = 4;
 // sweep spills from that level before coming round again, and at most a
 // quarter of the L3: other cores, and on a virtual machine its neighbours,
 // take their part of it, and the smaller the block the less their load
-// moves the figure (one core's reads of 8 Mb in a 32 Mb L3 fell 19 % while
-// those of 2 Mb fell 3 %).
+// moves the figure (over 40 samples on a virtual machine, one core's reads
+// of 8 Mb in a 32 Mb L3 fell 18 % below their median, once 55 %, and those
+// of 2 Mb at most 3 %).
 constexpr std::uint64_t private_cache_share = 2;
 constexpr std::uint64_t shared_cache_share = 4;
 constexpr std::uint64_t shared_cache_multiple_of_below = 2;

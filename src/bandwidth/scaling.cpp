@@ -97,10 +97,9 @@ std::uint64_t memory_working_set_kb(std::uint64_t caches_kb, std::uint64_t last_
 {
     threads = std::max<std::uint32_t>(threads, 1);
     const std::uint64_t shared_out_kb = (memory_multiple_of_caches * caches_kb + threads - 1) / threads;
-    std::uint64_t own_kb = memory_multiple_of_caches * last_level_kb;
-    if (room_kb) {
-        own_kb = std::min(own_kb, *room_kb / 2 / threads / std::max<std::uint64_t>(blocks_per_thread, 1));
-    }
+    const std::uint64_t blocks = std::max<std::uint64_t>(blocks_per_thread, 1);
+    const std::uint64_t most_kb = std::min(most_own_working_sets_kb, room_kb ? *room_kb / 2 : most_own_working_sets_kb);
+    const std::uint64_t own_kb = std::min(memory_multiple_of_caches * last_level_kb, most_kb / threads / blocks);
     const std::uint64_t per_thread_kb = std::max(shared_out_kb, own_kb);
     const std::uint64_t megabytes = (per_thread_kb + kb_per_megabyte - 1) / kb_per_megabyte;
     return std::max<std::uint64_t>(megabytes, 1) * kb_per_megabyte;

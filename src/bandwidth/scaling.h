@@ -58,8 +58,11 @@ inline constexpr std::uint64_t memory_multiple_of_caches = 4;
 // several, each thread's data then held in a cache of its own: 15 threads
 // sharing out four such caches "read memory" at 940 GB/s, from caches.
 // The second bound gives way where all threads' blocks (`blocks_per_thread`
-// of the working set each) would take more than half of `room_kb`, what
-// the process may take, but never below the first.
+// of the working set each) would take more than most_own_working_sets_kb,
+// or half of `room_kb`, what the process may take, but never below the
+// first: a large machine's threads then share out 16 GiB, far more than
+// its caches, rather than spend the run touching memory.
+inline constexpr std::uint64_t most_own_working_sets_kb = std::uint64_t{16} << 20;
 std::uint64_t memory_working_set_kb(std::uint64_t caches_kb, std::uint64_t last_level_kb, std::uint32_t threads,
                                     std::uint64_t blocks_per_thread, std::optional<std::uint64_t> room_kb);
 

@@ -101,12 +101,16 @@ TEST(Scaling, MemoryWorkingSetsHoldFourTimesTheCachesTogetherAndOneEach)
         // The cache the system says 15 CPUs share may be several: each
         // thread spills one of them alone.
         {"15 threads, one cache said", 32768, 32768, 15, std::nullopt, 131072},
-        {"128 threads, 8 caches", 8 * 32768, 32768, 128, std::nullopt, 131072},
+        // 128 threads of two 128 Mb blocks would pass 16 Gb: 64 Mb each.
+        {"128 threads, 8 caches", 8 * 32768, 32768, 128, std::nullopt, 65536},
         // Half of 2 Gb over 15 threads of two blocks: 34952 Kb, up to 35 Mb.
         {"the room bounds each thread's own", 32768, 32768, 15, 2097152, 35840},
         // The room never takes the threads below four times the caches
         // together: 8738.2 Kb rounded up to 9 Mb.
         {"a tight room", 32768, 32768, 15, 102400, 9216},
+        // 224 threads of two blocks share out 16 Gb: 37449 Kb each, up to
+        // 37 Mb, rather than 420 Mb each.
+        {"a large machine", 2 * 107520, 107520, 224, std::nullopt, 37888},
         {"no caches", 0, 0, 4, std::nullopt, 1024},
     };
     for (const auto& c : cases) {

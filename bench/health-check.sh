@@ -23,6 +23,7 @@
 #   between the survey and a check hours later. SURVEY_PAUSE (seconds,
 #   default 0) spaces the survey's runs, so that on a virtual machine they
 #   sample its neighbours' changing load as the hosts of a fleet would.
+#   KEEP_DIR keeps every check's JSON object and its start time there.
 set -uo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 4 ]; then
@@ -87,12 +88,14 @@ run_checks() {
   for k in $(seq 1 "$count"); do
     load=$(cut -d' ' -f1 /proc/loadavg)
     start=$(date +%s.%N)
+    [ -n "${KEEP_DIR:-}" ] && date -u +%FT%TZ >"$KEEP_DIR/$label-$k.start"
     "$record" --check "$tmp/baseline" "${cpu_option[@]}" --json >"$tmp/$label.one" 2>"$tmp/$label.err"
     status=$?
     end=$(date +%s.%N)
     # A check that printed no object (ended by a signal) still counts.
     if [ -s "$tmp/$label.one" ]; then
       cat "$tmp/$label.one" >>"$tmp/$label.json"
+      [ -n "${KEEP_DIR:-}" ] && cp -- "$tmp/$label.one" "$KEEP_DIR/$label-$k.json"
     else
       echo null >>"$tmp/$label.json"
     fi

@@ -146,6 +146,7 @@ EOF
 }
 
 run_checks "$checks" "healthy machine"
+[ "$hog_checks" -gt 0 ] || exit 0
 
 # The hog on every CPU but the one the checks measured one core on.
 check_cpu=$(python3 -c 'import json, sys; print(next(c["cpu"] for c in map(json.loads, open(sys.argv[1])) if c))' \

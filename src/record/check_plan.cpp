@@ -100,7 +100,7 @@ std::optional<CheckBlocks> check_blocks(const std::vector<Cache>& caches)
     blocks.l2_kb = block_in(l2, private_cache_share, l1d.value_or(0));
     const std::uint64_t below_l3_kb = std::max(l1d.value_or(0), l2.value_or(0));
     blocks.l3_kb = block_in(l3, shared_cache_share, below_l3_kb);
-    if (blocks.l3_kb) {
+    if (blocks.l3_kb && below_l3_kb != 0) {
         blocks.l3_kb = std::min(*blocks.l3_kb, power_of_two_at_least(shared_cache_multiple_of_below * below_l3_kb));
     }
     blocks.memory_kb = std::max(kb_per_mb, power_of_two_at_least(memory_per_last_level * last_level_kb));

@@ -34,6 +34,9 @@ TEST(CheckPlan, ReadsABlockWellInsideEachLevel)
         // A quarter of a 4 Mb L3 is no larger than its 1 Mb L2: no L3 figure.
         {"an L3 hardly larger than the L2", caches(32, 1024, 4096), CheckBlocks{16, 512, std::nullopt, 16384}},
         {"no L3", caches(32, 2048, std::nullopt), CheckBlocks{16, 1024, std::nullopt, 8192}},
+        // With no level below named, a quarter of the L3 still.
+        {"an L3 alone", caches(std::nullopt, std::nullopt, 32768),
+         CheckBlocks{std::nullopt, std::nullopt, 8192, 131072}},
         // A tiny machine still reaches memory with a whole megabyte.
         {"one small cache", caches(16, std::nullopt, std::nullopt), CheckBlocks{8, std::nullopt, std::nullopt, 1024}},
         {"no data cache", caches(std::nullopt, std::nullopt, std::nullopt), std::nullopt},
